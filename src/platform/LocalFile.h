@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace kaminex {
+
+// Share flags of an open local file, numbered as the design stores them.
+enum class TFileShare : std::uint16_t {
+  Compat = 0x00,
+  Exclusive = 0x10,
+  DenyWrite = 0x20,
+  DenyRead = 0x30,
+  DenyNone = 0x40,
+};
+
+enum class TFileAccess { Read, Write, ReadWrite };
+
+// An open local file. Paths are Shift_JIS texts, converted to UTF-8 at the system call.
+// Failures return nullptr / -1 and set err to an errno value (EILSEQ for a path without a
+// UTF-8 form); the object closes its descriptor (and releases its lock) on destruction.
+class TLocalFile {
+ public:
+  // Creates or truncates the file for writing.
+  static std::unique_ptr<TLocalFile> Create(const std::string& sjisPath, std::uint16_t shareFlags,
+                                            int& err);
+  // Opens an existing file.
+  static std::unique_ptr<TLocalFile> Open(const std::string& sjisPath, TFileAccess access,
+                                          std::uint16_t shareFlags, int& err);
+  ~TLocalFile();
+  TLocalFile(const TLocalFile&) = delete;
+  TLocalFile& operator=(const TLocalFile&) = delete;
+
+  // whence is SEEK_SET, SEEK_CUR or SEEK_END; returns the new position or -1.
+  std::int64_t Seek(std::int64_t offset, int whence);
+  // Returns bytes read (0 at the end) or -1.
+  std::int64_t Read(void* buf, std::size_t count);
+  // Writes all of buf; returns count or -1 (errno-valued LastError, ENOSPC on a full disk).
+  std::int64_t Write(const void* buf, std::size_t count);
+  std::int64_t Size() const;
+  bool Flush();
+  int Fd() const { return fd_; }
+  int LastError() const { return lastError_; }
+  const std::string& Path() const { return path_; }
+
+ private:
+  TLocalFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  int fd_ = -1;
+  int lastError_ = 0;
+  std::string path_;
+};
+
+}  // namespace kaminex

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kaminex {
+
+// Local path texts (Shift_JIS). On Linux the separator is "/"; the backslash routines remain
+// for texts written in the Windows form (INI values, user input).
+std::string TrimTrailingBackslashes(std::string_view p);
+std::string TrimTrailingSlashes(std::string_view p);  // keeps a lone "/"
+std::string BackslashToSlash(std::string_view p);
+// Joins a local folder and a name with exactly one "/".
+std::string JoinLocalPath(std::string_view dir, std::string_view name);
+struct TNameExt {
+  std::string base;
+  std::string ext;  // from the last "." on, or ""
+};
+TNameExt SplitExt(std::string_view name);
+
+}  // namespace kaminex

@@ -1,0 +1,89 @@
+#include "ui/TfrmMain.h"
+
+#include <QColor>
+#include <QFont>
+#include <QFontDatabase>
+#include <QSplitter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "ui/QtText.h"
+
+namespace kaminex::ui {
+namespace {
+
+// The Windows program used "ＭＳ ゴシック" 12 px; on Linux the Japanese fixed fonts from
+// Debian stand in for it, falling back to any monospace font.
+QFont LogFont() {
+  QFont font;
+  font.setFamilies({QStringLiteral("IPAGothic"), QStringLiteral("IPAexGothic"),
+                    QStringLiteral("Noto Sans Mono CJK JP"), QStringLiteral("VL Gothic"),
+                    QStringLiteral("monospace")});
+  font.setStyleHint(QFont::TypeWriter);
+  font.setPixelSize(12);
+  return font;
+}
+
+QColor FromColorRef(unsigned bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+
+}  // namespace
+
+std::string VersionBanner() { return std::string("Kaminex Version ") + KAMINEX_VERSION + " for Linux"; }
+
+TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
+  setObjectName(QStringLiteral("frmMain"));
+  setWindowTitle(SjisToQString("\x96\xa2\x90\xda\x91\xb1 - Kaminex"));  // 未接続 - Kaminex
+
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* panes = new QSplitter(Qt::Vertical, central);
+  panes->setObjectName(QStringLiteral("spMain"));
+  auto* filePanes = new QWidget(panes);
+  filePanes->setObjectName(QStringLiteral("pnlFiles"));
+  spLog_ = new QSplitter(Qt::Horizontal, panes);
+  spLog_->setObjectName(QStringLiteral("spLog"));
+  reStatus_ = CreateLogPane("reStatus");
+  reLog_ = CreateLogPane("reLog");
+  spLog_->addWidget(reStatus_);
+  spLog_->addWidget(reLog_);
+  panes->addWidget(filePanes);
+  panes->addWidget(spLog_);
+  panes->setStretchFactor(0, 3);
+  panes->setStretchFactor(1, 1);
+  layout->addWidget(panes);
+  setCentralWidget(central);
+  resize(900, 640);
+
+  AddProtocolLine(VersionBanner());
+}
+
+QTextEdit* TfrmMain::CreateLogPane(const char* objectName) {
+  auto* pane = new QTextEdit;
+  pane->setObjectName(QString::fromLatin1(objectName));
+  pane->setReadOnly(true);
+  pane->setLineWrapMode(QTextEdit::NoWrap);
+  pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  pane->setFont(LogFont());
+  return pane;
+}
+
+void TfrmMain::AppendLine(QTextEdit* pane, const std::string& text, unsigned color) {
+  QTextCursor cursor(pane->document());
+  cursor.movePosition(QTextCursor::End);
+  if (!pane->document()->isEmpty()) cursor.insertBlock();
+  QTextCharFormat format;
+  format.setForeground(FromColorRef(color));
+  cursor.insertText(SjisToQString(text), format);
+  pane->setTextCursor(cursor);
+  pane->ensureCursorVisible();
+}
+
+void TfrmMain::AddProtocolLine(const std::string& text, unsigned color) { AppendLine(reStatus_, text, color); }
+
+void TfrmMain::AddMessageLine(const std::string& text, unsigned color) { AppendLine(reLog_, text, color); }
+
+}  // namespace kaminex::ui
