@@ -53,6 +53,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   panes->addWidget(spLog_);
   panes->setStretchFactor(0, 3);
   panes->setStretchFactor(1, 1);
+  panes->setSizes({440, 200});
   layout->addWidget(panes);
   setCentralWidget(central);
   resize(900, 640);
