@@ -10,7 +10,7 @@ namespace kaminex {
 std::string TrimTrailingBackslashes(std::string_view p);
 std::string TrimTrailingSlashes(std::string_view p);  // keeps a lone "/"
 std::string BackslashToSlash(std::string_view p);
-// Joins a local folder and a name with exactly one "/".
+// Joins a local folder and a name with exactly one "/" ("" folder: the name alone).
 std::string JoinLocalPath(std::string_view dir, std::string_view name);
 struct TNameExt {
   std::string base;

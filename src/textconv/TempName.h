@@ -5,7 +5,7 @@
 namespace kaminex {
 
 // base + lowest free number from 0 + ext; the file is created empty. "" when it cannot be
-// created (folder missing or not writable).
+// created (folder missing or not writable). Names taken by directories are skipped.
 std::string UniqueTempName(const std::string& base, const std::string& ext);
 
 }  // namespace kaminex

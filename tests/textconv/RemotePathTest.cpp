@@ -1,0 +1,55 @@
+#include "textconv/RemotePath.h"
+
+#include <gtest/gtest.h>
+
+namespace kaminex {
+namespace {
+
+struct Case {
+  std::string in, want;
+};
+
+TEST(RemotePathTest, Normalize) {
+  const Case cases[] = {
+      {"", "/"}, {"/", "/"}, {"//a//b/", "/a/b"}, {"////", "/"}, {"a/", "a"}, {"/a/b", "/a/b"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(NormalizeRemotePath(c.in), c.want) << c.in;
+}
+
+TEST(RemotePathTest, NameAndDirParts) {
+  const Case names[] = {
+      {"/a/b.txt", "b.txt"}, {"/", ""},          {"", ""},
+      {"b.txt", "b.txt"},    {"./a/b", "./a/b"},  // begins with "."
+      {"/a/", ""},
+  };
+  for (const Case& c : names)
+    EXPECT_EQ(RemoteNamePart(c.in), c.want) << c.in;
+  const Case dirs[] = {
+      {"/a", "/"}, {"a", ""}, {"/", "/"}, {"", ""}, {"/a/b/c", "/a/b"}, {"a/b", "a"},
+  };
+  for (const Case& c : dirs)
+    EXPECT_EQ(RemoteDirPart(c.in), c.want) << c.in;
+}
+
+TEST(RemotePathTest, Join) {
+  struct JoinCase {
+    std::string base, rel, want;
+  } cases[] = {
+      {"/usr/local", "../share/doc", "/usr/share/doc"},
+      {"/", "..", ""},      // nothing left
+      {"/", "../x", "/x"},  // ".." at the root is ignored
+      {"/", "../../x/..", ""},
+      {"/a", "./b", "/a/./b"},            // "." is an ordinary component
+      {"/a/b/c", "../../x/y", "/a/x/y"},  // later names overwrite the removed ones
+      {"/a//b/", "c//d/", "/a/b/c/d"},
+      {"", "dir", "/dir"},
+      {"/home/u", "", "/home/u"},
+      {"/a/b", "/c", "/a/b/c"},  // rel is always relative to base
+  };
+  for (const JoinCase& c : cases)
+    EXPECT_EQ(JoinRemotePath(c.base, c.rel), c.want) << c.base << " + " << c.rel;
+}
+
+}  // namespace
+}  // namespace kaminex
