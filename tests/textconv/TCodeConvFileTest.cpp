@@ -1,0 +1,335 @@
+// File mode of the kanji code converter, on real files in a temporary folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/SystemText.h"
+#include "textconv/TCodeConv.h"
+
+namespace kaminex {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TCodeConvFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/kx-conv-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+  static void Write(const std::string& path, const std::string& data) {
+    std::ofstream(path, std::ios::binary) << data;
+  }
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+
+  // Converts `data` as the file "src" into "dst" and returns dst's contents.
+  std::string ConvertData(TCodeConv& conv, const std::string& data, std::uint8_t from,
+                          std::uint8_t to, std::uint8_t lineEnd = 0) {
+    Write(Path("src"), data);
+    conv.SrcFile = Path("src");
+    conv.DstFile = Path("dst");
+    conv.FromCode = from;
+    conv.ToCode = to;
+    conv.SetLineEnd(lineEnd);
+    EXPECT_TRUE(conv.ConvertFile()) << conv.FileError;
+    return Read(Path("dst"));
+  }
+
+  std::string dir_;
+};
+
+std::string Sjis(const char* utf8) {
+  return SystemToSjis(utf8).value_or("?");
+}
+
+const std::string kNihonSjis = "\x93\xFA\x96\x7B";  // 日本: not valid EUC
+const std::string kNihonEuc = "\xC6\xFC\xCB\xDC";   // 日本: not valid Shift_JIS
+const std::string kKanaBoth = "\xB1\xB2";           // ｱｲ, or one EUC kanji
+const std::string kBothInvalid = "\xA1\x20\xFC";
+
+TEST_F(TCodeConvFile, LineEndModes) {
+  const std::string crlf = "a\r\n" + kNihonSjis + "\r\n";
+  struct {
+    std::uint8_t to, lineEnd;
+    std::string out;
+  } cases[] = {
+      {kcEuc, 0, "a\n" + kNihonEuc + "\n"},
+      {kcJis, 0, "a\r\x1B$BF|K\\\x1B(B\r"},
+      {kcSjis, 0, crlf},
+      {kcSamba, 0, "a\r\n:93:fa:96{\r\n"},
+      {kcLineEndOnly, kcLF, "a\n" + kNihonSjis + "\n"},
+      {kcEuc, kcCRLF, "a\r\n" + kNihonEuc + "\r\n"},
+      {kcEuc, kcCR, "a\r" + kNihonEuc + "\r"},
+  };
+  for (const auto& c : cases) {
+    TCodeConv conv;
+    EXPECT_EQ(ConvertData(conv, crlf, kcSjis, c.to, c.lineEnd), c.out) << int(c.to);
+  }
+  // The automatic mode is picked when set; a later ToCode keeps it.
+  TCodeConv conv;
+  conv.ToCode = kcEuc;
+  conv.SetLineEnd(0);
+  conv.ToCode = kcJis;
+  EXPECT_EQ(conv.LineEnd(), kcLF);
+  conv.SetLineEnd(0);
+  EXPECT_EQ(conv.LineEnd(), kcCR);
+}
+
+TEST_F(TCodeConvFile, SplitsLinesAndKeepsEndOfFileMark) {
+  TCodeConv conv;
+  // CR, CR, LF, CR LF, and a last line without an end.
+  EXPECT_EQ(ConvertData(conv, "a\r\rb\n\r\nc", kcSjis, kcEuc, kcLF), "a\n\nb\n\nc");
+  EXPECT_EQ(ConvertData(conv, "x\n\x1A\n", kcSjis, kcEuc, kcCRLF), "x\r\n\x1A");
+  EXPECT_EQ(ConvertData(conv, "\x1Ay\nz\n", kcSjis, kcEuc, kcLF), "\x1Ayz\n");
+  EXPECT_EQ(ConvertData(conv, "", kcAuto, kcEuc), "");
+  EXPECT_TRUE(fs::exists(Path("dst")));
+  EXPECT_EQ(conv.FromName, Sjis("自動判別"));
+  EXPECT_EQ(conv.ToName, "EUC");
+  // Line ends only: kind 6 on both sides detects nothing and converts nothing.
+  EXPECT_EQ(ConvertData(conv, kNihonSjis + "\r\n" + kNihonEuc + "\r\n", kcLineEndOnly,
+                        kcLineEndOnly, kcLF),
+            kNihonSjis + "\n" + kNihonEuc + "\n");
+  EXPECT_EQ(conv.FromCode, kcAuto);
+  EXPECT_EQ(conv.ToCode, kcAuto);
+}
+
+TEST_F(TCodeConvFile, DetectsTheCodeOfEachLine) {
+  TCodeConv conv;
+  int asked = 0;
+  conv.OnAskSourceCode = [&](TCodeConv&, const std::string&, const std::string&, bool) {
+    ++asked;
+    return saFileSjis;
+  };
+  const std::string in = kNihonSjis + "\n" + kNihonEuc + "\n\x1B$B$\"\x1B(B\nabc\n" + kBothInvalid +
+                         "\n" + kKanaBoth + "\n";
+  // The file has lines invalid in each code, so the ambiguous line is copied as binary.
+  EXPECT_EQ(ConvertData(conv, in, kcAuto, kcSjis, kcLF), kNihonSjis + "\n" + kNihonSjis +
+                                                             "\n\x82\xA0\nabc\n" + kBothInvalid +
+                                                             "\n" + kKanaBoth + "\n");
+  EXPECT_TRUE(conv.NotSjis);
+  EXPECT_TRUE(conv.NotEuc);
+  EXPECT_EQ(asked, 0);
+}
+
+TEST_F(TCodeConvFile, AmbiguousLinesFollowTheOtherLinesOrTheAnswer) {
+  struct {
+    const char* what;
+    std::string in;
+    TSourceAnswer answer;
+    std::string out;  // converted to EUC
+    int asked;
+  } cases[] = {
+      {"an EUC-only line makes the file EUC", kKanaBoth + "\n" + kNihonEuc + "\n", saFileSjis,
+       kKanaBoth + "\n" + kNihonEuc + "\n", 0},
+      {"a Shift_JIS-only line makes the file Shift_JIS", kKanaBoth + "\n" + kNihonSjis + "\n",
+       saFileEuc, "\x8E\xB1\x8E\xB2\n" + kNihonEuc + "\n", 0},
+      {"asked once, answer Shift_JIS", kKanaBoth + "\n" + kKanaBoth + "\n", saFileSjis,
+       "\x8E\xB1\x8E\xB2\n\x8E\xB1\x8E\xB2\n", 1},
+      {"asked once, answer EUC", kKanaBoth + "\n" + kKanaBoth + "\n", saFileEuc,
+       kKanaBoth + "\n" + kKanaBoth + "\n", 1},
+  };
+  for (const auto& c : cases) {
+    TCodeConv conv;
+    int asked = 0;
+    conv.OnAskSourceCode = [&](TCodeConv&, const std::string&, const std::string&, bool) {
+      ++asked;
+      return c.answer;
+    };
+    EXPECT_EQ(ConvertData(conv, c.in, kcAuto, kcEuc, kcLF), c.out) << c.what;
+    EXPECT_EQ(asked, c.asked) << c.what;
+  }
+}
+
+TEST_F(TCodeConvFile, AnswerForAllFilesLastsForTheObject) {
+  const std::string longKana(40, '\xB1');
+  const std::string in = longKana + "\n" + kKanaBoth + "\n";
+  for (bool askAll : {true, false}) {
+    TCodeConv conv;
+    conv.AskAll = askAll;
+    std::vector<std::string> questions;
+    conv.OnAskSourceCode = [&](TCodeConv&, const std::string& file, const std::string& line,
+                               bool allowAll) {
+      questions.push_back(file + "|" + line + "|" + (allowAll ? "all" : "one"));
+      return saAllSjis;
+    };
+    ConvertData(conv, in, kcAuto, kcEuc, kcLF);
+    const std::string out = ConvertData(conv, in, kcAuto, kcEuc, kcLF);
+    EXPECT_EQ(out.substr(0, 4), "\x8E\xB1\x8E\xB1");
+    const std::string first = "src|" + longKana.substr(0, 32) + "|" + (askAll ? "all" : "one");
+    if (askAll) {
+      EXPECT_EQ(questions, std::vector<std::string>{first});
+      EXPECT_EQ(conv.ChoiceAll, kcSjis);
+    } else {
+      EXPECT_EQ(questions, (std::vector<std::string>{first, first}));
+      EXPECT_EQ(conv.ChoiceAll, kcAscii);
+    }
+  }
+}
+
+TEST_F(TCodeConvFile, NoAnswerCopiesTheFileUnchanged) {
+  TCodeConv conv;  // no asker
+  const std::string in = "abc\r\n" + kKanaBoth + "\r\n";
+  EXPECT_EQ(ConvertData(conv, in, kcAuto, kcEuc), in);
+  EXPECT_TRUE(conv.SourceUndecided);
+  EXPECT_EQ(conv.FromName, Sjis("バイナリ"));
+  EXPECT_EQ(conv.ToName, Sjis("バイナリ"));
+}
+
+TEST_F(TCodeConvFile, OverlongLineMakesTheFileBinary) {
+  const std::string line65535(65535, 'a');
+  const std::string line65536(65536, 'a');
+  const std::string kana = "\xB1\n";
+  const std::string kanaEuc = "\x8E\xB1\r\n";
+  struct {
+    std::string in;
+    std::string out;  // empty: an unchanged copy is expected
+  } cases[] = {
+      {kana + line65535 + "\n" + kana, kanaEuc + line65535 + "\r\n" + kanaEuc},
+      {kana + line65535, kanaEuc + line65535},
+      {kana + line65536 + "\n" + kana, ""},
+      {kana + line65536, ""},
+      {kana + line65535 + "\r" + "x" + std::string(70000, '\xB1') + "\n", ""},
+  };
+  for (const auto& c : cases) {
+    TCodeConv conv;
+    const std::string out = ConvertData(conv, c.in, kcSjis, kcEuc, kcCRLF);
+    if (c.out.empty()) {
+      EXPECT_TRUE(out == c.in);
+      EXPECT_EQ(conv.FromCode, kcBinary);
+      EXPECT_EQ(conv.ToCode, kcBinary);
+      EXPECT_EQ(conv.ToName, Sjis("バイナリ"));
+    } else {
+      EXPECT_TRUE(out == c.out);
+      EXPECT_EQ(conv.ToName, "EUC");
+    }
+  }
+}
+
+// Splits like the converter does, in the simplest way, for a reference result.
+std::vector<std::pair<std::string, bool>> SplitLines(const std::string& s) {
+  std::vector<std::pair<std::string, bool>> lines;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::size_t e = s.find_first_of("\r\n", i);
+    if (e == std::string::npos) {
+      lines.emplace_back(s.substr(i), false);
+      break;
+    }
+    lines.emplace_back(s.substr(i, e - i), true);
+    i = e + 1;
+    if (s[e] == '\r' && i < s.size() && s[i] == '\n') ++i;
+  }
+  return lines;
+}
+
+// Several megabytes of lines of random lengths and line ends, one CR LF straddling the first
+// read, against line-by-line string conversion: the buffer handling between reads.
+TEST_F(TCodeConvFile, LargeFileMatchesLineByLineConversion) {
+  std::mt19937 rng(12345);
+  const std::string pieces[] = {"a", "xyz ", kNihonSjis, "\x82\xA0", "\xB6\xDE", "\x81\x40"};
+  const char* ends[] = {"\r\n", "\n", "\r"};
+  std::string in;
+  auto addLine = [&](std::size_t length, const char* end) {
+    std::string line;
+    while (line.size() < length)
+      line += pieces[rng() % 6];
+    in += line + end;
+  };
+  while (in.size() < (1u << 20) - 60000)
+    addLine(rng() % 300, ends[rng() % 3]);
+  const std::size_t fill = (1u << 20) - 1 - in.size();
+  in += std::string(fill, 'q') + "\r\n";  // the CR is the last byte of the first read
+  while (in.size() < 5u << 20)
+    addLine(rng() % 5 == 0 ? 60000 + rng() % 5000 : rng() % 200, ends[rng() % 3]);
+  in += "tail";
+
+  TCodeConv ref;
+  ref.FromCode = kcSjis;
+  ref.ToCode = kcEuc;
+  ref.HanToZen = true;
+  std::string expected;
+  for (const auto& [line, hasEnd] : SplitLines(in)) {
+    ref.InText = line;
+    ref.ConvertString();
+    expected += ref.OutText;
+    if (hasEnd) expected += "\n";
+  }
+  TCodeConv conv;
+  conv.HanToZen = true;
+  const std::string out = ConvertData(conv, in, kcSjis, kcEuc, kcLF);
+  ASSERT_EQ(out.size(), expected.size());
+  EXPECT_TRUE(out == expected);
+}
+
+TEST_F(TCodeConvFile, SamePathUnreadableSourceAndAliases) {
+  TCodeConv conv;
+  Write(Path("f"), "a\r\n" + kNihonSjis + "\r\n");
+  conv.SrcFile = conv.DstFile = Path("f");
+  conv.FromCode = kcSjis;
+  conv.ToCode = kcEuc;
+  conv.SetLineEnd(0);
+  EXPECT_TRUE(conv.ConvertFile());
+  EXPECT_EQ(Read(Path("f")), "a\r\n" + kNihonSjis + "\r\n");
+
+  // Another name of the same file: converted in place, nothing lost.
+  conv.DstFile = dir_ + "/./f";
+  EXPECT_TRUE(conv.ConvertFile());
+  EXPECT_EQ(Read(Path("f")), "a\n" + kNihonEuc + "\n");
+
+  Write(Path("keep"), "old");
+  conv.SrcFile = Path("missing");
+  conv.DstFile = Path("keep");
+  EXPECT_FALSE(conv.ConvertFile());
+  EXPECT_EQ(conv.FileError, ENOENT);
+  EXPECT_EQ(Read(Path("keep")), "old");
+
+  conv.SrcFile = Path("f");
+  conv.DstFile = Path("nodir/out");
+  EXPECT_FALSE(conv.ConvertFile());
+  EXPECT_NE(conv.FileError, 0);
+}
+
+TEST_F(TCodeConvFile, ConvFileToTempNumbersLogsAndWidens) {
+  TCodeConv conv;
+  conv.TmpCoded = Path("tmpcoded");
+  conv.OptionHanToZen = true;
+  std::vector<std::string> log;
+  conv.OnLog = [&](TCodeConv&, const std::string& line) { log.push_back(line); };
+  Write(Path("in.txt"), "\xB6\xDE\r\n");
+  conv.SetLineEnd(kcCRLF);  // replaced by the automatic mode
+  EXPECT_EQ(conv.ConvFileToTemp(Path("in.txt"), kcSjis, kcEuc), Path("tmpcoded0"));
+  EXPECT_EQ(Read(Path("tmpcoded0")), "\xA5\xAC\n");
+  EXPECT_EQ(conv.ConvFileToTemp(Path("in.txt"), kcSjis, kcJis), Path("tmpcoded1"));
+  EXPECT_EQ(Read(Path("tmpcoded1")), "\x1B$B%,\x1B(B\r");
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0], Sjis("変換: ") + Path("in.txt") + " " + Sjis("→") + "EUC");
+
+  EXPECT_EQ(conv.ConvFileToTemp(Path("none.txt"), kcSjis, kcEuc), "");
+  EXPECT_FALSE(fs::exists(Path("tmpcoded2")));
+  EXPECT_EQ(log.back(), Sjis("変換: ") + Path("none.txt") + " " + Sjis("失敗"));
+
+  conv.TmpCoded = Path("nodir/tmpcoded");
+  EXPECT_EQ(conv.ConvFileToTemp(Path("in.txt"), kcSjis, kcEuc), "");
+}
+
+}  // namespace
+}  // namespace kaminex
