@@ -1,0 +1,787 @@
+#!/usr/bin/env python3
+"""Starts and stops the real servers the tests talk to, all on 127.0.0.1.
+
+    ftp_harness.py start --dir RUNDIR    start vsftpd, pyftpdlib and two dante instances
+    ftp_harness.py stop --dir RUNDIR     stop them, remove the throw-away users, check cleanup
+
+start writes RUNDIR/servers.json (flat "key": "value" strings) and RUNDIR/servers.env
+(KAMINEX_<KEY>=value, for shell scripts). stop removes both, so a test that runs after the
+servers are gone finds no file and skips instead of failing against dead ports.
+
+Every port is picked at run time from free ports. Processes carry a per-run marker in their
+environment so that stop finds every child they forked (vsftpd and dante fork per session)
+and ends them by pid. Only the standard library is used here; the pyftpdlib server is a
+separate script run by an interpreter that has pyftpdlib.
+"""
+
+import argparse
+import json
+import os
+import pwd
+import random
+import secrets
+import shutil
+import signal
+import socket
+import subprocess
+import stat
+import sys
+import tempfile
+import time
+
+HOST = "127.0.0.1"
+MARK_VAR = "KAMINEX_HARNESS_MARK"
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# Ports are drawn below the kernel's ephemeral range so that outgoing connections of other
+# programs do not take them between the check and the server's bind.
+PORT_LOW, PORT_HIGH = 20000, 32000
+PASV_COUNT = 40
+READY_TIMEOUT = 10.0
+START_ATTEMPTS = 3
+STOP_GRACE = 3.0
+
+# Sub-folders of the run folder that start owns and may wipe; nothing else is touched.
+OWNED_ENTRIES = ("vsftpd", "pyftpd", "dante", "servers.json", "servers.env", "state.json")
+
+
+class HarnessError(Exception):
+    pass
+
+
+def log(message):
+    # A closed stderr must not cut a clean-up short.
+    try:
+        print("harness: " + message, file=sys.stderr, flush=True)
+    except (OSError, ValueError):
+        pass
+
+
+# ---------------------------------------------------------------- ports
+
+class PortPicker:
+    """Hands out ports that were free when picked and never the same one twice in a run."""
+
+    def __init__(self):
+        self.taken = set()
+
+    @staticmethod
+    def is_free(port):
+        # No SO_REUSEADDR: a port with connections lingering in TIME_WAIT counts as busy too.
+        with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+            try:
+                s.bind((HOST, port))
+            except OSError:
+                return False
+        return True
+
+    def block(self, count):
+        for _ in range(500):
+            base = random.randint(PORT_LOW, PORT_HIGH - count)
+            ports = range(base, base + count)
+            if any(p in self.taken for p in ports):
+                continue
+            if all(self.is_free(p) for p in ports):
+                self.taken.update(ports)
+                return base
+        raise HarnessError("found no block of %d free ports in %d-%d" % (count, PORT_LOW, PORT_HIGH))
+
+    def one(self):
+        return self.block(1)
+
+
+def listening_ports():
+    """Ports in LISTEN state on any local address, from /proc (no dependency on ss)."""
+    ports = set()
+    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+        try:
+            with open(table) as f:
+                next(f)
+                for line in f:
+                    fields = line.split()
+                    if fields[3] == "0A":
+                        ports.add(int(fields[1].rsplit(":", 1)[1], 16))
+        except OSError:
+            pass
+    return ports
+
+
+# ---------------------------------------------------------------- state
+
+class RunState:
+    """What a run started, saved after every step so that stop can clean up a failed start."""
+
+    def __init__(self, run_dir):
+        self.path = os.path.join(run_dir, "state.json")
+        self.data = {"mark": "", "pids": [], "users": [], "ports": [], "dirs": []}
+
+    def load(self):
+        try:
+            with open(self.path) as f:
+                self.data.update(json.load(f))
+            return True
+        except (OSError, ValueError):
+            return False
+
+    def save(self):
+        write_atomically(self.path, json.dumps(self.data, indent=1))
+
+    def add(self, key, value):
+        self.data[key].append(value)
+        self.save()
+
+
+def write_atomically(path, text):
+    # Owner only: the files hold the passwords of the throw-away system users.
+    temp = path + ".tmp"
+    with open(os.open(temp, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), "w") as f:
+        f.write(text)
+    os.replace(temp, path)
+
+
+def json_flat(values):
+    # One "key": "value" pair per line: the C++ reader in tests/support relies on this shape.
+    lines = ['  "%s": %s' % (k, json.dumps(str(v), ensure_ascii=False)) for k, v in values.items()]
+    return "{\n" + ",\n".join(lines) + "\n}\n"
+
+
+def env_lines(values):
+    out = []
+    for k, v in values.items():
+        text = str(v).replace("'", "'\\''")
+        out.append("KAMINEX_%s='%s'" % (k.upper(), text))
+    return "\n".join(out) + "\n"
+
+
+# ---------------------------------------------------------------- system users
+
+def run_tool(args, stdin_text=None):
+    """Runs useradd/chpasswd/userdel, retrying while another program holds the passwd lock."""
+    for attempt in range(20):
+        result = subprocess.run(args, input=stdin_text, capture_output=True, text=True)
+        if result.returncode == 0:
+            return
+        busy = "lock" in result.stderr.lower() or result.returncode == 10
+        if not busy:
+            break
+        time.sleep(0.1 + 0.05 * attempt)
+    raise HarnessError("%s failed (%d): %s" % (" ".join(args), result.returncode, result.stderr.strip()))
+
+
+def create_user(state, prefix, home, shell):
+    name = prefix + secrets.token_hex(4)
+    password = secrets.token_hex(8)
+    # Recorded before creation: a half-made user is still removed by stop.
+    state.add("users", name)
+    run_tool(["useradd", "--no-create-home", "--home-dir", home, "--shell", shell,
+              "--user-group", "--comment", "Kaminex test harness", name])
+    run_tool(["chpasswd"], "%s:%s\n" % (name, password))
+    return name, password
+
+
+def user_exists(name):
+    try:
+        pwd.getpwnam(name)
+        return True
+    except KeyError:
+        return False
+
+
+def remove_user(name):
+    if not user_exists(name):
+        return
+    run_tool(["userdel", name])
+
+
+# ---------------------------------------------------------------- processes
+
+def spawn(state, args, run_dir, log_path, stdin_is_log=False):
+    env = dict(os.environ)
+    env[MARK_VAR] = state.data["mark"]
+    with open(log_path, "ab") as out:
+        # Own session, no inherited pipes: CTest must not wait for the servers to exit.
+        proc = subprocess.Popen(args, stdin=out if stdin_is_log else subprocess.DEVNULL,
+                                stdout=out, stderr=out, cwd=run_dir, env=env,
+                                start_new_session=True)
+    state.add("pids", proc.pid)
+    return proc
+
+
+def marked_pids(mark):
+    """Pids of every process whose environment carries this run's marker."""
+    needle = ("%s=%s" % (MARK_VAR, mark)).encode()
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/environ" % entry, "rb") as f:
+                if needle in f.read().split(b"\0"):
+                    found.append(int(entry))
+        except OSError:
+            pass
+    return found
+
+
+def pids_of_users(uids):
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            if os.stat("/proc/" + entry).st_uid in uids:
+                found.append(int(entry))
+        except OSError:
+            pass
+    return found
+
+
+def alive(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            # A zombie is gone for our purposes; its parent reaps it.
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def reap_children():
+    while True:
+        try:
+            pid, _ = os.waitpid(-1, os.WNOHANG)
+        except ChildProcessError:
+            return
+        if pid == 0:
+            return
+
+
+def our_pids(state):
+    pids = set(p for p in state.data["pids"] if alive(p))
+    if state.data["mark"]:
+        pids.update(marked_pids(state.data["mark"]))
+    uids = set()
+    for name in state.data["users"]:
+        try:
+            uids.add(pwd.getpwnam(name).pw_uid)
+        except KeyError:
+            pass
+    if uids:
+        pids.update(pids_of_users(uids))
+    pids.discard(os.getpid())
+    return set(p for p in pids if alive(p))
+
+
+def end_processes(state):
+    """SIGTERM, a short grace, then SIGKILL; returns the pids that survived both."""
+    for sig, grace in ((signal.SIGTERM, STOP_GRACE), (signal.SIGKILL, 2.0)):
+        pids = our_pids(state)
+        if not pids:
+            return set()
+        for pid in pids:
+            try:
+                os.kill(pid, sig)
+            except ProcessLookupError:
+                pass
+        deadline = time.monotonic() + grace
+        while time.monotonic() < deadline:
+            reap_children()
+            if not any(alive(p) for p in pids):
+                break
+            time.sleep(0.05)
+    reap_children()
+    return our_pids(state)
+
+
+# ---------------------------------------------------------------- readiness
+
+def read_banner(port, timeout=1.0):
+    with socket.create_connection((HOST, port), timeout=timeout) as s:
+        s.settimeout(timeout)
+        data = b""
+        while b"\n" not in data:
+            chunk = s.recv(512)
+            if not chunk:
+                break
+            data += chunk
+        try:
+            s.sendall(b"QUIT\r\n")
+        except OSError:
+            pass
+        return data.startswith(b"220")
+
+
+def socks5_answers(port, method, timeout=1.0):
+    with socket.create_connection((HOST, port), timeout=timeout) as s:
+        s.settimeout(timeout)
+        s.sendall(bytes([5, 1, method]))
+        reply = s.recv(2)
+        return len(reply) == 2 and reply[0] == 5
+
+
+def log_tail(path, lines=40):
+    try:
+        with open(path, "rb") as f:
+            text = f.read().decode("utf-8", "replace")
+    except OSError:
+        return "(no log at %s)" % path
+    return "\n".join(text.splitlines()[-lines:]) or "(log is empty: %s)" % path
+
+
+class Server:
+    """One server process: how to start it on fresh ports and how to see that it serves."""
+
+    # vsftpd writes its start-up errors to descriptor 0, as it would to an inetd client.
+    stdin_is_log = False
+
+    def __init__(self, name, log_path):
+        self.name = name
+        self.log_path = log_path
+        self.proc = None
+
+    def configure(self, ports):
+        raise NotImplementedError
+
+    def command(self):
+        raise NotImplementedError
+
+    def probe(self):
+        raise NotImplementedError
+
+    def start(self, state, run_dir):
+        self.proc = spawn(state, self.command(), run_dir, self.log_path, self.stdin_is_log)
+
+    def wait_ready(self, deadline):
+        while True:
+            if self.proc.poll() is not None:
+                return "exited with status %d" % self.proc.returncode
+            try:
+                if self.probe():
+                    return None
+            except OSError:
+                pass
+            if time.monotonic() >= deadline:
+                return "did not accept connections within %.0f s" % READY_TIMEOUT
+            time.sleep(0.05)
+
+    def kill(self):
+        if self.proc and self.proc.poll() is None:
+            try:
+                os.killpg(self.proc.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            self.proc.wait(timeout=5)
+
+
+class Vsftpd(Server):
+    stdin_is_log = True
+
+    def __init__(self, base, user, root):
+        super().__init__("vsftpd", os.path.join(base, "vsftpd.log"))
+        self.base = base
+        self.user = user
+        self.root = root
+        self.conf = os.path.join(base, "vsftpd.conf")
+
+    def configure(self, ports):
+        self.port = ports.one()
+        self.pasv_min = ports.block(PASV_COUNT)
+        self.pasv_max = self.pasv_min + PASV_COUNT - 1
+        empty = os.path.join(self.base, "empty")
+        os.makedirs(empty, exist_ok=True)
+        os.chmod(empty, 0o755)
+        settings = [
+            # Foreground, one listener on loopback; nothing read from /etc/vsftpd.conf.
+            ("listen", "YES"), ("listen_ipv6", "NO"), ("background", "NO"),
+            ("listen_address", HOST), ("listen_port", self.port),
+            ("anonymous_enable", "NO"), ("local_enable", "YES"), ("write_enable", "YES"),
+            ("local_umask", "022"), ("userlist_enable", "NO"),
+            ("pam_service_name", "vsftpd"),
+            # The user sees its root folder as "/"; it owns that folder, hence writeable chroot.
+            ("chroot_local_user", "YES"), ("allow_writeable_chroot", "YES"),
+            ("secure_chroot_dir", empty), ("nopriv_user", "nobody"),
+            ("pasv_enable", "YES"), ("pasv_min_port", self.pasv_min),
+            ("pasv_max_port", self.pasv_max), ("port_enable", "YES"),
+            # Port 20 would be shared by every harness on the machine.
+            ("connect_from_port_20", "NO"),
+            # Namespaces and seccomp are often unavailable inside containers.
+            ("isolate", "NO"), ("isolate_network", "NO"), ("seccomp_sandbox", "NO"),
+            ("delay_failed_login", "0"),
+            ("xferlog_enable", "YES"), ("xferlog_std_format", "NO"), ("log_ftp_protocol", "YES"),
+            ("vsftpd_log_file", self.log_path), ("ftpd_banner", "Kaminex test vsftpd ready."),
+        ]
+        with open(self.conf, "w") as f:
+            f.writelines("%s=%s\n" % kv for kv in settings)
+
+    def command(self):
+        return [shutil.which("vsftpd") or "/usr/sbin/vsftpd", self.conf]
+
+    def probe(self):
+        return read_banner(self.port)
+
+
+class Pyftpd(Server):
+    def __init__(self, base, python):
+        super().__init__("pyftpd", os.path.join(base, "pyftpd.log"))
+        self.base = base
+        self.python = python
+        self.root = os.path.join(base, "root")
+        self.user = "kaminex"
+        self.password = secrets.token_hex(8)
+
+    def configure(self, ports):
+        self.port = ports.one()
+        self.refused_port = ports.one()
+        self.pasv_min = ports.block(PASV_COUNT)
+        self.pasv_max = self.pasv_min + PASV_COUNT - 1
+
+    def command(self):
+        return [self.python, os.path.join(HERE, "pyftpd_server.py"),
+                "--port", str(self.port), "--also-port", str(self.refused_port),
+                "--pasv-min", str(self.pasv_min), "--pasv-max", str(self.pasv_max),
+                "--user", self.user, "--password", self.password,
+                "--root", self.root, "--log", self.log_path]
+
+    def probe(self):
+        return read_banner(self.port) and read_banner(self.refused_port)
+
+
+class Danted(Server):
+    def __init__(self, base, name, auth, refused_port):
+        super().__init__(name, os.path.join(base, name + ".log"))
+        self.base = base
+        self.auth = auth
+        self.refused_port = refused_port
+        self.conf = os.path.join(base, name + ".conf")
+        self.pidfile = os.path.join(base, name + ".pid")
+
+    def configure(self, ports):
+        self.port = ports.one()
+        method = "username" if self.auth else "none"
+        privileged = ""
+        if os.geteuid() == 0:
+            # Checking system passwords needs the shadow file.
+            privileged = "user.privileged: root\nuser.unprivileged: nobody\n"
+        conf = (
+            "logoutput: %(log)s\n"
+            "internal: %(host)s port = %(port)d\n"
+            "external: %(host)s\n"
+            "clientmethod: none\n"
+            "socksmethod: %(method)s\n"
+            "%(privileged)s"
+            "client pass {\n  from: 127.0.0.0/8 to: 0.0.0.0/0\n  log: error\n}\n"
+            # The refused destination: a live listener that the ruleset does not let through.
+            "socks block {\n  from: 0.0.0.0/0 to: 0.0.0.0/0 port = %(refused)d\n"
+            "  log: connect error\n}\n"
+            "socks pass {\n  from: 127.0.0.0/8 to: 127.0.0.0/8\n  log: error\n}\n"
+            "socks pass {\n  from: 127.0.0.0/8 to: localhost\n  log: error\n}\n"
+        ) % {"log": self.log_path, "host": HOST, "port": self.port, "method": method,
+             "privileged": privileged, "refused": self.refused_port}
+        with open(self.conf, "w") as f:
+            f.write(conf)
+
+    def command(self):
+        return [shutil.which("danted") or "/usr/sbin/danted", "-f", self.conf,
+                "-p", self.pidfile, "-N", "1"]
+
+    def probe(self):
+        return socks5_answers(self.port, 2 if self.auth else 0)
+
+
+class Sshd(Server):
+    """OpenSSH server for the SOCKS 4A peer below: dante has no 4A, OpenSSH's dynamic
+    forwarding has. Public-key login of the throw-away user, forwarding only."""
+
+    def __init__(self, base, user):
+        super().__init__("sshd", os.path.join(base, "sshd.log"))
+        self.base = base
+        self.user = user
+        self.conf = os.path.join(base, "sshd_config")
+        self.host_key = os.path.join(base, "host_key")
+        self.client_key = os.path.join(base, "client_key")
+        for key in (self.host_key, self.client_key):
+            run_tool(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "kaminex-harness",
+                      "-f", key])
+        shutil.copyfile(self.client_key + ".pub", os.path.join(base, "authorized_keys"))
+        os.chmod(os.path.join(base, "authorized_keys"), 0o644)
+        # sshd insists on its privilege separation folder; the ssh service makes it at boot.
+        os.makedirs("/run/sshd", mode=0o755, exist_ok=True)
+
+    def configure(self, ports):
+        self.port = ports.one()
+        settings = [
+            ("ListenAddress", "%s:%d" % (HOST, self.port)), ("HostKey", self.host_key),
+            ("PidFile", os.path.join(self.base, "sshd.pid")),
+            # sshd reads key files as the user, who may not reach into the run folder;
+            # a command runs as root instead.
+            ("AuthorizedKeysFile", "none"),
+            ("AuthorizedKeysCommand", "%s %s" % (shutil.which("cat") or "/bin/cat",
+                                                 os.path.join(self.base, "authorized_keys"))),
+            ("AuthorizedKeysCommandUser", "root"),
+            ("StrictModes", "no"), ("UsePAM", "no"), ("PasswordAuthentication", "no"),
+            ("KbdInteractiveAuthentication", "no"), ("PubkeyAuthentication", "yes"),
+            ("AllowUsers", self.user), ("AllowTcpForwarding", "local"), ("PermitTTY", "no"),
+            ("X11Forwarding", "no"), ("AllowAgentForwarding", "no"), ("LogLevel", "VERBOSE"),
+        ]
+        with open(self.conf, "w") as f:
+            f.writelines("%s %s\n" % kv for kv in settings)
+
+    def command(self):
+        return [shutil.which("sshd") or "/usr/sbin/sshd", "-D", "-e", "-f", self.conf]
+
+    def probe(self):
+        with socket.create_connection((HOST, self.port), timeout=1.0) as s:
+            s.settimeout(1.0)
+            return s.recv(8).startswith(b"SSH-")
+
+
+class SshSocks(Server):
+    """ssh -D against the sshd above: a SOCKS 4, 4A and 5 server without authentication."""
+
+    def __init__(self, base, sshd):
+        super().__init__("socks4a", os.path.join(base, "socks4a.log"))
+        self.sshd = sshd
+
+    def configure(self, ports):
+        self.port = ports.one()
+
+    def command(self):
+        return [shutil.which("ssh") or "/usr/bin/ssh", "-F", "/dev/null", "-N",
+                "-D", "%s:%d" % (HOST, self.port), "-p", str(self.sshd.port),
+                "-i", self.sshd.client_key, "-o", "IdentitiesOnly=yes", "-o", "BatchMode=yes",
+                "-o", "StrictHostKeyChecking=no", "-o", "UserKnownHostsFile=/dev/null",
+                "-o", "ExitOnForwardFailure=yes", "-o", "LogLevel=ERROR",
+                "%s@%s" % (self.sshd.user, HOST)]
+
+    def probe(self):
+        return socks5_answers(self.port, 0)
+
+
+def start_servers(state, run_dir, servers, ports):
+    """Starts the servers together and waits for them; a server that fails is retried on
+    new ports (another program may have taken a port after it was picked)."""
+    pending = list(servers)
+    for attempt in range(1, START_ATTEMPTS + 1):
+        for server in pending:
+            before = set(ports.taken)
+            server.configure(ports)
+            server.own_ports = sorted(ports.taken - before)
+            server.start(state, run_dir)
+        deadline = time.monotonic() + READY_TIMEOUT
+        failed = []
+        for server in pending:
+            problem = server.wait_ready(deadline)
+            if problem:
+                server.kill()
+                failed.append((server, problem))
+        for server in pending:
+            if all(server is not f for f, _ in failed):
+                # stop checks that these are closed again
+                state.data["ports"] += server.own_ports
+        state.save()
+        if not failed:
+            return
+        for server, problem in failed:
+            log("%s %s (attempt %d of %d); its log:\n%s"
+                % (server.name, problem, attempt, START_ATTEMPTS, log_tail(server.log_path)))
+        pending = [server for server, _ in failed]
+    raise HarnessError("could not start: " + ", ".join(s.name for s in pending))
+
+
+def find_pyftpdlib_python():
+    candidates = [sys.executable, "/usr/bin/python3", shutil.which("python3")]
+    for python in candidates:
+        if not python or not os.path.exists(python):
+            continue
+        if subprocess.run([python, "-c", "import pyftpdlib"], capture_output=True).returncode == 0:
+            return python
+    raise HarnessError("no python3 with pyftpdlib found (Debian package python3-pyftpdlib)")
+
+
+def require_programs():
+    missing = [p for p in ("vsftpd", "danted", "sshd", "ssh", "ssh-keygen")
+               if not (shutil.which(p) or os.path.exists("/usr/sbin/" + p))]
+    if missing:
+        raise HarnessError("missing %s; install the packages in scripts/packages/test-harness.txt"
+                           % ", ".join(missing))
+
+
+# ---------------------------------------------------------------- commands
+
+def wipe_owned(run_dir):
+    for entry in OWNED_ENTRIES:
+        path = os.path.join(run_dir, entry)
+        if os.path.isdir(path) and not os.path.islink(path):
+            shutil.rmtree(path)
+        elif os.path.lexists(path):
+            os.remove(path)
+
+
+def start(run_dir):
+    os.makedirs(run_dir, exist_ok=True)
+    run_dir = os.path.realpath(run_dir)
+    if os.path.exists(os.path.join(run_dir, "state.json")):
+        log("a previous run in %s was not stopped; stopping it first" % run_dir)
+        stop(run_dir)
+    wipe_owned(run_dir)
+    require_programs()
+    python = find_pyftpdlib_python()
+
+    state = RunState(run_dir)
+    state.data["mark"] = secrets.token_hex(8)
+    state.save()
+    ports = PortPicker()
+    try:
+        values = start_all(state, run_dir, python, ports)
+    except BaseException:
+        log("start failed; stopping what was started")
+        stop(run_dir, quiet=True)
+        raise
+    write_atomically(os.path.join(run_dir, "servers.env"), env_lines(values))
+    write_atomically(os.path.join(run_dir, "servers.json"), json_flat(values))
+    log("servers ready; see %s" % os.path.join(run_dir, "servers.json"))
+
+
+def reachable_by_others(path):
+    path = os.path.realpath(path)
+    while True:
+        if not os.stat(path).st_mode & stat.S_IXOTH:
+            return False
+        parent = os.path.dirname(path)
+        if parent == path:
+            return True
+        path = parent
+
+
+def make_vsftpd_root(state, base):
+    """vsftpd enters the root folder as its user before the chroot, so every folder above
+    it must be open to others; a run folder under a private home gets one in /tmp."""
+    if reachable_by_others(base):
+        root = os.path.join(base, "root")
+        os.makedirs(root)
+        return root
+    outside = tempfile.mkdtemp(prefix="kaminex-vsftpd-", dir="/tmp")
+    os.chmod(outside, 0o755)
+    state.add("dirs", outside)
+    log("%s is not reachable for vsftpd's user; its root folder is in %s" % (base, outside))
+    root = os.path.join(outside, "root")
+    os.makedirs(root)
+    return root
+
+
+def start_all(state, run_dir, python, ports):
+    folders = {name: os.path.join(run_dir, name) for name in ("vsftpd", "pyftpd", "dante")}
+    for path in folders.values():
+        os.makedirs(path)
+    values = {"host": HOST, "run_dir": run_dir}
+
+    pyftpd = Pyftpd(folders["pyftpd"], python)
+    os.makedirs(pyftpd.root)
+    socks = Danted(folders["dante"], "socks", False, 0)
+    first, second = [pyftpd], [socks]
+    vsftpd = socks_auth = None
+    if os.geteuid() == 0:
+        vsftpd_root = make_vsftpd_root(state, folders["vsftpd"])
+        # Debian's PAM service for vsftpd accepts only users with a shell from /etc/shells.
+        ftp_user, ftp_password = create_user(state, "kxf", vsftpd_root, "/bin/sh")
+        ftp_entry = pwd.getpwnam(ftp_user)
+        os.chown(vsftpd_root, ftp_entry.pw_uid, ftp_entry.pw_gid)
+        vsftpd = Vsftpd(folders["vsftpd"], ftp_user, vsftpd_root)
+        socks_user, socks_password = create_user(state, "kxs", "/nonexistent",
+                                                  "/usr/sbin/nologin")
+        socks_auth = Danted(folders["dante"], "socks_auth", True, 0)
+        sshd = Sshd(folders["dante"], socks_user)
+        ssh_socks = SshSocks(folders["dante"], sshd)
+        first += [vsftpd, sshd]
+        second += [socks_auth, ssh_socks]
+    else:
+        values["skipped"] = "vsftpd socks_auth socks4a"
+        log("not root: vsftpd, the SOCKS server with user/password and the SOCKS 4A server "
+            "are skipped (they need a throw-away system user)")
+
+    start_servers(state, run_dir, first, ports)
+    # The refused destination is pyftpd's second listener, known once pyftpd runs.
+    for server in second:
+        if isinstance(server, Danted):
+            server.refused_port = pyftpd.refused_port
+    start_servers(state, run_dir, second, ports)
+
+    values.update({
+        "pyftpd_port": pyftpd.port, "pyftpd_user": pyftpd.user,
+        "pyftpd_password": pyftpd.password, "pyftpd_root": pyftpd.root,
+        "pyftpd_pasv_min": pyftpd.pasv_min, "pyftpd_pasv_max": pyftpd.pasv_max,
+        "pyftpd_log": pyftpd.log_path,
+        "socks_port": socks.port, "socks_log": socks.log_path,
+        "socks_refused_host": HOST, "socks_refused_port": pyftpd.refused_port,
+    })
+    if vsftpd:
+        values.update({
+            "vsftpd_port": vsftpd.port, "vsftpd_user": vsftpd.user,
+            "vsftpd_password": ftp_password, "vsftpd_root": vsftpd.root,
+            "vsftpd_uid": ftp_entry.pw_uid, "vsftpd_gid": ftp_entry.pw_gid,
+            "vsftpd_pasv_min": vsftpd.pasv_min, "vsftpd_pasv_max": vsftpd.pasv_max,
+            "vsftpd_log": vsftpd.log_path,
+            "socks_auth_port": socks_auth.port, "socks_user": socks_user,
+            "socks_password": socks_password, "socks_auth_log": socks_auth.log_path,
+            "socks4a_port": ssh_socks.port, "socks4a_log": sshd.log_path,
+        })
+    return values
+
+
+def stop(run_dir, quiet=False):
+    run_dir = os.path.realpath(run_dir)
+    for name in ("servers.json", "servers.env"):
+        path = os.path.join(run_dir, name)
+        if os.path.exists(path):
+            os.remove(path)
+    state = RunState(run_dir)
+    if not state.load():
+        if not quiet:
+            log("nothing to stop in %s" % run_dir)
+        return True
+
+    survivors = end_processes(state)
+    leftovers = []
+    for name in state.data["users"]:
+        try:
+            remove_user(name)
+        except HarnessError as e:
+            leftovers.append(str(e))
+    if survivors:
+        leftovers.append("processes still running: %s" % sorted(survivors))
+    busy = sorted(set(state.data["ports"]) & listening_ports())
+    if busy:
+        leftovers.append("ports still listening: %s" % busy)
+    still_users = [u for u in state.data["users"] if user_exists(u)]
+    for path in state.data["dirs"]:
+        shutil.rmtree(path, ignore_errors=True)
+        if os.path.exists(path):
+            leftovers.append("could not remove %s" % path)
+    if still_users:
+        leftovers.append("users still present: %s" % still_users)
+    if leftovers:
+        for line in leftovers:
+            log(line)
+        return False
+    os.remove(state.path)
+    if not quiet:
+        log("stopped; no process, port or user left")
+    return True
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("command", choices=("start", "stop"))
+    parser.add_argument("--dir", required=True, help="run folder (configs, logs, FTP roots)")
+    args = parser.parse_args()
+    try:
+        if args.command == "start":
+            start(args.dir)
+            return 0
+        return 0 if stop(args.dir) else 1
+    except HarnessError as e:
+        log(str(e))
+        return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

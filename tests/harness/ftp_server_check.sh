@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Checks one harness FTP server (vsftpd or pyftpd) with curl: log-in and listing in passive
+# and active mode, upload, download, mkdir, rename and delete, a Shift_JIS name that must
+# reach the disk byte for byte, and a wrong password that must be refused.
+# Exit 77 (skipped) when this run has no such server.
+set -uo pipefail
+server=${1:?usage: ftp_server_check.sh vsftpd|pyftpd}
+json=${KAMINEX_SERVERS_JSON:?KAMINEX_SERVERS_JSON is not set}
+env_file=${json%.json}.env
+[ -r "$env_file" ] || { echo "no $env_file: servers not started"; exit 77; }
+# shellcheck disable=SC1090
+source "$env_file"
+key=KAMINEX_${server^^}
+port_var=${key}_PORT
+if [ -z "${!port_var:-}" ]; then
+  echo "$server skipped in this run: ${KAMINEX_SKIPPED:-}"
+  exit 77
+fi
+user_var=${key}_USER password_var=${key}_PASSWORD root_var=${key}_ROOT
+user=${!user_var} password=${!password_var} root=${!root_var} port=${!port_var}
+base="ftp://127.0.0.1:$port"
+work=proof-$$
+failures=0
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch" "${root:?}/$work"' EXIT
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+ftp() { curl -sS --max-time 10 -u "$user:$password" "$@"; }
+
+# "日本.txt" in Shift_JIS; servers must keep the bytes, not re-encode them.
+sjis_url='%93%FA%96%7B.txt'
+sjis_name=$(printf '\x93\xfa\x96\x7b.txt')
+head -c 70000 /dev/urandom >"$scratch/payload"
+
+ftp --ftp-create-dirs -T "$scratch/payload" "$base/$work/$sjis_url" || fail "upload"
+cmp -s "$scratch/payload" "$root/$work/$sjis_name" || fail "uploaded file not on disk as $root/$work/<sjis name>"
+
+for mode in passive active; do
+  opts=()
+  [ "$mode" = active ] && opts=(-P 127.0.0.1)
+  listing=$(ftp "${opts[@]}" -l "$base/$work/") || fail "$mode NLST"
+  [ "$listing" = "$sjis_name" ] || fail "$mode NLST gave $(printf %s "$listing" | od -An -c)"
+  ftp "${opts[@]}" "$base/$work/" | grep -q 'txt' || fail "$mode LIST"
+  ftp "${opts[@]}" -o "$scratch/back-$mode" "$base/$work/$sjis_url" || fail "$mode download"
+  cmp -s "$scratch/payload" "$scratch/back-$mode" || fail "$mode download differs"
+done
+
+ftp -o /dev/null -Q "MKD $work/made" -Q "RNFR $work/$sjis_name" -Q "RNTO $work/made/moved.txt" \
+  "$base/" || fail "MKD/RNFR/RNTO"
+[ -d "$root/$work/made" ] || fail "MKD left no folder"
+[ -f "$root/$work/made/moved.txt" ] && [ ! -e "$root/$work/$sjis_name" ] || fail "rename not on disk"
+ftp -o /dev/null -Q "DELE $work/made/moved.txt" -Q "RMD $work/made" "$base/" || fail "DELE/RMD"
+[ ! -e "$root/$work/made" ] || fail "DELE/RMD left $root/$work/made"
+
+curl -sS --max-time 10 -u "$user:wrong-$password" -o /dev/null "$base/" 2>/dev/null
+status=$?
+[ "$status" -eq 67 ] || fail "wrong password: curl exit $status, expected 67 (login denied)"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "$server on port $port: all checks passed"
