@@ -1,0 +1,86 @@
+#include "config/DialogSettings.h"
+
+#include <gtest/gtest.h>
+
+#include "config/ConfigTestUtil.h"
+#include "config/TAppOptionsRec.h"
+
+namespace kaminex {
+namespace {
+
+using test::TempDir;
+
+class DialogSettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ini.SetDefaultDir(TDefaultDir::ddNone);
+    ini.SetFileName(dir.File("Kaminex.ini"));
+  }
+  TempDir dir;
+  TIniGT ini;
+};
+
+TEST_F(DialogSettingsTest, DefaultsWhenMissingAndRoundTrip) {
+  EXPECT_EQ(LoadDialogPos(ini, "Goto"), (TDialogPosRec{100, -1}));
+  const TSubWindowRec sub = LoadSubWindow(ini);
+  EXPECT_EQ(sub.Pos, (TDialogPosRec{110, 10}));
+  EXPECT_EQ(sub.lvSubColumn[5], 60);
+  EXPECT_TRUE(sub.Visible);
+
+  TSubWindowRec s;
+  s.Pos = {1, 2};
+  s.Width = 3;
+  s.Height = 4;
+  s.ssLvSubLogSubSplitY = 5;
+  s.lvSubColumn = {6, 7, 8, 9, 10, 11};
+  s.OpenByDblClick = true;
+  s.Visible = false;
+  SaveSubWindow(ini, s);
+  EXPECT_EQ(LoadSubWindow(ini), s);
+  SaveSubVisible(ini, true);
+  EXPECT_TRUE(LoadSubWindow(ini).Visible);
+
+  const TQuickDialogRec q{{5, 6}, true, true, 3};
+  SaveQuickDialog(ini, q);
+  EXPECT_EQ(LoadQuickDialog(ini), q);
+  const TOptionDialogRec o{{7, 8}, 4, 2};
+  SaveOptionDialog(ini, o);
+  EXPECT_EQ(LoadOptionDialog(ini), o);
+  TCodeDialogRec c{{9, 10}, 1, 2, 3, 1, 1, true, "/bin/sh"};
+  SaveCodeDialog(ini, c);
+  EXPECT_EQ(LoadCodeDialog(ini), c);
+}
+
+TEST_F(DialogSettingsTest, DamagedChoicesFallBack) {
+  test::WriteBytes(ini.FileName(),
+                   "[Quick]\r\nTop=x\r\nAfterQueue=abc\r\n[Code]\r\nViewer=\xA2"
+                   "C:\\WINDOWS\\notepad.exe\xA3\r\n");
+  EXPECT_EQ(LoadQuickDialog(ini).AfterQueue, 0);
+  EXPECT_EQ(LoadQuickDialog(ini).Pos.Top, 100);
+  test::WriteBytes(ini.FileName(), "[Quick]\r\nAfterQueue=7\r\n");
+  EXPECT_EQ(LoadQuickDialog(ini).AfterQueue, 0);
+  EXPECT_NE(LoadCodeDialog(ini).Viewer, "C:\\WINDOWS\\notepad.exe");
+}
+
+TEST(HostColumnPropTest, FirstPositionZeroItemMovesToFront) {
+  const struct {
+    TStringList in, want;
+  } cases[] = {
+      {{"1,1,68", "0,1,123", "2,1,105"}, {"0,1,123", "1,1,68", "2,1,105"}},
+      {{"0,1,123", "1,1,68"}, {"0,1,123", "1,1,68"}},
+      // Only one item moves, the first found from index 1 on.
+      {{"2,1,1", "1,1,2", "0,1,3", "0,1,4"}, {"0,1,3", "2,1,1", "1,1,2", "0,1,4"}},
+      {{"", "1"}, {"", "1"}},
+      {{}, {}},
+  };
+  for (const auto& c : cases) {
+    TStringList items = c.in;
+    MoveFirstColumnToFront(items);
+    EXPECT_EQ(items, c.want);
+  }
+  EXPECT_EQ(EffectiveHostColumnProp({"0,1,1"}).size(), 7u);
+  EXPECT_EQ(EffectiveHostColumnProp({}).front(), "0,1,123");
+}
+
+}  // namespace
+}  // namespace kaminex
