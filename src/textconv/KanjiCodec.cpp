@@ -245,6 +245,13 @@ std::size_t JisToSjis(const u8* in, std::size_t n, u8* out) {
       }
       continue;
     }
+    if (state == jsKana && b >= 0x21 && b <= 0x5F) {
+      // Half-width katakana in their 7-bit form (the usual one after ESC "(I"): read as the
+      // Shift_JIS bytes A1-DF they stand for, not as ASCII punctuation and digits.
+      *o++ = static_cast<u8>(b | 0x80);
+      ++i;
+      continue;
+    }
     if (state != jsKanji) {
       *o++ = b;
       ++i;
