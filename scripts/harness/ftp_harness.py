@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Starts and stops the real servers the tests talk to, all on 127.0.0.1.
 
-    ftp_harness.py start --dir RUNDIR    start vsftpd, pyftpdlib and two dante instances
+    ftp_harness.py start --dir RUNDIR    start vsftpd, pyftpdlib, two dante instances and
+                                         an ssh SOCKS 4A server
     ftp_harness.py stop --dir RUNDIR     stop them, remove the throw-away users, check cleanup
 
 start writes RUNDIR/servers.json (flat "key": "value" strings) and RUNDIR/servers.env
@@ -23,8 +24,8 @@ import secrets
 import shutil
 import signal
 import socket
-import subprocess
 import stat
+import subprocess
 import sys
 import tempfile
 import time
@@ -113,7 +114,7 @@ class RunState:
 
     def __init__(self, run_dir):
         self.path = os.path.join(run_dir, "state.json")
-        self.data = {"mark": "", "pids": [], "users": [], "ports": [], "dirs": []}
+        self.data = {"mark": "", "boot": "", "procs": [], "users": [], "ports": [], "dirs": []}
 
     def load(self):
         try:
@@ -170,6 +171,8 @@ def run_tool(args, stdin_text=None):
 
 def create_user(state, prefix, home, shell):
     name = prefix + secrets.token_hex(4)
+    while user_exists(name):
+        name = prefix + secrets.token_hex(4)
     password = secrets.token_hex(8)
     # Recorded before creation: a half-made user is still removed by stop.
     state.add("users", name)
@@ -203,46 +206,43 @@ def spawn(state, args, run_dir, log_path, stdin_is_log=False):
         proc = subprocess.Popen(args, stdin=out if stdin_is_log else subprocess.DEVNULL,
                                 stdout=out, stderr=out, cwd=run_dir, env=env,
                                 start_new_session=True)
-    state.add("pids", proc.pid)
+    info = read_process(proc.pid)
+    if info:
+        state.add("procs", [proc.pid, info["start"]])
     return proc
 
 
-def marked_pids(mark):
-    """Pids of every process whose environment carries this run's marker."""
-    needle = ("%s=%s" % (MARK_VAR, mark)).encode()
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/environ" % entry, "rb") as f:
-                if needle in f.read().split(b"\0"):
-                    found.append(int(entry))
-        except OSError:
-            pass
-    return found
+def boot_id():
+    try:
+        with open("/proc/sys/kernel/random/boot_id") as f:
+            return f.read().strip()
+    except OSError:
+        return ""
 
 
-def pids_of_users(uids):
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            if os.stat("/proc/" + entry).st_uid in uids:
-                found.append(int(entry))
-        except OSError:
-            pass
-    return found
+def read_process(pid):
+    """Parent, start time (ticks since boot), owner and state of a process; None if gone."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        uid = os.stat("/proc/%d" % pid).st_uid
+    except (OSError, IndexError):
+        return None
+    return {"state": fields[0], "ppid": int(fields[1]), "start": int(fields[19]), "uid": uid}
+
+
+def has_mark(pid, mark):
+    try:
+        with open("/proc/%d/environ" % pid, "rb") as f:
+            return ("%s=%s" % (MARK_VAR, mark)).encode() in f.read().split(b"\0")
+    except OSError:
+        return False
 
 
 def alive(pid):
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            # A zombie is gone for our purposes; its parent reaps it.
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except OSError:
-        return False
+    info = read_process(pid)
+    # A zombie is gone for our purposes; its parent reaps it.
+    return info is not None and info["state"] != "Z"
 
 
 def reap_children():
@@ -256,19 +256,34 @@ def reap_children():
 
 
 def our_pids(state):
-    pids = set(p for p in state.data["pids"] if alive(p))
-    if state.data["mark"]:
-        pids.update(marked_pids(state.data["mark"]))
+    """Every live process of the run: the ones it started (a saved pid counts only with the
+    same boot and start time, so a reused pid is never taken), those carrying the run's
+    marker, those of its users, and all their descendants (sshd drops the marker)."""
+    table = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            info = read_process(int(entry))
+            if info and info["state"] != "Z":
+                table[int(entry)] = info
     uids = set()
     for name in state.data["users"]:
         try:
             uids.add(pwd.getpwnam(name).pw_uid)
         except KeyError:
             pass
-    if uids:
-        pids.update(pids_of_users(uids))
-    pids.discard(os.getpid())
-    return set(p for p in pids if alive(p))
+    same_boot = state.data.get("boot") == boot_id()
+    started = {pid: start for pid, start in state.data["procs"]} if same_boot else {}
+    mark = state.data["mark"]
+    ours = set(pid for pid, info in table.items()
+               if started.get(pid) == info["start"] or info["uid"] in uids
+               or (mark and has_mark(pid, mark)))
+    while True:
+        children = set(pid for pid, info in table.items() if info["ppid"] in ours) - ours
+        if not children:
+            break
+        ours |= children
+    ours.discard(os.getpid())
+    return ours
 
 
 def end_processes(state):
@@ -628,6 +643,7 @@ def start(run_dir):
 
     state = RunState(run_dir)
     state.data["mark"] = secrets.token_hex(8)
+    state.data["boot"] = boot_id()
     state.save()
     ports = PortPicker()
     try:

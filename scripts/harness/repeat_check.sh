@@ -50,8 +50,9 @@ for round in $(seq 1 "$rounds"); do
       problems=$((problems + 1))
     fi
     # Independent of the harness's own check: ask ss and ps.
+    listening=" $(ss -Hltn | awk '{ n = split($4, a, ":"); printf "%s ", a[n] }') "
     for port in $ports; do
-      if ss -Hltn "sport = :$port" | grep -q .; then
+      if [[ $listening == *" $port "* ]]; then
         echo "round $round: port $port still listening: $(ss -Hltnp "sport = :$port")"
         problems=$((problems + 1))
       fi

@@ -14,18 +14,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path TempFile(const std::string& name, const std::string& text)
-{
+fs::path TempFile(const std::string& name, const std::string& text) {
   fs::path path = fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
   std::ofstream(path) << text;
   return path;
 }
 
-TEST(ServerHarnessReader, ReadsFlatPairsWithEscapes)
-{
-  fs::path path = TempFile("kx-servers", "{\n  \"vsftpd_port\": \"2121\",\n"
-                                         "  \"vsftpd_root\": \"/tmp/a \\\"b\\\"\\\\c\",\n"
-                                         "  \"vsftpd_user\": \"\"\n}\n");
+TEST(ServerHarnessReader, ReadsFlatPairsWithEscapes) {
+  fs::path path = TempFile("kx-servers",
+                           "{\n  \"vsftpd_port\": \"2121\",\n"
+                           "  \"vsftpd_root\": \"/tmp/a \\\"b\\\"\\\\c\",\n"
+                           "  \"vsftpd_user\": \"\"\n}\n");
   ServerHarness servers;
   ASSERT_TRUE(servers.Load(path.string()));
   EXPECT_EQ(servers.Port("vsftpd_port"), 2121);
@@ -37,8 +36,7 @@ TEST(ServerHarnessReader, ReadsFlatPairsWithEscapes)
   fs::remove(path);
 }
 
-TEST(ServerHarnessReader, AbsentFileIsReportedNotFatal)
-{
+TEST(ServerHarnessReader, AbsentFileIsReportedNotFatal) {
   ServerHarness servers;
   EXPECT_FALSE(servers.Load("/nonexistent/servers.json"));
   EXPECT_NE(servers.Missing({"vsftpd_port"}).find("no servers file"), std::string::npos);
@@ -46,9 +44,8 @@ TEST(ServerHarnessReader, AbsentFileIsReportedNotFatal)
 
 // A minimal FTP control connection: enough to log in and send commands without data.
 class Control {
-public:
-  explicit Control(int port)
-  {
+ public:
+  explicit Control(int port) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     timeval timeout{5, 0};
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
@@ -63,41 +60,36 @@ public:
   bool connected() const { return connected_; }
 
   // The final reply line's code (multi-line replies end with "NNN ").
-  int Reply()
-  {
+  int Reply() {
     for (;;) {
       size_t end = buffer_.find("\r\n");
       if (end == std::string::npos) {
         char chunk[512];
         ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
-        if (got <= 0)
-          return -1;
+        if (got <= 0) return -1;
         buffer_.append(chunk, static_cast<size_t>(got));
         continue;
       }
       std::string line = buffer_.substr(0, end);
       buffer_.erase(0, end + 2);
-      if (line.size() >= 4 && line[3] == ' ')
-        return std::atoi(line.substr(0, 3).c_str());
+      if (line.size() >= 4 && line[3] == ' ') return std::atoi(line.substr(0, 3).c_str());
     }
   }
 
-  int Command(const std::string& line)
-  {
+  int Command(const std::string& line) {
     std::string out = line + "\r\n";
     if (::send(fd_, out.data(), out.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(out.size()))
       return -1;
     return Reply();
   }
 
-private:
+ private:
   int fd_ = -1;
   bool connected_ = false;
   std::string buffer_;
 };
 
-TEST(ServerHarnessLive, EachFtpServerAcceptsItsUser)
-{
+TEST(ServerHarnessLive, EachFtpServerAcceptsItsUser) {
   ServerHarness servers;
   KX_SKIP_WITHOUT_SERVERS(servers, "pyftpd_port");
   for (std::string name : {"vsftpd", "pyftpd"}) {
@@ -115,8 +107,7 @@ TEST(ServerHarnessLive, EachFtpServerAcceptsItsUser)
 
 // Fixtures a test writes into vsftpd's root as root are the server user's only after
 // GiveToVsftpdUser; before, vsftpd may not delete a file in such a folder.
-TEST(ServerHarnessLive, GivenFixturesCanBeDeletedByVsftpd)
-{
+TEST(ServerHarnessLive, GivenFixturesCanBeDeletedByVsftpd) {
   ServerHarness servers;
   KX_SKIP_WITHOUT_SERVERS(servers, "vsftpd_port", "vsftpd_uid");
   std::string folder = "given-" + std::to_string(::getpid());

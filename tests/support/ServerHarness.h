@@ -25,11 +25,9 @@
 namespace kaminex {
 
 class ServerHarness {
-public:
-  static std::string DefaultPath()
-  {
-    if (const char* path = std::getenv("KAMINEX_SERVERS_JSON"); path && *path)
-      return path;
+ public:
+  static std::string DefaultPath() {
+    if (const char* path = std::getenv("KAMINEX_SERVERS_JSON"); path && *path) return path;
 #ifdef KAMINEX_BINARY_DIR
     return std::string(KAMINEX_BINARY_DIR) + "/harness/servers.json";
 #else
@@ -38,8 +36,7 @@ public:
   }
 
   // False when the file does not exist or holds no pair.
-  bool Load(const std::string& path = DefaultPath())
-  {
+  bool Load(const std::string& path = DefaultPath()) {
     path_ = path;
     values_.clear();
     std::ifstream in(path);
@@ -47,60 +44,56 @@ public:
     while (std::getline(in, line)) {
       std::string key, value;
       size_t pos = line.find('"');
-      if (pos == std::string::npos || !ReadString(line, pos, key))
-        continue;
+      if (pos == std::string::npos || !ReadString(line, pos, key)) continue;
       pos = line.find(':', pos);
-      if (pos == std::string::npos || (pos = line.find('"', pos)) == std::string::npos)
-        continue;
-      if (ReadString(line, pos, value))
-        values_[key] = value;
+      if (pos == std::string::npos || (pos = line.find('"', pos)) == std::string::npos) continue;
+      if (ReadString(line, pos, value)) values_[key] = value;
     }
     return !values_.empty();
   }
 
-  bool Has(const std::string& key) const { return values_.count(key) != 0; }
+  bool Has(const std::string& key) const {
+    return values_.count(key) != 0;
+  }
 
-  std::string Get(const std::string& key) const
-  {
+  std::string Get(const std::string& key) const {
     auto it = values_.find(key);
     return it == values_.end() ? std::string() : it->second;
   }
 
   // 0 when the key is absent or not a number.
-  int Port(const std::string& key) const { return std::atoi(Get(key).c_str()); }
+  int Port(const std::string& key) const {
+    return std::atoi(Get(key).c_str());
+  }
 
   // Empty when the file was read and has every key; otherwise why the test cannot run.
-  std::string Missing(std::initializer_list<const char*> keys)
-  {
+  std::string Missing(std::initializer_list<const char*> keys) {
     if (values_.empty() && !Load(path_))
       return "no servers file " + path_ + " (ctest starts the servers; see scripts/harness)";
     for (const char* key : keys)
       if (!Has(key))
-        return std::string("this run has no ") + key + (Has("skipped") ? " (skipped: " + Get("skipped") + ")" : "");
+        return std::string("this run has no ") + key +
+               (Has("skipped") ? " (skipped: " + Get("skipped") + ")" : "");
     return {};
   }
 
   // Files a test puts into vsftpd_root must belong to vsftpd's user, or the server cannot
   // rename or delete them.
-  bool GiveToVsftpdUser(const std::filesystem::path& path) const
-  {
+  bool GiveToVsftpdUser(const std::filesystem::path& path) const {
     uid_t uid = static_cast<uid_t>(std::atol(Get("vsftpd_uid").c_str()));
     gid_t gid = static_cast<gid_t>(std::atol(Get("vsftpd_gid").c_str()));
-    if (!Has("vsftpd_uid") || ::lchown(path.c_str(), uid, gid) != 0)
-      return false;
+    if (!Has("vsftpd_uid") || ::lchown(path.c_str(), uid, gid) != 0) return false;
     std::error_code error;
     if (!std::filesystem::is_directory(path, error) || std::filesystem::is_symlink(path, error))
       return true;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(path, error))
-      if (::lchown(entry.path().c_str(), uid, gid) != 0)
-        return false;
+      if (::lchown(entry.path().c_str(), uid, gid) != 0) return false;
     return !error;
   }
 
-private:
+ private:
   // Reads the JSON string that opens at line[pos]; pos ends after its closing quote.
-  static bool ReadString(const std::string& line, size_t& pos, std::string& out)
-  {
+  static bool ReadString(const std::string& line, size_t& pos, std::string& out) {
     for (++pos; pos < line.size(); ++pos) {
       char c = line[pos];
       if (c == '"') {
@@ -123,8 +116,7 @@ private:
 }  // namespace kaminex
 
 // Skips the current test unless the servers file exists and has every key given.
-#define KX_SKIP_WITHOUT_SERVERS(harness, ...)                                  \
-  do {                                                                         \
-    if (std::string why_ = (harness).Missing({__VA_ARGS__}); !why_.empty())    \
-      GTEST_SKIP() << why_;                                                    \
+#define KX_SKIP_WITHOUT_SERVERS(harness, ...)                                                     \
+  do {                                                                                            \
+    if (std::string why_ = (harness).Missing({__VA_ARGS__}); !why_.empty()) GTEST_SKIP() << why_; \
   } while (0)
