@@ -48,7 +48,9 @@ done
 ftp -o /dev/null -Q "MKD $work/made" -Q "RNFR $work/$sjis_name" -Q "RNTO $work/made/moved.txt" \
   "$base/" || fail "MKD/RNFR/RNTO"
 [ -d "$root/$work/made" ] || fail "MKD left no folder"
-[ -f "$root/$work/made/moved.txt" ] && [ ! -e "$root/$work/$sjis_name" ] || fail "rename not on disk"
+if [ ! -f "$root/$work/made/moved.txt" ] || [ -e "$root/$work/$sjis_name" ]; then
+  fail "rename not on disk"
+fi
 ftp -o /dev/null -Q "DELE $work/made/moved.txt" -Q "RMD $work/made" "$base/" || fail "DELE/RMD"
 [ ! -e "$root/$work/made" ] || fail "DELE/RMD left $root/$work/made"
 
