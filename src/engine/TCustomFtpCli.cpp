@@ -1,0 +1,633 @@
+#include "engine/TCustomFtpCli.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "engine/WinsockError.h"
+#include "platform/LocalFile.h"
+
+namespace kaminex {
+
+namespace {
+
+bool HasLineBreak(const std::string& s) {
+  return s.find_first_of("\r\n") != std::string::npos;
+}
+
+std::string WinsockReply(int error) {
+  return "500 " + ErrorText(error) + " (Winsock error #" + std::to_string(error) + ")";
+}
+
+// The fixed order in which the sequencer takes pending steps.
+constexpr TFtpStep kStepOrder[] = {stepPort, stepRest, stepRetr, stepStor, stepAppe,
+                                   stepList, stepNlst, stepRnfr, stepRnto};
+
+constexpr std::uint32_t Bit(TFtpStep s) {
+  return 1u << s;
+}
+
+}  // namespace
+
+TCustomFtpCli::TCustomFtpCli(EventLoop& loop)
+    : loop_(loop),
+      alive_(std::make_shared<bool>(true)),
+      controlSocket_(std::make_unique<TWSocket>(loop)),
+      dataSocket_(std::make_unique<TWSocket>(loop)) {
+  controlSocket_->OnDnsLookupDone = [this](TWSocket*, int error) { ControlDnsDone(error); };
+  controlSocket_->OnSessionConnected = [this](TWSocket*, int error) { ControlConnected(error); };
+  controlSocket_->OnDataAvailable = [this](TWSocket*, int) { ControlDataAvailable(); };
+  controlSocket_->OnSessionClosed = [this](TWSocket*, int error) { ControlClosed(error); };
+}
+
+TCustomFtpCli::~TCustomFtpCli() {
+  alive_.reset();
+  localStream_.reset();
+}
+
+std::int64_t TCustomFtpCli::NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+      .count();
+}
+
+TFtpShareMode TCustomFtpCli::ShareMode() const {
+  switch (shareFlags_) {
+    case 0x00:
+      return ftpShareCompat;
+    case 0x20:
+      return ftpShareDenyWrite;
+    case 0x30:
+      return ftpShareDenyRead;
+    case 0x40:
+      return ftpShareDenyNone;
+    default:
+      return ftpShareExclusive;
+  }
+}
+
+void TCustomFtpCli::SetShareMode(TFtpShareMode mode) {
+  static constexpr std::uint16_t kFlags[] = {0x00, 0x10, 0x20, 0x30, 0x40};
+  shareFlags_ = mode <= ftpShareDenyNone ? kFlags[mode] : 0x10;
+}
+
+// The one place the protocol state changes.
+void TCustomFtpCli::SetState(TFtpState s) {
+  if (s == state_) return;
+  TFtpState old = state_;
+  state_ = s;
+  if (TraceStates) ShowLine("! State " + std::to_string(old) + " -> " + std::to_string(s));
+  if (OnStateChange) OnStateChange(this);
+}
+
+void TCustomFtpCli::ShowLine(const std::string& msg) {
+  if (!OnDisplay) return;
+  std::string copy = msg;
+  OnDisplay(this, copy);
+}
+
+void TCustomFtpCli::ReportError(const std::string& msg) {
+  refusedDuringStart_ = true;
+  if (!OnRequestError) throw FtpException(msg);
+  std::string copy = msg;
+  OnRequestError(this, copy);
+}
+
+// A refusal by a step of a running sequence leaves no sequence behind: its request can never
+// end, and a stale continuation would run after the caller's next request.
+void TCustomFtpCli::Refuse(const std::string& msg) {
+  if (inSequence_ && Ready()) {
+    inSequence_ = false;
+    stepContinuation_ = nullptr;
+    pendingSteps_ = 0;
+    FreeLocalFile();
+    SetState(fsReady);
+  }
+  ReportError(msg);
+}
+
+void TCustomFtpCli::TakeErrorMessage() {
+  if (errorMessage_.empty()) errorMessage_ = lastReply_;
+}
+
+void TCustomFtpCli::HandleBgException(const std::exception& e) {
+  bool canClose = true;
+  if (OnBgException) OnBgException(this, e, canClose);
+}
+
+void TCustomFtpCli::PostGuarded(std::function<void()> fn) {
+  std::weak_ptr<bool> alive = alive_;
+  loop_.Post([this, alive, fn = std::move(fn)] {
+    if (alive.expired()) return;
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      HandleBgException(e);
+    }
+  });
+}
+
+// ---- commands ----
+
+void TCustomFtpCli::WriteCommand(const std::string& cmd) {
+  std::string line = cmd;
+  if (OnCommand) OnCommand(this, line);
+  ShowLine("> " + line);
+  if (controlSocket_->State() == wsConnected) controlSocket_->SendStr(line + "\r\n");
+}
+
+void TCustomFtpCli::ExecCommand(TFtpRequest rq, const std::string& line, Handler afterReply,
+                                std::initializer_list<int> accepted) {
+  if (!Ready()) return Refuse("FTP component not ready");
+  if (!connected_) return Refuse("FTP component not connected");
+  // A name with a line break would smuggle a second command onto the control connection.
+  if (HasLineBreak(line)) return Refuse("Command contains a line break");
+  if (!inSequence_) {
+    rqType_ = rq;
+    stepContinuation_ = nullptr;
+    errorMessage_.clear();
+    requestResult_ = 0;
+  }
+  acceptedCodes_.fill(0);
+  std::size_t n = 0;
+  for (int code : accepted) {
+    if (n == 15) break;
+    acceptedCodes_[n++] = code;
+  }
+  doneSignalled_ = false;
+  replyHandler_ = &TCustomFtpCli::StandardReply;
+  afterReply_ = afterReply;
+  SetState(fsAwaitingReply);
+  WriteCommand(line);
+}
+
+void TCustomFtpCli::FinishRequest(int error) {
+  if (doneSignalled_) return;
+  doneSignalled_ = true;
+  if (error == 0 && stepContinuation_ != nullptr) {
+    if (state_ != fsAborting) SetState(fsStepReady);
+    (this->*stepContinuation_)();
+    return;
+  }
+  if (error != 0)
+    requestResult_ = error;  // so the synchronous wait never reads a failure as success
+  stepContinuation_ = nullptr;
+  pendingSteps_ = 0;
+  SetState(fsReady);
+  if (dataSocket_->State() != wsClosed) {
+    ClearDataHandlers();
+    dataSocket_->Close();
+  }
+  FreeLocalFile();
+  inSequence_ = false;
+  TFtpRequest rq = rqType_;
+  PostGuarded([this, rq, error] { DeliverRequestDone(rq, error); });
+}
+
+void TCustomFtpCli::DeliverRequestDone(TFtpRequest rq, int error) {
+  if (OnRequestDone) OnRequestDone(this, rq, error);
+}
+
+// ---- multi-step requests ----
+
+void TCustomFtpCli::StartSequence(TFtpRequest rq, std::uint32_t steps) {
+  if (!Ready()) return Refuse("FTP component not ready");
+  rqType_ = rq;
+  requestResult_ = 0;
+  pendingSteps_ = steps;
+  currentStep_ = previousStep_ = stepNone;
+  sequenceError_ = 0;
+  inSequence_ = true;
+  lastReply_.clear();
+  errorMessage_.clear();
+  RunSequencer();
+}
+
+void TCustomFtpCli::RunSequencer() {
+  if (state_ == fsAborting) {
+    pendingSteps_ = 0;
+    sequenceError_ = 426;
+    errorMessage_ = "426 Operation aborted.";
+  }
+  stepContinuation_ = &TCustomFtpCli::RunSequencer;
+  for (TFtpStep step : kStepOrder) {
+    if ((pendingSteps_ & Bit(step)) == 0) continue;
+    pendingSteps_ &= ~Bit(step);
+    previousStep_ = currentStep_;
+    currentStep_ = step;
+    StartStep(step);
+    return;
+  }
+  pendingSteps_ = 0;
+  stepContinuation_ = nullptr;
+  doneSignalled_ = false;
+  FinishRequest(sequenceError_);
+}
+
+void TCustomFtpCli::StartStep(TFtpStep step) {
+  switch (step) {
+    case stepPort:
+      return StepPort();
+    case stepRest:
+      return StepRest();
+    case stepRetr:
+      return StepRetr();
+    case stepStor:
+      return StepStor();
+    case stepAppe:
+      return StepAppe();
+    case stepList:
+      return StepList();
+    case stepNlst:
+      return StepNlst();
+    case stepRnfr:
+      return StartRnfr();
+    case stepRnto:
+      return StartRnto();
+    case stepNone:
+      return;
+  }
+}
+
+// ---- opening the connection ----
+
+void TCustomFtpCli::StartOpen() {
+  if (!Ready()) return Refuse("FTP component not ready");
+  if (connected_) return Refuse("FTP component already connected");
+  if (!inSequence_) rqType_ = rqOpen;
+  doneSignalled_ = false;
+  receiveCount_ = 0;
+  skippingOverlong_ = false;
+  multiLineCode_ = 0;
+  requestResult_ = 0;
+  dnsResultCopy_.clear();
+  errorMessage_.clear();
+  stepContinuation_ = nullptr;
+  SetState(fsResolving);
+  ShowLine("! FControlSocket.DnsLookup");
+  if (ProxyResolvesName()) {
+    dnsResultCopy_ = hostName_;
+    ConnectControl();
+    return;
+  }
+  controlSocket_->DnsLookup(hostName_);
+}
+
+// SOCKS 5 and 4A servers take the destination as a name, so the local resolver need not know it.
+bool TCustomFtpCli::ProxyResolvesName() const {
+  return !SocksServer.empty() && (SocksLevel == "5" || SocksLevel == "4A" || SocksLevel == "4a");
+}
+
+void TCustomFtpCli::ControlDnsDone(int error) {
+  ShowLine("! FControlSocket.DnsLookupDone " + controlSocket_->DnsResult());
+  if (error == 0) {
+    dnsResultCopy_ = controlSocket_->DnsResult();
+  } else if (ProxyResolvesName()) {
+    dnsResultCopy_ = hostName_;
+  } else {
+    lastReply_ = WinsockReply(error);
+    replyCode_ = requestResult_ = 500;
+    TakeErrorMessage();
+    FinishRequest(error);
+    return;
+  }
+  ConnectControl();
+}
+
+void TCustomFtpCli::ConnectControl() {
+  try {
+    controlSocket_->SetProto("tcp");
+    controlSocket_->SetPort(port_);
+    controlSocket_->SetAddr(dnsResultCopy_);
+    // Always copied, so that clearing the SOCKS server also takes effect on a reused socket.
+    controlSocket_->SetSocksServer(SocksServer);
+    controlSocket_->SetSocksPort(SocksPort);
+    controlSocket_->SetSocksLevel(SocksLevel);
+    controlSocket_->SetSocksUsercode(SocksUsercode);
+    controlSocket_->SetSocksPassword(SocksPassword);
+    controlSocket_->SetSocksAuthentication(SocksAuthentication);
+    SetState(fsAwaitingGreeting);
+    ShowLine("! FControlSocket.Connect");
+    controlSocket_->Connect();
+  } catch (const ESocketException& e) {
+    ShowLine("! FControlSocket.ConnectError");
+    lastReply_ = std::string("500 ") + ESocketException::ClassName() + ": " + e.what();
+    replyCode_ = requestResult_ = 500;
+    TakeErrorMessage();
+    FinishRequest(500);
+  }
+}
+
+void TCustomFtpCli::ControlConnected(int error) {
+  if (error != 0) {
+    lastReply_ = WinsockReply(error);
+    replyCode_ = requestResult_ = 500;
+    TakeErrorMessage();
+    stepContinuation_ = nullptr;
+    FinishRequest(error);
+    controlSocket_->Close();
+    SetState(fsReady);
+    return;
+  }
+  connected_ = true;
+}
+
+void TCustomFtpCli::ControlClosed(int error) {
+  if (connected_) {
+    connected_ = false;
+    if (state_ != fsAborting) SetState(fsNotConnected);
+    if (OnSessionClosed) OnSessionClosed(this, error);
+  }
+  if (state_ != fsAborting) SetState(fsStepReady);
+  // A request the loss interrupts has failed, whatever its last reply said; only QUIT is
+  // meant to end this way.
+  if (!doneSignalled_ && requestResult_ == 0 && rqType_ != rqQuit) {
+    requestResult_ = error != 0 ? error : 421;
+    if (errorMessage_.empty()) errorMessage_ = "421 Connection closed by server";
+  }
+  FinishRequest(requestResult_);
+}
+
+void TCustomFtpCli::CloseControlAfterReply() {
+  controlSocket_->Close();
+}
+
+// ---- reply assembly ----
+
+void TCustomFtpCli::ControlDataAvailable() {
+  if (readingControl_) {
+    // Re-entered from a handler that pumps the loop: finish the outer round first.
+    PostGuarded([this] { ControlDataAvailable(); });
+    return;
+  }
+  std::int64_t n = controlSocket_->Receive(receiveBuffer_.data() + receiveCount_,
+                                           kReceiveBufferSize - receiveCount_);
+  if (n <= 0) return;
+  receiveCount_ += static_cast<std::size_t>(n);
+  std::weak_ptr<bool> alive = alive_;
+  readingControl_ = true;
+  try {
+    TakeLines();
+  } catch (...) {
+    if (!alive.expired()) readingControl_ = false;
+    throw;
+  }
+  if (!alive.expired()) readingControl_ = false;
+}
+
+void TCustomFtpCli::TakeLines() {
+  std::weak_ptr<bool> alive = alive_;
+  while (receiveCount_ > 0) {
+    char* begin = receiveBuffer_.data();
+    char* lf = static_cast<char*>(std::memchr(begin, '\n', receiveCount_));
+    if (skippingOverlong_) {
+      if (lf == nullptr) {
+        receiveCount_ = 0;
+        return;
+      }
+      skippingOverlong_ = false;
+      std::size_t used = static_cast<std::size_t>(lf - begin) + 1;
+      std::memmove(begin, begin + used, receiveCount_ - used);
+      receiveCount_ -= used;
+      continue;
+    }
+    if (lf == nullptr) {
+      if (receiveCount_ < kReceiveBufferSize) return;
+      HandleOverlongLine();
+      if (alive.expired()) return;
+      continue;
+    }
+    std::size_t used = static_cast<std::size_t>(lf - begin) + 1;
+    std::string line(begin, static_cast<std::size_t>(lf - begin));
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+      line.pop_back();
+    lastReply_ = line;
+    if (OnResponse) {
+      OnResponse(this);
+      if (alive.expired()) return;
+    }
+    std::memmove(begin, begin + used, receiveCount_ - used);
+    receiveCount_ -= used;
+    HandleLine();
+    if (alive.expired()) return;
+  }
+}
+
+// A line longer than the buffer is cut and the rest of it skipped; the request waiting for it
+// ends with an error instead of waiting for a line end that does not fit.
+void TCustomFtpCli::HandleOverlongLine() {
+  std::string line(receiveBuffer_.data(), receiveCount_);
+  while (!line.empty() && line.back() == '\r')
+    line.pop_back();
+  receiveCount_ = 0;
+  skippingOverlong_ = true;
+  lastReply_ = line;
+  if (OnResponse) OnResponse(this);
+  ShowLine("< " + line);
+  if (state_ != fsAwaitingReply && state_ != fsAwaitingGreeting) return;
+  lastReply_ =
+      "500 Reply line too long (more than " + std::to_string(kReceiveBufferSize) + " bytes)";
+  replyCode_ = requestResult_ = 500;
+  TakeErrorMessage();
+  if (state_ == fsAwaitingGreeting) {
+    controlSocket_->Close();
+    return;
+  }
+  FinishRequest(500);
+}
+
+int TCustomFtpCli::ParseCode(const std::string& line, bool& continuation) {
+  std::size_t i = 0;
+  while (i < line.size() &&
+         (line[i] == ' ' || line[i] == '\t' || line[i] == '\r' || line[i] == '\n'))
+    ++i;
+  bool negative = false;
+  if (i < line.size() && (line[i] == '+' || line[i] == '-')) negative = line[i++] == '-';
+  long code = 0;
+  while (i < line.size() && std::isdigit(static_cast<unsigned char>(line[i]))) {
+    if (code < 100000000) code = code * 10 + (line[i] - '0');
+    ++i;
+  }
+  continuation = i < line.size() && line[i] == '-';
+  return static_cast<int>(negative ? -code : code);
+}
+
+// Decides whether a control line ends a reply. A multi-line reply ends only on a line with its
+// own code and no hyphen, so text lines that happen to start with digits are not taken for it.
+bool TCustomFtpCli::IsFinalLine(const std::string& line) {
+  if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0]))) return false;
+  bool continuation = false;
+  int code = ParseCode(line, continuation);
+  if (multiLineCode_ != 0) {
+    if (code != multiLineCode_ || continuation) return false;
+    multiLineCode_ = 0;
+  } else if (continuation) {
+    multiLineCode_ = code;
+    return false;
+  }
+  replyCode_ = code;
+  return true;
+}
+
+void TCustomFtpCli::HandleLine() {
+  switch (state_) {
+    case fsAwaitingGreeting:
+      return HandleGreetingLine();
+    case fsAwaitingReply:
+      if (!IsFinalLine(lastReply_)) return;
+      if (replyHandler_ == nullptr) return ReportError("Program error: FNext is nil");
+      (this->*replyHandler_)();
+      return;
+    default:
+      IsFinalLine(lastReply_);  // keeps track of multi-line replies outside a request
+      ShowLine("< " + lastReply_);
+      return;
+  }
+}
+
+void TCustomFtpCli::HandleGreetingLine() {
+  ShowLine("< " + lastReply_);
+  if (!IsFinalLine(lastReply_)) return;
+  if (replyCode_ != 220) {
+    TakeErrorMessage();
+    requestResult_ = replyCode_;
+    controlSocket_->Close();  // the close ends the request
+    return;
+  }
+  SetState(fsConnected);
+  if (OnSessionConnected) OnSessionConnected(this, 0);
+  FinishRequest(0);
+}
+
+void TCustomFtpCli::StandardReply() {
+  ShowLine("< " + lastReply_);
+  bool continuation = false;
+  int code = ParseCode(lastReply_, continuation);
+  replyCode_ = code;
+  bool ok;
+  if (acceptedCodes_[0] != 0) {
+    ok = false;
+    for (int accepted : acceptedCodes_) {
+      if (accepted == 0) break;
+      if (accepted == code) ok = true;
+    }
+  } else {
+    ok = code < 500;
+  }
+  if (ok) {
+    requestResult_ = 0;
+  } else {
+    requestResult_ = code;
+    TakeErrorMessage();
+  }
+  if (passive_ && code == 227) pasvReply_ = lastReply_;
+  if (afterReply_ != nullptr) {
+    (this->*afterReply_)();
+    return;
+  }
+  FinishRequest(requestResult_);
+}
+
+// ---- quit and abort ----
+
+void TCustomFtpCli::StartQuit() {
+  FreeLocalFile();
+  ExecCommand(rqQuit, "QUIT", &TCustomFtpCli::CloseControlAfterReply, {221});
+}
+
+void TCustomFtpCli::AbortRequest() {
+  TFtpState old = state_;
+  SetState(fsAborting);
+  if (old == fsResolving) controlSocket_->CancelDnsLookup();
+  dataSocket_->Close();
+  replyHandler_ = nullptr;
+  FreeLocalFile();
+  SetState(fsReady);
+}
+
+// ---- single-command requests ----
+
+void TCustomFtpCli::StartUser() {
+  if (userName_.empty()) return Refuse("UserName emtpy");
+  ExecCommand(rqUser, "USER " + userName_, nullptr, {331, 230});
+}
+
+void TCustomFtpCli::StartPass() {
+  if (passWord_.empty()) return Refuse("Password emtpy");
+  ExecCommand(rqPass, "PASS " + passWord_, nullptr, {230});
+}
+
+void TCustomFtpCli::StartCwd() {
+  if (hostDirName_.empty()) return Refuse("HostDirName emtpy");
+  ExecCommand(rqCwd, "CWD " + hostDirName_, nullptr, {200, 250, 257});
+}
+
+void TCustomFtpCli::StartType() {
+  ExecCommand(rqType, std::string("TYPE ") + typeLetter_, nullptr, {200});
+}
+
+void TCustomFtpCli::StartTypeBinary() {
+  SetBinary(true);
+  StartType();
+}
+
+void TCustomFtpCli::StartTypeAscii() {
+  SetBinary(false);
+  StartType();
+}
+
+void TCustomFtpCli::StartPwd() {
+  ExecCommand(rqPwd, "PWD", nullptr, {250, 251, 257});
+}
+void TCustomFtpCli::StartCdup() {
+  ExecCommand(rqCdup, "CDUP", nullptr, {250});
+}
+void TCustomFtpCli::StartMkd() {
+  ExecCommand(rqMkd, "MKD " + hostFileName_, nullptr, {257});
+}
+void TCustomFtpCli::StartRmd() {
+  ExecCommand(rqRmd, "RMD " + hostFileName_, nullptr, {250, 257});
+}
+
+void TCustomFtpCli::StartDele() {
+  ExecCommand(rqDele, "DELE " + hostFileName_, nullptr, {200, 250, 257});
+}
+
+void TCustomFtpCli::StartRnfr() {
+  ExecCommand(rqRnfr, "RNFR " + hostFileName_, nullptr, {350});
+}
+
+void TCustomFtpCli::StartRnto() {
+  ExecCommand(rqRnto, "RNTO " + localFileName_, nullptr, {200, 250, 257});
+}
+
+void TCustomFtpCli::StartRename() {
+  StartSequence(rqRename, Bit(stepRnfr) | Bit(stepRnto));
+}
+void TCustomFtpCli::StartQuote() {
+  ExecCommand(rqQuote, localFileName_, nullptr, {});
+}
+
+// ---- transfer requests ----
+
+void TCustomFtpCli::StartPortRetr() {
+  StartSequence(rqRetr, Bit(stepPort) | Bit(stepRetr));
+}
+
+void TCustomFtpCli::StartPortRestRetr() {
+  StartSequence(rqRestRetr, Bit(stepPort) | Bit(stepRest) | Bit(stepRetr));
+}
+
+void TCustomFtpCli::StartPortList() {
+  StartSequence(rqList, Bit(stepPort) | Bit(stepList));
+}
+void TCustomFtpCli::StartPortNlst() {
+  StartSequence(rqNlst, Bit(stepPort) | Bit(stepNlst));
+}
+void TCustomFtpCli::StartPortStor() {
+  StartSequence(rqStor, Bit(stepPort) | Bit(stepStor));
+}
+void TCustomFtpCli::StartPortAppe() {
+  StartSequence(rqAppe, Bit(stepPort) | Bit(stepAppe));
+}
+
+}  // namespace kaminex

@@ -1,0 +1,344 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "engine/TWSocket.h"
+#include "platform/EventLoop.h"
+
+namespace kaminex {
+
+class TLocalFile;
+
+enum TFtpState : std::uint8_t {
+  fsNotConnected = 0,
+  fsReady = 1,
+  fsStepReady = 2,
+  fsResolving = 3,
+  fsConnected = 4,
+  fsAborting = 5,
+  fsAwaitingGreeting = 7,
+  fsAwaitingReply = 8,
+};
+
+enum TFtpRequest : std::uint8_t {
+  rqNone = 0,
+  rqOpen = 1,
+  rqUser = 2,
+  rqPass = 3,
+  rqCwd = 4,
+  rqList = 7,
+  rqNlst = 8,
+  rqPort = 9,
+  rqRetr = 10,
+  rqQuit = 15,
+  rqStor = 17,
+  rqAppe = 18,
+  rqMkd = 21,
+  rqRmd = 22,
+  rqDele = 24,
+  rqRename = 25,
+  rqRnto = 26,
+  rqRnfr = 27,
+  rqPwd = 31,
+  rqQuote = 32,
+  rqCdup = 33,
+  rqType = 36,
+  rqRest = 37,
+  rqRestRetr = 38,
+};
+
+enum TFtpShareMode : std::uint8_t {
+  ftpShareCompat,
+  ftpShareExclusive,
+  ftpShareDenyWrite,
+  ftpShareDenyRead,
+  ftpShareDenyNone,
+};
+
+// Options as a bit set of TFtpOption values.
+enum TFtpOption : std::uint8_t { ftpAcceptLF = 1, ftpNoAutoResumeAt = 2 };
+using TFtpOptions = std::uint8_t;
+
+// Steps of a multi-step request; the value is the bit number in the pending set.
+enum TFtpStep : std::uint8_t {
+  stepNone = 0,
+  stepRnfr = 8,
+  stepRnto = 9,
+  stepRetr = 10,
+  stepList = 11,
+  stepStor = 17,
+  stepRest = 19,
+  stepNlst = 21,
+  stepAppe = 22,
+  stepPort = 23,
+};
+
+// Raised for a refused request when no OnRequestError handler is assigned.
+class FtpException : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The FTP protocol engine: a control connection and a data connection, driven by the event
+// loop. A caller starts a request; its end comes later through OnRequestDone.
+class TCustomFtpCli {
+ public:
+  using TFtpDisplay = std::function<void(TCustomFtpCli* sender, std::string& msg)>;
+  using TFtpCommand = std::function<void(TCustomFtpCli* sender, std::string& cmd)>;
+  using TNotifyEvent = std::function<void(TCustomFtpCli* sender)>;
+  using TSessionEvent = std::function<void(TCustomFtpCli* sender, int error)>;
+  using TFtpRequestDone = std::function<void(TCustomFtpCli* sender, TFtpRequest rq, int error)>;
+  using TFtpProgress = std::function<void(TCustomFtpCli* sender, std::int64_t count, bool& abort)>;
+  using TBgExceptionEvent =
+      std::function<void(TCustomFtpCli* sender, const std::exception& e, bool& canClose)>;
+
+  explicit TCustomFtpCli(EventLoop& loop);
+  virtual ~TCustomFtpCli();
+  TCustomFtpCli(const TCustomFtpCli&) = delete;
+  TCustomFtpCli& operator=(const TCustomFtpCli&) = delete;
+
+  // ---- properties ----
+  const std::string& HostName() const { return hostName_; }
+  void SetHostName(const std::string& v) { hostName_ = v; }
+  const std::string& Port() const { return port_; }
+  void SetPort(const std::string& v) { port_ = v; }
+  const std::string& UserName() const { return userName_; }
+  void SetUserName(const std::string& v) { userName_ = v; }
+  const std::string& PassWord() const { return passWord_; }
+  void SetPassWord(const std::string& v) { passWord_ = v; }
+  const std::string& HostDirName() const { return hostDirName_; }
+  void SetHostDirName(const std::string& v) { hostDirName_ = v; }
+  const std::string& HostFileName() const { return hostFileName_; }
+  void SetHostFileName(const std::string& v) { hostFileName_ = v; }
+  const std::string& LocalFileName() const { return localFileName_; }
+  void SetLocalFileName(const std::string& v) { localFileName_ = v; }
+  bool Binary() const { return typeLetter_ == 'I'; }
+  void SetBinary(bool v) { typeLetter_ = v ? 'I' : 'A'; }
+  char TypeLetter() const { return typeLetter_; }
+  const std::string& ErrorMessage() const { return errorMessage_; }
+  TFtpShareMode ShareMode() const;
+  void SetShareMode(TFtpShareMode mode);
+  std::uint16_t ShareFlags() const { return shareFlags_; }
+  TFtpOptions Options() const { return options_; }
+  void SetOptions(TFtpOptions v) { options_ = v; }
+  bool Passive() const { return passive_; }
+  void SetPassive(bool v) { passive_ = v; }
+  std::int64_t ResumeAt() const { return resumeAt_; }
+  void SetResumeAt(std::int64_t v) { resumeAt_ = v; }
+  std::int64_t ByteCount() const { return byteCount_; }
+  bool StopSending() const { return stopSending_; }
+  void SetStopSending(bool v) { stopSending_ = v; }
+
+  // SOCKS settings, copied onto the sockets at connect time.
+  std::string SocksServer, SocksLevel = "5", SocksPort, SocksUsercode, SocksPassword;
+  TSocksAuthentication SocksAuthentication = socksNoAuthentication;
+
+  // When set, every state change is shown as "! State old -> new" (a debugging aid).
+  bool TraceStates = false;
+
+  // ---- read-only state ----
+  TFtpState State() const { return state_; }
+  bool Connected() const { return connected_; }
+  int ReplyCode() const { return replyCode_; }
+  int RequestResult() const { return requestResult_; }
+  TFtpRequest RequestType() const { return rqType_; }
+  const std::string& LastReply() const { return lastReply_; }
+  const std::string& PasvReply() const { return pasvReply_; }
+  const std::string& DataVerb() const { return dataVerb_; }
+  const std::string& DnsResult() const { return dnsResultCopy_; }
+  TWSocket& ControlSocket() { return *controlSocket_; }
+  TWSocket& DataSocket() { return *dataSocket_; }
+  bool LocalFileOpen() const { return localStream_ != nullptr; }
+  EventLoop& Loop() { return loop_; }
+
+  // ---- events ----
+  TFtpDisplay OnDisplay;
+  TFtpCommand OnCommand;
+  TNotifyEvent OnResponse;
+  TSessionEvent OnSessionConnected;
+  TSessionEvent OnSessionClosed;
+  TNotifyEvent OnStateChange;
+  TFtpRequestDone OnRequestDone;
+  TFtpProgress OnProgress;
+  TBgExceptionEvent OnBgException;
+  TFtpDisplay OnRequestError;
+
+  // ---- operations ----
+  virtual void WriteCommand(const std::string& cmd);
+  virtual void ShowLine(const std::string& msg);
+  virtual void ReportError(const std::string& msg);
+  virtual bool ReportProgress();
+  virtual void StepPort();
+  virtual void ShowTransferStats();
+  virtual void HandleBgException(const std::exception& e);
+  virtual void StartOpen();
+  virtual void StartUser();
+  virtual void StartPass();
+  virtual void StartQuit();
+  virtual void AbortRequest();
+  virtual void StartPortRetr();
+  virtual void StepRetr();
+  virtual void StartPortStor();
+  virtual void StepStor();
+  virtual void StartPortAppe();
+  virtual void StepAppe();
+  virtual void StepList();
+  virtual void StartPortList();
+  virtual void StepNlst();
+  virtual void StartPortNlst();
+  virtual void StartType();
+  virtual void StartTypeBinary();
+  virtual void StartTypeAscii();
+  virtual void StartPwd();
+  virtual void StartCwd();
+  virtual void StartCdup();
+  virtual void StartMkd();
+  virtual void StartRmd();
+  virtual void StartDele();
+  virtual void StartRnfr();
+  virtual void StartRnto();
+  virtual void StartRename();
+  virtual void StartQuote();
+  virtual void StepRest();
+  virtual void StartPortRestRetr();
+
+  static constexpr std::size_t kReceiveBufferSize = 4096;
+
+ protected:
+  using Handler = void (TCustomFtpCli::*)();
+  using Clock = std::chrono::steady_clock;
+
+  static std::int64_t NowMs();
+  void SetState(TFtpState s);
+  void Refuse(const std::string& msg);
+  bool Ready() const { return state_ == fsReady || state_ == fsStepReady; }
+  void TakeErrorMessage();
+  void ExecCommand(TFtpRequest rq, const std::string& line, Handler afterReply,
+                   std::initializer_list<int> accepted);
+  void FinishRequest(int error);
+  void StartSequence(TFtpRequest rq, std::uint32_t steps);
+  void RunSequencer();
+  void StartStep(TFtpStep step);
+  void PostGuarded(std::function<void()> fn);
+  void DeliverRequestDone(TFtpRequest rq, int error);
+
+  // Control connection.
+  void ControlDnsDone(int error);
+  void ControlConnected(int error);
+  void ControlDataAvailable();
+  void ControlClosed(int error);
+  void ConnectControl();
+  bool ProxyResolvesName() const;
+  void TakeLines();
+  bool IsFinalLine(const std::string& line);
+  void HandleLine();
+  void HandleGreetingLine();
+  void HandleOverlongLine();
+  static int ParseCode(const std::string& line, bool& continuation);
+  void StandardReply();
+  void CloseControlAfterReply();
+
+  // Data connection (TCustomFtpCliData.cpp).
+  void ResetDataSocket();
+  void ClearDataHandlers();
+  bool ParsePasvReply(std::string& address, std::string& port) const;
+  bool StartPassiveConnect(int failCode);
+  void FreeLocalFile();
+  void StartReceive(const char* verb, TFtpRequest rq);
+  std::string DataCommand() const;
+  bool OpenReceiveFile();
+  void ReceiveConnected(int error);
+  void ReceiveAccept();
+  void ReceiveData();
+  void ReceiveClosed(int error);
+  void ReceiveReply();
+  void TransferReply();
+  void CheckReceiveEnd();
+  void StartStore(bool append);
+  void StoreConnected(int error);
+  void StoreAccept();
+  void StoreDiscard();
+  void StoreReply();
+  void StoreEndReply();
+  void StoreClosed(int error);
+  void CheckStoreEnd();
+  void StartSending();
+  void SendChunk(int error);
+  void FailLocalIo(int code, const std::string& message);
+  char* IoBuffer();
+
+  EventLoop& loop_;
+  std::shared_ptr<bool> alive_;
+
+  std::int64_t lastProgressTick_ = 0;
+
+  std::string hostName_, port_ = "ftp", userName_, passWord_, hostDirName_, hostFileName_,
+                         localFileName_;
+  char typeLetter_ = 'I';
+  std::uint16_t shareFlags_ = 0x10;
+  bool appendMode_ = false;
+  TFtpOptions options_ = ftpAcceptLF;
+  bool passive_ = false;
+
+  std::unique_ptr<TWSocket> controlSocket_;
+  std::unique_ptr<TWSocket> dataSocket_;
+  std::string dnsResultCopy_;
+
+  std::int64_t dataStartTick_ = 0;
+  std::int64_t dataEndTick_ = 0;
+
+  TFtpState state_ = fsReady;
+  int replyCode_ = 0;
+  int requestResult_ = 0;
+  std::uint32_t pendingSteps_ = 0;
+  TFtpStep currentStep_ = stepNone;
+  TFtpStep previousStep_ = stepNone;
+  int sequenceError_ = 0;
+  bool inSequence_ = false;
+  TFtpRequest rqType_ = rqNone;
+  bool doneSignalled_ = false;
+
+  std::array<char, kReceiveBufferSize> receiveBuffer_{};
+  std::size_t receiveCount_ = 0;
+  bool skippingOverlong_ = false;  // discarding the rest of a line that did not fit
+  bool readingControl_ = false;
+  int multiLineCode_ = 0;  // code of the multi-line reply being read, 0 outside one
+  std::string lastReply_;
+  std::string pasvReply_;
+  std::string errorMessage_;
+
+  int dataCloseError_ = 0;
+  int transferError_ = 0;  // a local failure that must fail the transfer whatever the close says
+  std::string dataVerb_;
+  bool connected_ = false;
+  std::int64_t byteCount_ = 0;
+  std::int64_t resumeAt_ = 0;
+
+  bool serverSaidDone_ = false;
+  bool dataClosed_ = false;
+  bool storeClosed_ = false;
+  bool storeAccepted_ = false;
+  bool dataReady_ = false;
+  bool storeEof_ = false;
+  bool stopSending_ = false;
+  bool sendingStarted_ = false;
+  bool closeWhenSent_ = false;
+
+  Handler replyHandler_ = nullptr;
+  std::array<int, 16> acceptedCodes_{};
+  Handler afterReply_ = nullptr;
+  Handler stepContinuation_ = nullptr;
+
+  std::unique_ptr<TLocalFile> localStream_;
+  std::unique_ptr<char[]> ioBuffer_;
+  bool refusedDuringStart_ = false;
+};
+
+}  // namespace kaminex

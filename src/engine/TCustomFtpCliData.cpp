@@ -1,0 +1,556 @@
+// The data-connection half of TCustomFtpCli: port step, receiving, storing, progress.
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/TCustomFtpCli.h"
+#include "engine/WinsockError.h"
+#include "platform/FileSystem.h"
+#include "platform/LocalFile.h"
+
+namespace kaminex {
+
+namespace {
+
+// Large reads and writes keep the per-event cost small against the bytes moved.
+constexpr std::size_t kIoChunk = 256 * 1024;
+
+bool HasLineBreak(const std::string& s) {
+  return s.find_first_of("\r\n") != std::string::npos;
+}
+
+// Reads up to six comma-separated numbers starting at text[pos].
+bool ReadNumbers(const std::string& text, std::size_t pos, int (&out)[6]) {
+  for (int i = 0; i < 6; ++i) {
+    while (pos < text.size() && text[pos] == ' ')
+      ++pos;
+    if (pos >= text.size() || !std::isdigit(static_cast<unsigned char>(text[pos]))) return false;
+    int value = 0;
+    while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
+      value = value * 10 + (text[pos++] - '0');
+      if (value > 255) return false;
+    }
+    out[i] = value;
+    while (pos < text.size() && text[pos] == ' ')
+      ++pos;
+    if (i < 5) {
+      if (pos >= text.size() || text[pos] != ',') return false;
+      ++pos;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+char* TCustomFtpCli::IoBuffer() {
+  if (!ioBuffer_) ioBuffer_ = std::make_unique<char[]>(kIoChunk);
+  return ioBuffer_.get();
+}
+
+void TCustomFtpCli::FreeLocalFile() {
+  localStream_.reset();
+}
+
+void TCustomFtpCli::ClearDataHandlers() {
+  dataSocket_->OnSessionConnected = nullptr;
+  dataSocket_->OnSessionAvailable = nullptr;
+  dataSocket_->OnDataAvailable = nullptr;
+  dataSocket_->OnDataSent = nullptr;
+  dataSocket_->OnSessionClosed = nullptr;
+}
+
+void TCustomFtpCli::ResetDataSocket() {
+  ClearDataHandlers();
+  dataSocket_->Close();
+  dataSocket_->SetProto("tcp");
+  dataSocket_->SetAddr("0.0.0.0");
+  dataSocket_->SetPort("0");
+  dataSocket_->CopySocksSettings(*controlSocket_);
+}
+
+// ---- port step ----
+
+void TCustomFtpCli::StepPort() {
+  std::string command;
+  try {
+    ResetDataSocket();
+    if (passive_) {
+      pasvReply_.clear();
+      command = "PASV";
+    } else {
+      dataSocket_->SetLingerOnOff(wsLingerOn);
+      dataSocket_->SetLingerTimeout(10);
+      dataSocket_->Listen();
+      std::string listenAddr, localAddr, peerAddr;
+      int listenPort = 0, localPort = 0, peerPort = 0;
+      dataSocket_->GetSockName(listenAddr, listenPort);
+      controlSocket_->GetSockName(localAddr, localPort);
+      controlSocket_->GetPeerName(peerAddr, peerPort);
+      std::string host = peerAddr == "127.0.0.1" ? "127.0.0.1" : localAddr;
+      for (char& c : host) {
+        if (c == '.') c = ',';
+      }
+      command = "PORT " + host + "," + std::to_string(listenPort >> 8) + "," +
+                std::to_string(listenPort & 0xff);
+    }
+  } catch (const ESocketException& e) {
+    // Active mode through a SOCKS server cannot listen: the request fails instead of hanging.
+    lastReply_ = std::string("550 ") + ESocketException::ClassName() + ": " + e.what();
+    replyCode_ = 550;
+    TakeErrorMessage();
+    doneSignalled_ = false;
+    FinishRequest(550);
+    return;
+  }
+  byteCount_ = 0;
+  ExecCommand(rqPort, command, nullptr, {200, 227});
+}
+
+bool TCustomFtpCli::ParsePasvReply(std::string& address, std::string& port) const {
+  const std::string& r = pasvReply_;
+  int n[6] = {};
+  std::size_t open = r.find('(');
+  bool ok = false;
+  if (open != std::string::npos) {
+    ok = ReadNumbers(r, open + 1, n);
+  } else {
+    // Some servers leave out the parentheses: take the first run of six numbers after the code.
+    std::size_t pos = r.find(' ');
+    while (!ok && pos != std::string::npos && pos < r.size()) {
+      pos = r.find_first_of("0123456789", pos + 1);
+      if (pos == std::string::npos) break;
+      ok = ReadNumbers(r, pos, n);
+      if (!ok) pos = r.find_first_not_of("0123456789", pos);
+    }
+  }
+  if (!ok) return false;
+  int p = n[4] * 256 + n[5];
+  if (p == 0) return false;
+  address = std::to_string(n[0]) + "." + std::to_string(n[1]) + "." + std::to_string(n[2]) + "." +
+            std::to_string(n[3]);
+  port = std::to_string(p);
+  return true;
+}
+
+bool TCustomFtpCli::StartPassiveConnect(int failCode) {
+  try {
+    std::string address, port;
+    if (!ParsePasvReply(address, port))
+      throw ESocketException("invalid passive mode reply '" + pasvReply_ + "'");
+    dataSocket_->SetAddr(address);
+    dataSocket_->SetPort(port);
+    dataSocket_->SetLingerOnOff(wsLingerOff);
+    dataSocket_->SetLingerTimeout(0);
+    dataSocket_->CopySocksSettings(*controlSocket_);
+    dataSocket_->Connect();
+    return true;
+  } catch (const ESocketException& e) {
+    lastReply_ = std::to_string(failCode) + " " + ESocketException::ClassName() + ": " + e.what();
+    replyCode_ = failCode;
+    TakeErrorMessage();
+    ClearDataHandlers();
+    dataSocket_->Close();
+    FinishRequest(failCode);
+    return false;
+  }
+}
+
+// ---- rest step ----
+
+void TCustomFtpCli::StepRest() {
+  if ((options_ & ftpNoAutoResumeAt) == 0) resumeAt_ = FileSizeOf(localFileName_);
+  if (resumeAt_ <= 0) {
+    doneSignalled_ = false;
+    FinishRequest(0);
+    return;
+  }
+  ExecCommand(rqRest, "REST " + std::to_string(resumeAt_), nullptr, {});
+}
+
+// ---- receiving ----
+
+void TCustomFtpCli::StepRetr() {
+  StartReceive("RETR", rqRetr);
+}
+void TCustomFtpCli::StepList() {
+  StartReceive("LIST", rqList);
+}
+void TCustomFtpCli::StepNlst() {
+  StartReceive("NLST", rqNlst);
+}
+
+std::string TCustomFtpCli::DataCommand() const {
+  if (dataVerb_ == "RETR") return "RETR " + hostFileName_;
+  return hostFileName_.empty() ? dataVerb_ : dataVerb_ + " " + hostFileName_;
+}
+
+void TCustomFtpCli::StartReceive(const char* verb, TFtpRequest rq) {
+  ShowLine("! DoGetAsync");
+  if (!connected_) return Refuse(dataVerb_ + ": not connected");
+  if (localFileName_.empty()) return Refuse("LocalFileName empty");
+  if (HasLineBreak(hostFileName_)) return Refuse("Command contains a line break");
+  if (!inSequence_) rqType_ = rq;
+  dataVerb_ = verb;
+  bool restAccepted = inSequence_ && previousStep_ == stepRest && replyCode_ == 350;
+  if (!restAccepted) resumeAt_ = 0;
+  serverSaidDone_ = dataClosed_ = doneSignalled_ = false;
+  byteCount_ = 0;
+  dataCloseError_ = transferError_ = 0;
+  lastProgressTick_ = NowMs() - 300;
+
+  FreeLocalFile();
+  if (!OpenReceiveFile()) {
+    lastReply_ = "Unable to open local file " + localFileName_;
+    replyCode_ = 550;
+    TakeErrorMessage();
+    ClearDataHandlers();
+    dataSocket_->Close();
+    FinishRequest(550);
+    return;
+  }
+  dataSocket_->OnSessionConnected = [this](TWSocket*, int error) { ReceiveConnected(error); };
+  dataSocket_->OnSessionAvailable = [this](TWSocket*, int) { ReceiveAccept(); };
+  dataSocket_->OnDataAvailable = [this](TWSocket*, int) { ReceiveData(); };
+  dataSocket_->OnDataSent = nullptr;
+  dataSocket_->OnSessionClosed = [this](TWSocket*, int error) { ReceiveClosed(error); };
+  if (passive_ && !StartPassiveConnect(550)) return;
+  SetState(fsAwaitingReply);
+  replyHandler_ = &TCustomFtpCli::ReceiveReply;
+  WriteCommand(DataCommand());
+}
+
+bool TCustomFtpCli::OpenReceiveFile() {
+  int err = 0;
+  if (resumeAt_ > 0) {
+    localStream_ = TLocalFile::Open(localFileName_, TFileAccess::Write, shareFlags_, err);
+    if (localStream_ && localStream_->Seek(resumeAt_, SEEK_SET) != resumeAt_) localStream_.reset();
+  } else {
+    localStream_ = TLocalFile::Create(localFileName_, shareFlags_, err);
+  }
+  return localStream_ != nullptr;
+}
+
+void TCustomFtpCli::ReceiveConnected(int error) {
+  if (error != 0) {
+    lastReply_ = "Unable to establish data connection, error #" + std::to_string(error);
+    replyCode_ = 550;
+    TakeErrorMessage();
+    ClearDataHandlers();
+    dataSocket_->Close();
+    FinishRequest(550);
+    return;
+  }
+  dataStartTick_ = NowMs();
+}
+
+void TCustomFtpCli::ReceiveAccept() {
+  int handle = dataSocket_->Accept();
+  if (handle < 0) return;
+  dataSocket_->Close();  // the listening socket; only one connection is taken
+  dataSocket_->Dup(handle);
+  dataStartTick_ = NowMs();
+}
+
+void TCustomFtpCli::ReceiveData() {
+  if (!ReportProgress()) return;
+  char* buffer = IoBuffer();
+  std::int64_t n = dataSocket_->Receive(buffer, kIoChunk);
+  if (n > 0) {
+    byteCount_ += n;
+    if (transferError_ != 0) return;  // already failed: drain until the close
+    if (!localStream_ || localStream_->Write(buffer, static_cast<std::size_t>(n)) != n) {
+      int err = localStream_ ? localStream_->LastError() : EBADF;
+      ShowLine("! Error writing local file");
+      FailLocalIo(550,
+                  "550 Error writing local file " + localFileName_ + ": " + std::strerror(err));
+      dataSocket_->ShutDown(2);
+    }
+    return;
+  }
+  if (n < 0 && dataSocket_->LastError() != WSAEWOULDBLOCK && dataSocket_->State() == wsConnected) {
+    ShowLine("! Data: Receive error " + std::to_string(dataSocket_->LastError()));
+    dataSocket_->ShutDown(2);
+  }
+}
+
+// Marks the transfer failed for a local reason, so neither a clean close nor the server's 226
+// can report it as complete.
+void TCustomFtpCli::FailLocalIo(int code, const std::string& message) {
+  if (transferError_ != 0) return;
+  transferError_ = code;
+  if (errorMessage_.empty()) errorMessage_ = message;
+}
+
+void TCustomFtpCli::ReceiveClosed(int error) {
+  FreeLocalFile();
+  dataClosed_ = true;
+  dataCloseError_ = error;
+  CheckReceiveEnd();
+}
+
+void TCustomFtpCli::ReceiveReply() {
+  ShowLine("< " + lastReply_);
+  int code = replyCode_;
+  if (code == 125 || code == 150) {
+    replyHandler_ = &TCustomFtpCli::TransferReply;
+    return;
+  }
+  TakeErrorMessage();
+  ClearDataHandlers();
+  dataSocket_->Close();
+  FreeLocalFile();
+  resumeAt_ = 0;
+  FinishRequest(code);
+}
+
+void TCustomFtpCli::TransferReply() {
+  ShowLine("< " + lastReply_);
+  int code = replyCode_;
+  if (code == 150) return;
+  if (code == 125 || code == 226 || code == 250) {
+    serverSaidDone_ = true;
+    CheckReceiveEnd();
+    return;
+  }
+  TakeErrorMessage();
+  FreeLocalFile();
+  ClearDataHandlers();
+  dataSocket_->Close();
+  ShowLine("! RETR/LIST/NLST Failed");
+  FinishRequest(code);
+}
+
+void TCustomFtpCli::CheckReceiveEnd() {
+  ShowLine("! Next3GetAsync");
+  if (serverSaidDone_ && dataClosed_) {
+    lastProgressTick_ -= 500;
+    ReportProgress();
+    ShowTransferStats();
+    resumeAt_ = 0;
+    FinishRequest(transferError_ != 0 ? transferError_ : dataCloseError_);
+  } else if (serverSaidDone_) {
+    ShowLine("! not file yet");
+  } else {
+    ShowLine("! not ServerSaidDone");
+  }
+}
+
+// ---- storing ----
+
+void TCustomFtpCli::StepStor() {
+  StartStore(false);
+}
+void TCustomFtpCli::StepAppe() {
+  StartStore(true);
+}
+
+void TCustomFtpCli::StartStore(bool append) {
+  appendMode_ = append;
+  rqType_ = append ? rqAppe : rqStor;
+  if (!connected_) return Refuse("STOR/APPE: not connected");
+  if (localFileName_.empty()) return Refuse("LocalFileName empty");
+  if (HasLineBreak(hostFileName_)) return Refuse("Command contains a line break");
+  serverSaidDone_ = storeClosed_ = doneSignalled_ = dataReady_ = storeAccepted_ = false;
+  stopSending_ = sendingStarted_ = false;
+  dataStartTick_ = 0;
+  byteCount_ = 0;
+  dataCloseError_ = transferError_ = 0;
+  lastProgressTick_ = NowMs() - 300;
+
+  FreeLocalFile();
+  int err = 0;
+  localStream_ = TLocalFile::Open(localFileName_, TFileAccess::Read, shareFlags_, err);
+  storeEof_ = false;
+  if (localStream_ && resumeAt_ > 0 && localStream_->Seek(resumeAt_, SEEK_SET) != resumeAt_)
+    localStream_.reset();
+  if (!localStream_) {
+    errorMessage_ = "426 Unable to open local file " + localFileName_;
+    replyCode_ = 426;
+    ShowLine("! " + errorMessage_);
+    FinishRequest(426);
+    return;
+  }
+  dataSocket_->OnSessionConnected = [this](TWSocket*, int error) { StoreConnected(error); };
+  dataSocket_->OnSessionAvailable = [this](TWSocket*, int) { StoreAccept(); };
+  dataSocket_->OnDataAvailable = [this](TWSocket*, int) { StoreDiscard(); };
+  dataSocket_->OnDataSent = [this](TWSocket*, int error) { SendChunk(error); };
+  dataSocket_->OnSessionClosed = [this](TWSocket*, int error) { StoreClosed(error); };
+  replyHandler_ = &TCustomFtpCli::StoreReply;
+  // Held busy while the data connection is made, so no other request slips in before STOR.
+  SetState(fsAwaitingReply);
+  if (passive_) {
+    StartPassiveConnect(426);
+    return;
+  }
+  WriteCommand((append ? "APPE " : "STOR ") + hostFileName_);
+}
+
+void TCustomFtpCli::StoreConnected(int error) {
+  if (error != 0) {
+    lastReply_ = "Unable to establish data connection, error #" + std::to_string(error);
+    replyCode_ = 550;
+    TakeErrorMessage();
+    ClearDataHandlers();
+    dataSocket_->Close();
+    FinishRequest(550);
+    return;
+  }
+  dataReady_ = true;
+  dataStartTick_ = NowMs();
+  SetState(fsAwaitingReply);
+  WriteCommand((appendMode_ ? "APPE " : "STOR ") + hostFileName_);
+}
+
+void TCustomFtpCli::StoreAccept() {
+  int handle = dataSocket_->Accept();
+  if (handle < 0) return;
+  dataSocket_->Close();
+  dataSocket_->SetLingerOnOff(wsLingerOff);
+  dataSocket_->SetLingerTimeout(10);
+  dataSocket_->Dup(handle);
+  dataReady_ = true;
+  if (storeAccepted_ && !sendingStarted_) {
+    sendingStarted_ = true;
+    PostGuarded([this] { StartSending(); });
+  }
+}
+
+void TCustomFtpCli::StoreDiscard() {
+  char scratch[2048];
+  dataSocket_->Receive(scratch, sizeof scratch);
+}
+
+void TCustomFtpCli::StoreReply() {
+  ShowLine("< " + lastReply_);
+  int code = replyCode_;
+  if (code == 125 || code == 150) {
+    storeAccepted_ = true;
+    replyHandler_ = &TCustomFtpCli::StoreEndReply;
+    if (passive_) {
+      if (!sendingStarted_) {
+        sendingStarted_ = true;
+        SendChunk(0);
+      }
+    } else if (dataReady_ && !sendingStarted_) {
+      sendingStarted_ = true;
+      PostGuarded([this] { StartSending(); });
+    }
+    return;
+  }
+  TakeErrorMessage();
+  ClearDataHandlers();
+  dataSocket_->Close();
+  FreeLocalFile();
+  resumeAt_ = 0;
+  FinishRequest(code);
+}
+
+void TCustomFtpCli::StartSending() {
+  if (doneSignalled_ || !localStream_) return;
+  dataStartTick_ = NowMs();
+  SendChunk(0);
+}
+
+void TCustomFtpCli::SendChunk(int error) {
+  if (!localStream_) return;
+  if (!ReportProgress()) return;
+  if (stopSending_) return;
+  if (error != 0) {
+    ShowLine("! Error #" + std::to_string(error) + " sending data");
+    if (transferError_ == 0) transferError_ = error;
+    dataSocket_->Close();
+    return;
+  }
+  if (storeEof_ || !storeAccepted_ || !dataReady_) return;
+  if (dataSocket_->BufferedBytes() > 0) return;  // the data-sent event brings us back
+  char* buffer = IoBuffer();
+  std::int64_t n = localStream_->Read(buffer, kIoChunk);
+  if (n < 0) {
+    ShowLine("! Error reading file");
+    FailLocalIo(426, "426 Error reading local file " + localFileName_ + ": " +
+                         std::strerror(localStream_->LastError()));
+    // Reset rather than close, so the server does not take the cut file for a whole one.
+    dataSocket_->SetLingerOnOff(wsLingerOn);
+    dataSocket_->SetLingerTimeout(0);
+    dataSocket_->SetLingerOption();
+    dataSocket_->Close();
+    return;
+  }
+  if (n == 0) {
+    storeEof_ = true;
+    dataSocket_->Close();
+    return;
+  }
+  byteCount_ += n;
+  dataSocket_->Send(buffer, static_cast<std::size_t>(n));
+}
+
+void TCustomFtpCli::StoreEndReply() {
+  ShowLine("< " + lastReply_);
+  int code = replyCode_;
+  if (code == 226 || code == 250) {
+    serverSaidDone_ = true;
+    CheckStoreEnd();
+    return;
+  }
+  TakeErrorMessage();
+  FreeLocalFile();
+  ClearDataHandlers();
+  dataSocket_->Close();
+  ShowLine("! STOR Failed");
+  FinishRequest(code);
+}
+
+void TCustomFtpCli::StoreClosed(int error) {
+  FreeLocalFile();
+  storeClosed_ = true;
+  dataCloseError_ = error;
+  CheckStoreEnd();
+}
+
+void TCustomFtpCli::CheckStoreEnd() {
+  if (!serverSaidDone_ || !storeClosed_) return;
+  lastProgressTick_ -= 500;
+  ReportProgress();
+  ShowTransferStats();
+  resumeAt_ = 0;
+  int error = transferError_ != 0 ? transferError_ : dataCloseError_;
+  // A connection that closed before the whole file went out leaves a cut file on the server.
+  if (error == 0 && !storeEof_) {
+    error = 426;
+    if (errorMessage_.empty())
+      errorMessage_ = "426 Data connection closed before the whole file was sent";
+  }
+  FinishRequest(error);
+}
+
+// ---- progress and statistics ----
+
+bool TCustomFtpCli::ReportProgress() {
+  if (!OnProgress) return true;
+  std::int64_t now = NowMs();
+  if (now - lastProgressTick_ <= 200) return true;
+  lastProgressTick_ = now;
+  bool abort = false;
+  OnProgress(this, byteCount_ + resumeAt_, abort);
+  if (!abort) return true;
+  ShowLine("! Abort requested");
+  dataSocket_->Close();
+  return false;
+}
+
+void TCustomFtpCli::ShowTransferStats() {
+  dataEndTick_ = NowMs();
+  std::int64_t elapsed = dataEndTick_ - dataStartTick_;
+  std::string line = std::to_string(byteCount_) + " in " + std::to_string(elapsed / 1000) + " sec";
+  if (elapsed != 0) {
+    std::int64_t rate =
+        byteCount_ < 32768 ? byteCount_ * 1000 / elapsed : byteCount_ / elapsed * 1000;
+    line += " (" + std::to_string(rate) + " Bytes/s)";
+  }
+  ShowLine(line);
+}
+
+}  // namespace kaminex

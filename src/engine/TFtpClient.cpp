@@ -1,0 +1,44 @@
+#include "engine/TFtpClient.h"
+
+#include <algorithm>
+
+namespace kaminex {
+
+TFtpClient::TFtpClient(EventLoop& loop) : TCustomFtpCli(loop) {}
+
+bool TFtpClient::ReportProgress() {
+  // A transfer that keeps moving never times out.
+  if (Timeout > 0) waitDeadline_ = NowMs() + static_cast<std::int64_t>(Timeout) * 1000;
+  return TCustomFtpCli::ReportProgress();
+}
+
+bool TFtpClient::RunAndWait(StartOperation start) {
+  refusedDuringStart_ = false;
+  try {
+    (this->*start)();
+  } catch (...) {
+    return false;
+  }
+  // A refused request never ends, so there is nothing to wait for.
+  if (refusedDuringStart_) return false;
+  bool ok = WaitIdle();
+  return ok && !refusedDuringStart_;  // a step refused on the way ends nothing either
+}
+
+bool TFtpClient::WaitIdle() {
+  waitDeadline_ = NowMs() + static_cast<std::int64_t>(Timeout) * 1000;
+  for (;;) {
+    if (state_ == fsReady) return requestResult_ == 0;
+    if (Terminating) break;
+    std::int64_t left = waitDeadline_ - NowMs();
+    if (Timeout > 0 && left <= 0) break;
+    int waitMs = Timeout > 0 ? static_cast<int>(std::clamp<std::int64_t>(left, 1, 100)) : 100;
+    loop_.ProcessPending(waitMs);
+  }
+  AbortRequest();
+  errorMessage_ = "426 Timeout";
+  replyCode_ = 426;
+  return false;
+}
+
+}  // namespace kaminex

@@ -1,0 +1,829 @@
+#include "engine/TWSocket.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "engine/WinsockError.h"
+
+namespace kaminex {
+
+namespace {
+
+std::string Trim(const std::string& s) {
+  auto begin = s.find_first_not_of(" \t\r\n");
+  if (begin == std::string::npos) return "";
+  auto end = s.find_last_not_of(" \t\r\n");
+  return s.substr(begin, end - begin + 1);
+}
+
+std::string Dotted(const in_addr& a) {
+  char text[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &a, text, sizeof text);
+  return text;
+}
+
+int WinsockErrorFromGai(int rc) {
+  switch (rc) {
+    case EAI_AGAIN:
+      return WSATRY_AGAIN;
+    case EAI_FAIL:
+      return WSANO_RECOVERY;
+#ifdef EAI_NODATA
+    case EAI_NODATA:
+      return WSANO_DATA;
+#endif
+#ifdef EAI_ADDRFAMILY
+    case EAI_ADDRFAMILY:
+      return WSANO_DATA;
+#endif
+    default:
+      return WSAHOST_NOT_FOUND;
+  }
+}
+
+// Blocking resolution for the few callers that hand a name to Connect (the SOCKS server, a
+// SOCKS 4 destination); the engine itself resolves asynchronously before it connects.
+bool ResolveIPv4(const std::string& host, in_addr& out, int& error) {
+  if (inet_pton(AF_INET, host.c_str(), &out) == 1) return true;
+  if (host.empty()) {
+    error = WSAHOST_NOT_FOUND;
+    return false;
+  }
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* result = nullptr;
+  int rc = getaddrinfo(host.c_str(), nullptr, &hints, &result);
+  if (rc != 0 || result == nullptr) {
+    error = WinsockErrorFromGai(rc);
+    return false;
+  }
+  out = reinterpret_cast<sockaddr_in*>(result->ai_addr)->sin_addr;
+  freeaddrinfo(result);
+  return true;
+}
+
+bool ResolvePort(const std::string& text, int& port) {
+  std::string p = Trim(text);
+  if (!p.empty() &&
+      std::all_of(p.begin(), p.end(), [](unsigned char c) { return std::isdigit(c); })) {
+    if (p.size() > 5) return false;
+    port = std::stoi(p);
+    return port <= 65535;
+  }
+  if (p.empty()) return false;
+  servent* se = getservbyname(p.c_str(), "tcp");
+  if (se != nullptr) {
+    port = ntohs(static_cast<std::uint16_t>(se->s_port));
+    return true;
+  }
+  // Machines without /etc/services still know the two names the program uses.
+  if (p == "ftp")
+    port = 21;
+  else if (p == "socks")
+    port = 1080;
+  else
+    return false;
+  return true;
+}
+
+bool IsConnectedState(TSocketState s) {
+  return s == wsConnected;
+}
+
+}  // namespace
+
+TWSocket::TWSocket(EventLoop& loop) : loop_(loop), alive_(std::make_shared<bool>(true)) {}
+
+TWSocket::~TWSocket() {
+  alive_.reset();
+  if (lookup_ != 0) loop_.CancelLookup(lookup_);
+  if (watch_ != 0) loop_.RemoveWatch(watch_);
+  if (fd_ >= 0) ::close(fd_);
+}
+
+template <typename Fn>
+bool TWSocket::Fire(Fn&& fn) {
+  std::weak_ptr<bool> alive = alive_;
+  std::uint64_t generation = generation_;
+  try {
+    fn();
+  } catch (...) {
+    if (alive.expired()) return false;
+    if (OnError) OnError(this);
+  }
+  return !alive.expired() && generation_ == generation;
+}
+
+void TWSocket::PostGuarded(std::function<void()> fn) {
+  std::weak_ptr<bool> alive = alive_;
+  std::uint64_t generation = generation_;
+  loop_.Post([this, alive, generation, fn = std::move(fn)] {
+    if (alive.expired() || generation_ != generation) return;
+    fn();
+  });
+}
+
+// ---- settings ----
+
+void TWSocket::SetSocksServer(const std::string& server) {
+  std::string value = Trim(server);
+  if (value == socksServer_) return;
+  if (state_ != wsClosed) throw ESocketException("Can't change socks server if not closed");
+  socksServer_ = value;
+}
+
+void TWSocket::SetSocksPort(const std::string& port) {
+  std::string value = Trim(port);
+  if (value == socksPort_) return;
+  if (state_ != wsClosed) throw ESocketException("Can't change socks port if not closed");
+  socksPort_ = value;
+}
+
+void TWSocket::SetSocksLevel(const std::string& level) {
+  std::string value = Trim(level);
+  if (value == "4a") value = "4A";
+  if (value == socksLevel_) return;
+  if (state_ != wsClosed) throw ESocketException("Can't change socks level if not closed");
+  if (value != "4" && value != "4A" && value != "5")
+    throw ESocketException("Invalid socks level. Must be 4, 4A or 5.");
+  socksLevel_ = value;
+}
+
+void TWSocket::CopySocksSettings(const TWSocket& from) {
+  SetSocksServer(from.socksServer_);
+  SetSocksPort(from.socksPort_);
+  SetSocksLevel(from.socksLevel_);
+  socksUsercode_ = from.socksUsercode_;
+  socksPassword_ = from.socksPassword_;
+  socksAuthentication_ = from.socksAuthentication_;
+}
+
+// ---- handle and watch ----
+
+void TWSocket::OpenHandle() {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    lastError_ = WinsockErrorFromErrno(errno);
+    throw ESocketException("Error " + std::to_string(lastError_) + " in function socket");
+  }
+  fd_ = fd;
+  ++generation_;
+  ApplyLinger();
+}
+
+void TWSocket::Watch(bool wantRead, bool wantWrite) {
+  wantRead_ = wantRead;
+  wantWrite_ = wantWrite;
+  if (watch_ == 0) {
+    watch_ = loop_.WatchFd(fd_, wantRead, wantWrite, [this](int, bool readable, bool writable) {
+      OnFdReady(readable, writable);
+    });
+  } else {
+    loop_.UpdateWatch(watch_, wantRead, wantWrite);
+  }
+}
+
+void TWSocket::SetWantRead(bool on) {
+  if (watch_ != 0 && on != wantRead_) Watch(on, wantWrite_);
+}
+
+void TWSocket::SetWantWrite(bool on) {
+  if (watch_ != 0 && on != wantWrite_) Watch(wantRead_, on);
+}
+
+void TWSocket::ReleaseHandle() {
+  if (watch_ != 0) loop_.RemoveWatch(watch_);
+  watch_ = 0;
+  wantRead_ = wantWrite_ = false;
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  ++generation_;
+  sendQueue_.clear();
+  sendQueued_ = 0;
+  dataSentPending_ = false;
+  readPaused_ = false;
+  eofSeen_ = false;
+  connecting_ = false;
+  pendingRx_.clear();
+  socksPhase_ = SocksPhase::None;
+  socksReply_.clear();
+  state_ = wsClosed;
+}
+
+void TWSocket::ApplyLinger() {
+  if (fd_ < 0 || lingerOnOff_ == wsLingerNoSet) return;
+  linger l{};
+  l.l_onoff = lingerOnOff_ == wsLingerOn ? 1 : 0;
+  l.l_linger = lingerTimeout_;
+  setsockopt(fd_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+}
+
+void TWSocket::SetLingerOption() {
+  if (fd_ < 0) throw ESocketException("Cannot set linger option at this time");
+  ApplyLinger();
+}
+
+// ---- name lookup ----
+
+void TWSocket::DnsLookup(const std::string& hostName) {
+  CancelDnsLookup();
+  dnsResult_.clear();
+  std::weak_ptr<bool> alive = alive_;
+  lookup_ = loop_.LookupHost(
+      hostName, [this, alive](int error, const std::vector<EventLoop::ResolvedAddress>& addrs) {
+        if (alive.expired()) return;
+        lookup_ = 0;
+        if (error == 0) {
+          error = WSANO_DATA;
+          for (const auto& a : addrs) {
+            if (a.addr.ss_family != AF_INET) continue;
+            dnsResult_ = Dotted(reinterpret_cast<const sockaddr_in*>(&a.addr)->sin_addr);
+            error = 0;
+            break;
+          }
+        }
+        lastError_ = error;
+        if (OnDnsLookupDone) Fire([&] { OnDnsLookupDone(this, error); });
+      });
+}
+
+void TWSocket::CancelDnsLookup() {
+  if (lookup_ != 0) loop_.CancelLookup(lookup_);
+  lookup_ = 0;
+}
+
+// ---- connecting ----
+
+void TWSocket::Connect() {
+  if (fd_ >= 0) throw ESocketException("connect: socket already in use");
+  bool viaSocks = !socksServer_.empty();
+  if (proto_ != "tcp") {
+    throw ESocketException(viaSocks ? "tcp is the only protocol supported thru socks server"
+                                    : "connect: unsupported protocol " + proto_);
+  }
+  const std::string& host = viaSocks ? socksServer_ : addr_;
+  const std::string& service = viaSocks ? socksPort_ : port_;
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  int error = 0;
+  if (!ResolveIPv4(host, sa.sin_addr, error))
+    throw ESocketException("connect: " + ErrorText(error) + " (" + host + ")");
+  int port = 0;
+  if (!ResolvePort(service, port))
+    throw ESocketException("connect: cannot convert port '" + service + "'");
+  sa.sin_port = htons(static_cast<std::uint16_t>(port));
+
+  OpenHandle();
+  state_ = wsConnecting;
+  connecting_ = true;
+  // Windows refuses 0.0.0.0 as a destination where Linux would quietly use the local host.
+  if (sa.sin_addr.s_addr == htonl(INADDR_ANY)) {
+    PostGuarded([this] { ConnectFailed(WSAEADDRNOTAVAIL); });
+    return;
+  }
+  if (::connect(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 || errno == EINPROGRESS) {
+    Watch(false, true);
+    return;
+  }
+  int err = WinsockErrorFromErrno(errno);
+  PostGuarded([this, err] { ConnectFailed(err); });
+}
+
+void TWSocket::CompleteConnect() {
+  int err = 0;
+  socklen_t len = sizeof err;
+  if (getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+  if (err != 0) {
+    ConnectFailed(WinsockErrorFromErrno(err));
+    return;
+  }
+  connecting_ = false;
+  Watch(true, false);
+  if (!socksServer_.empty()) {
+    if (OnSocksConnected && !Fire([&] { OnSocksConnected(this, 0); })) return;
+    StartSocksExchange();
+    return;
+  }
+  state_ = wsConnected;
+  if (OnSessionConnected) Fire([&] { OnSessionConnected(this, 0); });
+}
+
+void TWSocket::ConnectFailed(int error) {
+  bool viaSocks = !socksServer_.empty();
+  ReleaseHandle();
+  lastError_ = error;
+  if (viaSocks && OnSocksConnected && !Fire([&] { OnSocksConnected(this, error); })) return;
+  if (OnSessionConnected) Fire([&] { OnSessionConnected(this, error); });
+}
+
+// ---- listening ----
+
+void TWSocket::Listen() {
+  if (!socksServer_.empty()) throw ESocketException("Listening is not supported thru socks server");
+  if (proto_ != "tcp") throw ESocketException("listen: unsupported protocol " + proto_);
+  if (fd_ >= 0) throw ESocketException("listen: socket already in use");
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  int error = 0;
+  if (!addr_.empty() && !ResolveIPv4(addr_, sa.sin_addr, error))
+    throw ESocketException("listen: " + ErrorText(error) + " (" + addr_ + ")");
+  int port = 0;
+  if (!port_.empty() && !ResolvePort(port_, port))
+    throw ESocketException("listen: cannot convert port '" + port_ + "'");
+  sa.sin_port = htons(static_cast<std::uint16_t>(port));
+  OpenHandle();
+  if (::bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd_, 5) != 0) {
+    lastError_ = WinsockErrorFromErrno(errno);
+    ReleaseHandle();
+    throw ESocketException("Error " + std::to_string(lastError_) + " in function listen");
+  }
+  state_ = wsListening;
+  Watch(true, false);
+}
+
+int TWSocket::Accept() {
+  readServed_ = true;
+  if (readPaused_) {
+    readPaused_ = false;
+    SetWantRead(true);
+  }
+  if (fd_ < 0 || state_ != wsListening) {
+    lastError_ = WSAEINVAL;
+    return -1;
+  }
+  int fd = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  if (fd < 0) lastError_ = WinsockErrorFromErrno(errno);
+  return fd;
+}
+
+void TWSocket::Dup(int handle) {
+  if (fd_ >= 0) ReleaseHandle();
+  fd_ = handle;
+  ++generation_;
+  int flags = fcntl(fd_, F_GETFL, 0);
+  fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+  ApplyLinger();
+  state_ = wsConnected;
+  Watch(true, false);
+}
+
+bool TWSocket::GetSockName(std::string& address, int& port) const {
+  sockaddr_in sa{};
+  socklen_t len = sizeof sa;
+  if (fd_ < 0 || getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len) != 0) return false;
+  address = Dotted(sa.sin_addr);
+  port = ntohs(sa.sin_port);
+  return true;
+}
+
+bool TWSocket::GetPeerName(std::string& address, int& port) const {
+  sockaddr_in sa{};
+  socklen_t len = sizeof sa;
+  if (fd_ < 0 || getpeername(fd_, reinterpret_cast<sockaddr*>(&sa), &len) != 0) return false;
+  address = Dotted(sa.sin_addr);
+  port = ntohs(sa.sin_port);
+  return true;
+}
+
+// ---- readiness ----
+
+void TWSocket::OnFdReady(bool readable, bool writable) {
+  if (connecting_) {
+    CompleteConnect();
+    return;
+  }
+  std::uint64_t generation = generation_;
+  if (state_ == wsListening) {
+    if (!readable) return;
+    readServed_ = false;
+    if (OnSessionAvailable) {
+      if (!Fire([&] { OnSessionAvailable(this, 0); })) return;
+    }
+    // Like Windows, a pending connection is announced again only after Accept was called.
+    if (!readServed_ && fd_ >= 0) {
+      readPaused_ = true;
+      SetWantRead(false);
+    }
+    return;
+  }
+  if (writable) {
+    FlushSendBuffer();
+    if (generation != generation_) return;
+  }
+  if (readable) {
+    if (socksPhase_ != SocksPhase::None)
+      SocksReadable();
+    else
+      DeliverReadable();
+  }
+}
+
+void TWSocket::DeliverReadable() {
+  if (fd_ < 0 || eofSeen_) return;
+  if (!OnDataAvailable) {
+    DrainUnread();
+    return;
+  }
+  readServed_ = false;
+  if (!Fire([&] { OnDataAvailable(this, 0); })) return;
+  if (fd_ < 0 || eofSeen_) return;
+  if (!pendingRx_.empty()) {
+    PostGuarded([this] { DeliverReadable(); });
+  } else if (!readServed_) {
+    // The handler chose not to read: wait for its next Receive, as Windows does.
+    readPaused_ = true;
+    SetWantRead(false);
+  }
+}
+
+void TWSocket::DrainUnread() {
+  char scratch[16384];
+  pendingRx_.clear();
+  for (;;) {
+    ssize_t n = ::recv(fd_, scratch, sizeof scratch, 0);
+    if (n > 0) continue;
+    if (n == 0) {
+      PeerClosed(0);
+      return;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN) PeerClosed(WinsockErrorFromErrno(errno));
+    return;
+  }
+}
+
+std::int64_t TWSocket::Receive(void* buffer, std::size_t size) {
+  readServed_ = true;
+  if (readPaused_ && !eofSeen_) {
+    readPaused_ = false;
+    SetWantRead(true);
+  }
+  if (!pendingRx_.empty()) {
+    std::size_t n = std::min(size, pendingRx_.size());
+    std::memcpy(buffer, pendingRx_.data(), n);
+    pendingRx_.erase(0, n);
+    return static_cast<std::int64_t>(n);
+  }
+  if (fd_ < 0 || state_ != wsConnected) {
+    lastError_ = WSAENOTCONN;
+    return -1;
+  }
+  if (eofSeen_) return 0;
+  for (;;) {
+    ssize_t n = ::recv(fd_, buffer, size, 0);
+    if (n > 0) return n;
+    if (n == 0) {
+      eofSeen_ = true;
+      SetWantRead(false);
+      SchedulePeerClosed(0);
+      return 0;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN) {
+      lastError_ = WSAEWOULDBLOCK;
+      return -1;
+    }
+    lastError_ = WinsockErrorFromErrno(errno);
+    eofSeen_ = true;
+    SetWantRead(false);
+    SchedulePeerClosed(lastError_);
+    return -1;
+  }
+}
+
+void TWSocket::SchedulePeerClosed(int error) {
+  PostGuarded([this, error] { PeerClosed(error); });
+}
+
+void TWSocket::PeerClosed(int error) {
+  bool wasConnected = IsConnectedState(state_);
+  ReleaseHandle();
+  lastError_ = error;
+  if (wasConnected && OnSessionClosed) Fire([&] { OnSessionClosed(this, error); });
+}
+
+// ---- sending ----
+
+std::int64_t TWSocket::QueueBytes(const void* buffer, std::size_t size, bool urgent) {
+  if (size == 0) return 0;
+  Segment seg;
+  seg.bytes.assign(static_cast<const char*>(buffer), size);
+  seg.urgent = urgent;
+  sendQueue_.push_back(std::move(seg));
+  sendQueued_ += size;
+  return static_cast<std::int64_t>(size);
+}
+
+std::int64_t TWSocket::Send(const void* buffer, std::size_t size) {
+  if (fd_ < 0 || state_ != wsConnected) {
+    lastError_ = WSAENOTCONN;
+    return -1;
+  }
+  QueueBytes(buffer, size, sendFlags_ == wsSendUrgent);
+  dataSentPending_ = true;
+  if (wantWrite_) return static_cast<std::int64_t>(size);  // the writable event carries on
+  while (!sendQueue_.empty()) {
+    if (!WriteSegment(sendQueue_.front())) break;
+  }
+  if (fd_ < 0) return -1;
+  if (lastError_ != 0 && lastError_ != WSAEWOULDBLOCK && !sendQueue_.empty()) {
+    int err = lastError_;
+    eofSeen_ = true;
+    SetWantWrite(false);
+    SchedulePeerClosed(err);
+    return -1;
+  }
+  if (sendQueue_.empty())
+    NotifyDataSentLater();
+  else
+    SetWantWrite(true);
+  return static_cast<std::int64_t>(size);
+}
+
+// Writes as much of seg as the system takes; true when the segment is gone.
+bool TWSocket::WriteSegment(Segment& seg) {
+  lastError_ = 0;
+  while (seg.offset < seg.bytes.size()) {
+    int flags = MSG_NOSIGNAL | (seg.urgent ? MSG_OOB : 0);
+    ssize_t n = ::send(fd_, seg.bytes.data() + seg.offset, seg.bytes.size() - seg.offset, flags);
+    if (n > 0) {
+      seg.offset += static_cast<std::size_t>(n);
+      sendQueued_ -= static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    lastError_ = n < 0 ? WinsockErrorFromErrno(errno) : WSAEWOULDBLOCK;
+    return false;
+  }
+  sendQueue_.pop_front();
+  return true;
+}
+
+void TWSocket::FlushSendBuffer() {
+  while (!sendQueue_.empty()) {
+    if (WriteSegment(sendQueue_.front())) continue;
+    if (lastError_ == WSAEWOULDBLOCK) return;
+    int err = lastError_;
+    SetWantWrite(false);
+    if (socksPhase_ != SocksPhase::None) return SocksFailed(err, "data send error");
+    if (OnDataSent && dataSentPending_ && !Fire([&] { OnDataSent(this, err); })) return;
+    PeerClosed(err);
+    return;
+  }
+  SetWantWrite(false);
+  if (dataSentPending_ && socksPhase_ == SocksPhase::None) {
+    dataSentPending_ = false;
+    if (OnDataSent) Fire([&] { OnDataSent(this, 0); });
+  }
+}
+
+void TWSocket::NotifyDataSentLater() {
+  PostGuarded([this] {
+    if (!dataSentPending_ || !sendQueue_.empty() || state_ != wsConnected) return;
+    dataSentPending_ = false;
+    if (OnDataSent) Fire([&] { OnDataSent(this, 0); });
+  });
+}
+
+void TWSocket::DeleteBufferedData() {
+  // A segment that is partly out must be finished, or the peer sees a torn command.
+  while (sendQueue_.size() > (sendQueue_.empty() || sendQueue_.front().offset == 0 ? 0u : 1u)) {
+    sendQueued_ -= sendQueue_.back().bytes.size() - sendQueue_.back().offset;
+    sendQueue_.pop_back();
+  }
+}
+
+// ---- closing ----
+
+void TWSocket::Close() {
+  if (lookup_ != 0) CancelDnsLookup();
+  if (fd_ < 0) {
+    state_ = wsClosed;
+    return;
+  }
+  bool wasConnected = IsConnectedState(state_);
+  if (wasConnected) {
+    while (!sendQueue_.empty() && WriteSegment(sendQueue_.front())) {
+    }
+    ::shutdown(fd_, SHUT_WR);
+  }
+  ReleaseHandle();
+  if (wasConnected && OnSessionClosed) Fire([&] { OnSessionClosed(this, 0); });
+}
+
+void TWSocket::ShutDown(int how) {
+  if (fd_ < 0) return;
+  ::shutdown(fd_, how >= 2 ? SHUT_RDWR : (how == 1 ? SHUT_WR : SHUT_RD));
+  if (readPaused_) {
+    readPaused_ = false;
+    SetWantRead(true);
+  }
+}
+
+void TWSocket::ProcessMessages(int waitMs) {
+  loop_.ProcessPending(waitMs);
+}
+
+// ---- SOCKS client ----
+
+void TWSocket::StartSocksExchange() {
+  socksReply_.clear();
+  pendingRx_.clear();
+  int port = 0;
+  if (!ResolvePort(port_, port)) {
+    SocksFailed(socksHostResolutionFailed, std::string(ESocketException::ClassName()) +
+                                               ": cannot convert port '" + port_ + "'");
+    return;
+  }
+  std::string request;
+  if (socksLevel_ == "5") {
+    socksAuthOffered_ = socksAuthentication_ == socksAuthenticateUsercode;
+    request = {5, 1, static_cast<char>(socksAuthOffered_ ? 2 : 0)};
+    socksPhase_ = SocksPhase::AwaitMethod;
+  } else {
+    request = {4, 1, static_cast<char>(port >> 8), static_cast<char>(port & 0xff)};
+    if (socksLevel_ == "4") {
+      in_addr a{};
+      int error = 0;
+      if (!ResolveIPv4(addr_, a, error)) {
+        SocksFailed(socksHostResolutionFailed, std::string(ESocketException::ClassName()) + ": " +
+                                                   ErrorText(error) + " (" + addr_ + ")");
+        return;
+      }
+      request.append(reinterpret_cast<const char*>(&a.s_addr), 4);
+    } else {
+      request += std::string{0, 0, 0, 1};
+    }
+    request += socksUsercode_;
+    request += '\0';
+    if (socksLevel_ == "4A") {
+      request += addr_;
+      request += '\0';
+    }
+    socksPhase_ = SocksPhase::AwaitReply4;
+  }
+  QueueBytes(request.data(), request.size(), false);
+  FlushSendBuffer();
+}
+
+void TWSocket::SocksReadable() {
+  char buf[2048];
+  ssize_t n;
+  do {
+    n = ::recv(fd_, buf, sizeof buf, 0);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0 && errno == EAGAIN) return;
+  if (n <= 0) {
+    int err = n == 0 ? WSAECONNABORTED : WinsockErrorFromErrno(errno);
+    if (socksPhase_ == SocksPhase::AwaitAuth && OnSocksAuthState) {
+      if (!Fire([&] { OnSocksAuthState(this, socksAuthFailure); })) return;
+    }
+    SocksFailed(err, "data receive error");
+    return;
+  }
+  socksReply_.append(buf, static_cast<std::size_t>(n));
+  ProcessSocksReply();
+}
+
+void TWSocket::ProcessSocksReply() {
+  const std::string& r = socksReply_;
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(r[i]); };
+  switch (socksPhase_) {
+    case SocksPhase::AwaitMethod: {
+      if (r.size() < 2) return;
+      if (r.size() > 2) return SocksFailed(socksProtocolError, "too much data availaible");
+      if (byte(0) != 5) return SocksFailed(socksVersionError, "socks version error");
+      unsigned method = byte(1);
+      socksReply_.clear();
+      if (method == 0) {
+        if (socksAuthOffered_ && OnSocksAuthState &&
+            !Fire([&] { OnSocksAuthState(this, socksAuthNotRequired); }))
+          return;
+        SendSocks5ConnectRequest();
+      } else if (method == 2) {
+        if (OnSocksAuthState && !Fire([&] { OnSocksAuthState(this, socksAuthStart); })) return;
+        if (socksUsercode_.size() > 255 || socksPassword_.size() > 255)
+          return SocksFailed(socksAuthenticationFailed, "socks authentication failed");
+        std::string request{1, static_cast<char>(socksUsercode_.size())};
+        request += socksUsercode_;
+        request += static_cast<char>(socksPassword_.size());
+        request += socksPassword_;
+        socksPhase_ = SocksPhase::AwaitAuth;
+        QueueBytes(request.data(), request.size(), false);
+        FlushSendBuffer();
+      } else {
+        SocksFailed(socksAuthMethodError, "authentification method not acceptable");
+      }
+      return;
+    }
+    case SocksPhase::AwaitAuth: {
+      if (r.size() < 2) return;
+      if (r.size() > 2) return SocksFailed(socksProtocolError, "too much data availaible");
+      if (byte(0) != 1) return SocksFailed(socksVersionError, "socks version error");
+      if (byte(1) != 0)
+        return SocksFailed(socksAuthenticationFailed, "socks authentication failed");
+      socksReply_.clear();
+      if (OnSocksAuthState && !Fire([&] { OnSocksAuthState(this, socksAuthSuccess); })) return;
+      SendSocks5ConnectRequest();
+      return;
+    }
+    case SocksPhase::AwaitConnect5: {
+      static const char* const kReplyTexts[] = {
+          "general SOCKS server failure", "connection not allowed by ruleset",
+          "network unreachable",          "host unreachable",
+          "connection refused",           "time to live expired",
+          "command not supported",        "address type not supported"};
+      if (r.empty()) return;
+      if (byte(0) != 5) return SocksFailed(socksVersionError, "socks version error");
+      if (r.size() < 2) return;
+      unsigned rep = byte(1);
+      if (rep >= 1 && rep <= 8)
+        return SocksFailed(socksGeneralFailure + static_cast<int>(rep) - 1, kReplyTexts[rep - 1]);
+      if (rep != 0)
+        return SocksFailed(socksUnassignedError, "unassigned error #" + std::to_string(rep));
+      if (r.size() < 5) return;
+      std::size_t need = 0;
+      switch (byte(3)) {
+        case 1:
+          need = 10;
+          break;
+        case 3:
+          need = 7 + byte(4);
+          break;
+        case 4:
+          need = 22;
+          break;  // an IPv6 bound address still means a granted connection
+        default:
+          return SocksFailed(socksUnknownAddressType, "address type not supported");
+      }
+      if (r.size() < need) return;
+      if (byte(3) == 1) {
+        socksBound_.sin_family = AF_INET;
+        std::memcpy(&socksBound_.sin_addr, r.data() + 4, 4);
+        std::memcpy(&socksBound_.sin_port, r.data() + 8, 2);
+      }
+      pendingRx_ = r.substr(need);
+      SocksSucceeded();
+      return;
+    }
+    case SocksPhase::AwaitReply4: {
+      if (r.empty()) return;
+      if (byte(0) != 0) return SocksFailed(socksVersionError, "socks version error");
+      if (r.size() < 8) return;
+      unsigned cd = byte(1);
+      if (cd == 91) return SocksFailed(socksRejectedOrFailed, "request rejected or failed");
+      if (cd == 92) return SocksFailed(socksConnectionRefused, "connection refused");
+      if (cd == 93) return SocksFailed(socksAuthenticationFailed, "authentification failed");
+      if (cd != 90)
+        return SocksFailed(socksUnassignedError, "unassigned error #" + std::to_string(cd));
+      pendingRx_ = r.substr(8);
+      SocksSucceeded();
+      return;
+    }
+    case SocksPhase::None:
+      SocksFailed(socksInternalError, "internal error");
+      return;
+  }
+}
+
+void TWSocket::SendSocks5ConnectRequest() {
+  if (addr_.size() > 255) {
+    SocksFailed(socksUnknownAddressType, "address type not supported");
+    return;
+  }
+  int port = 0;
+  ResolvePort(port_, port);
+  std::string request{5, 1, 0, 3, static_cast<char>(addr_.size())};
+  request += addr_;
+  request += static_cast<char>(port >> 8);
+  request += static_cast<char>(port & 0xff);
+  socksPhase_ = SocksPhase::AwaitConnect5;
+  QueueBytes(request.data(), request.size(), false);
+  FlushSendBuffer();
+}
+
+void TWSocket::SocksSucceeded() {
+  socksPhase_ = SocksPhase::None;
+  socksReply_.clear();
+  state_ = wsConnected;
+  if (OnSessionConnected && !Fire([&] { OnSessionConnected(this, 0); })) return;
+  if (!pendingRx_.empty()) PostGuarded([this] { DeliverReadable(); });
+}
+
+void TWSocket::SocksFailed(int error, const std::string& text) {
+  ReleaseHandle();
+  lastError_ = error;
+  if (OnSocksError && !Fire([&] { OnSocksError(this, error, text); })) return;
+  if (OnSessionConnected) Fire([&] { OnSessionConnected(this, error); });
+}
+
+}  // namespace kaminex

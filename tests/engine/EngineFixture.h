@@ -1,0 +1,89 @@
+// Shared set-up of the engine tests: an engine on a poll loop whose events are recorded.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/TFtpClient.h"
+#include "platform/PollEventLoop.h"
+
+namespace kaminex::test {
+
+struct DoneEvent {
+  TFtpRequest rq;
+  int error;
+};
+
+class EngineFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ftp.OnDisplay = [this](TCustomFtpCli*, std::string& msg) { lines.push_back(msg); };
+    ftp.OnRequestDone = [this](TCustomFtpCli*, TFtpRequest rq, int error) {
+      done.push_back({rq, error});
+      order.push_back("done");
+    };
+    ftp.OnRequestError = [this](TCustomFtpCli*, std::string& msg) { refusals.push_back(msg); };
+    ftp.OnSessionConnected = [this](TCustomFtpCli*, int error) {
+      order.push_back("connected " + std::to_string(error));
+    };
+    ftp.OnSessionClosed = [this](TCustomFtpCli*, int error) {
+      order.push_back("closed " + std::to_string(error));
+    };
+    ftp.OnProgress = [this](TCustomFtpCli*, std::int64_t count, bool& abort) {
+      progress.push_back(count);
+      if (abortAtProgress > 0 && count >= abortAtProgress) abort = true;
+    };
+    dir = std::filesystem::temp_directory_path() /
+          ("kx-engine-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  // Pumps the loop until `count` request ends arrived; the limit only keeps a broken test from
+  // hanging the suite.
+  bool RunUntilDone(std::size_t count = 1, int limitMs = 10000) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (done.size() < count && std::chrono::steady_clock::now() < deadline)
+      loop.ProcessPending(20);
+    return done.size() >= count;
+  }
+  // Pumps for a while, for checking that nothing (more) happens.
+  void Pump(int ms) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < deadline)
+      loop.ProcessPending(10);
+  }
+  void OpenTo(int port) {
+    ftp.SetHostName("127.0.0.1");
+    ftp.SetPort(std::to_string(port));
+    ftp.StartOpen();
+    ASSERT_TRUE(RunUntilDone());
+    ASSERT_EQ(done.back().error, 0) << ftp.ErrorMessage();
+  }
+  bool Shown(const std::string& line) const {
+    for (const auto& l : lines)
+      if (l == line) return true;
+    return false;
+  }
+  std::string Path(const std::string& name) const { return (dir / name).string(); }
+
+  PollEventLoop loop;
+  TFtpClient ftp{loop};
+  std::vector<std::string> lines;
+  std::vector<DoneEvent> done;
+  std::vector<std::string> refusals;
+  std::vector<std::string> order;
+  std::vector<std::int64_t> progress;
+  std::int64_t abortAtProgress = 0;
+  std::filesystem::path dir;
+};
+
+}  // namespace kaminex::test
