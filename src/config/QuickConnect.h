@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "config/TIniGT.h"
+#include "config/ThostData.h"
+
+namespace kaminex {
+
+// An address of the quick-connect box: [ftp://][user[:password]@]host[/path].
+struct TQuickTarget {
+  std::string Host;
+  std::string User;
+  std::string Pass;
+  std::string HostDir;     // the path, or its folder when it names a file; "" without a path
+  std::string SelectFile;  // the file the remote list selects once the listing arrives
+  std::string HostName;    // the address up to its first "/", without the password
+};
+
+// userBox and passBox are used when the address holds no user.
+TQuickTarget ParseQuickAddress(const std::string& address, const std::string& userBox,
+                               const std::string& passBox);
+
+// The history rule: an empty address or the first item changes nothing; otherwise equal items
+// go, the list is held to 14, and the address goes in front (at most 15 items).
+void AddQuickHistory(std::vector<std::string>& history, const std::string& address);
+std::vector<std::string> LoadQuickHistory(const TIniGT& ini);
+void SaveQuickHistory(TIniGT& ini, const std::vector<std::string>& history);
+
+// The prepared record for a quick connection; portBox is read as a number (21 when it is
+// none). The queue entry is carried.
+void FillQuickHostData(ThostData& data, const TQuickTarget& target, const std::string& portBox,
+                       bool fireWall, bool pasv, int afterQueue);
+
+// The dialog's boxes for an "ftp://" address of the command line (without "ftp://"): a user
+// and password before "@" go to their boxes, the address box keeps the rest.
+struct TQuickBoxes {
+  std::string Address;
+  std::string User;
+  std::string Pass;
+};
+TQuickBoxes QuickBoxesFromUrl(const std::string& url, const std::string& userBox,
+                              const std::string& mailAddress);
+
+}  // namespace kaminex

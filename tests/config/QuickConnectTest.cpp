@@ -1,0 +1,109 @@
+#include "config/QuickConnect.h"
+
+#include <gtest/gtest.h>
+
+#include "config/ConfigTestUtil.h"
+
+namespace kaminex {
+namespace {
+
+TEST(QuickConnectTest, AddressSyntax) {
+  const struct {
+    const char* address;
+    const char *host, *user, *pass, *dir, *file, *name;
+  } cases[] = {
+      {"ftp://taro:se:cret@ftp.example.jp/pub/dir/file.txt", "ftp.example.jp", "taro", "se:cret",
+       "/pub/dir", "file.txt", "taro@ftp.example.jp"},
+      {"ftp.example.jp", "ftp.example.jp", "boxuser", "boxpass", "", "", "ftp.example.jp"},
+      {"FTP://h/pub/", "h", "boxuser", "boxpass", "/pub/", "", "h"},
+      {"h/file.txt", "h", "boxuser", "boxpass", "/", "file.txt", "h"},
+      {"u@h/a.b/c", "h", "u", "", "/a.b/c", "", "u@h"},
+      {"h/a.b/", "h", "boxuser", "boxpass", "/a.b/", "", "h"},
+  };
+  for (const auto& c : cases) {
+    const TQuickTarget t = ParseQuickAddress(c.address, "boxuser", "boxpass");
+    EXPECT_EQ(t.Host, c.host) << c.address;
+    EXPECT_EQ(t.User, c.user) << c.address;
+    EXPECT_EQ(t.Pass, c.pass) << c.address;
+    EXPECT_EQ(t.HostDir, c.dir) << c.address;
+    EXPECT_EQ(t.SelectFile, c.file) << c.address;
+    EXPECT_EQ(t.HostName, c.name) << c.address;
+  }
+}
+
+TEST(QuickConnectTest, HistoryKeepsFifteenDistinctAddresses) {
+  std::vector<std::string> h;
+  AddQuickHistory(h, "a");
+  AddQuickHistory(h, "a");
+  AddQuickHistory(h, "");
+  EXPECT_EQ(h, std::vector<std::string>{"a"});
+  for (int i = 1; i < 15; ++i)
+    AddQuickHistory(h, "h" + std::to_string(i));
+  EXPECT_EQ(h.size(), 15u);
+  EXPECT_EQ(h.back(), "a");
+  AddQuickHistory(h, "h16");  // the 16th distinct address pushes out the oldest
+  EXPECT_EQ(h.size(), 15u);
+  EXPECT_EQ(h.front(), "h16");
+  EXPECT_EQ(h.back(), "h1");
+  AddQuickHistory(h, "h5");  // an older one moves to the front, once
+  EXPECT_EQ(h.front(), "h5");
+  EXPECT_EQ(std::count(h.begin(), h.end(), "h5"), 1);
+  EXPECT_EQ(h.size(), 15u);
+
+  // Stored in its own section, erased first so that a shorter list leaves no stale items.
+  test::TempDir dir;
+  TIniGT ini;
+  ini.SetDefaultDir(TDefaultDir::ddNone);
+  ini.SetFileName(dir.File("Kaminex.ini"));
+  SaveQuickHistory(ini, h);
+  SaveQuickHistory(ini, {"only"});
+  EXPECT_EQ(LoadQuickHistory(ini), std::vector<std::string>{"only"});
+  EXPECT_EQ(test::ReadBytes(ini.FileName()).find("Items.1"), std::string::npos);
+}
+
+TEST(QuickConnectTest, FillsTheQuickRecord) {
+  int entry = 0;
+  ThostData d;
+  d.HomeDir = "/stale";
+  d.LocalDir = "/stale";
+  d.Reconnect = true;
+  d.QueueItem = &entry;
+  const TQuickTarget t = ParseQuickAddress("u:p@h/pub/x.txt", "", "");
+  FillQuickHostData(d, t, "2121", true, false, 3);
+  EXPECT_EQ(d.Host, "h");
+  EXPECT_EQ(d.User, "u");
+  EXPECT_EQ(d.Pass, "p");
+  EXPECT_EQ(d.HostDir, "/pub");
+  EXPECT_EQ(d.HostName, "u@h");
+  EXPECT_EQ(d.LocalDir, "");
+  EXPECT_EQ(d.HomeDir, "");
+  EXPECT_EQ(d.Port, 2121);
+  EXPECT_EQ(d.AttribCmd, "SITE CHMOD");
+  EXPECT_EQ(d.ListOption, "-alL");
+  EXPECT_TRUE(d.FireWall && d.UseList && d.Quick && d.SaveCache && d.OnlyTree && d.MirrorConfirm);
+  EXPECT_FALSE(d.Pasv || d.Reconnect || d.NotFullPath || d.KeepTimeStamp || d.NotSubDir);
+  EXPECT_EQ(d.AfterQueue, 3);
+  EXPECT_EQ(d.QueueItem, &entry);
+  FillQuickHostData(d, t, "x", false, true, 0);
+  EXPECT_EQ(d.Port, 21);
+}
+
+TEST(QuickConnectTest, BoxesFromACommandLineAddress) {
+  const struct {
+    const char *url, *address, *user, *pass;
+  } cases[] = {
+      {"host/pub", "host/pub", "anonymous", "me@x"},
+      {"taro@host/pub", "host/pub", "taro", "me@x"},
+      {"taro:pw@host", "host", "taro", "pw"},
+      {"host/a@b", "host/a@b", "anonymous", "me@x"},  // "@" only counts before the first "/"
+  };
+  for (const auto& c : cases) {
+    const TQuickBoxes b = QuickBoxesFromUrl(c.url, "anonymous", "me@x");
+    EXPECT_EQ(b.Address, c.address) << c.url;
+    EXPECT_EQ(b.User, c.user) << c.url;
+    EXPECT_EQ(b.Pass, c.pass) << c.url;
+  }
+}
+
+}  // namespace
+}  // namespace kaminex
