@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -538,10 +539,13 @@ bool TLineParser::GuessYear(std::string& date) const {
   if (read.notRead || read.value <= clock_.YearGuessLimit) return true;
   int year, month, day, hour, minute, second;
   DecodeDateTime(read.value, year, month, day, hour, minute, second);
-  std::string moved = FormatDateTime("yyyy/mm/dd hh:nn", read.value);
-  moved.replace(0, 4, std::to_string(year - 1));
-  if (!IsDateText(moved, clock_.CurrentYear)) return false;
-  date = std::move(moved);
+  // "yyyy/mm/dd hh:nn" with the year one less; formatted here to spare an allocation per line.
+  char moved[48];
+  const int length = std::snprintf(moved, sizeof moved, "%d/%02d/%02d %02d:%02d", year - 1, month,
+                                   day, hour, minute);
+  const std::string_view text(moved, static_cast<std::size_t>(length));
+  if (!IsDateText(text, clock_.CurrentYear)) return false;
+  date.assign(text);
   return true;
 }
 
