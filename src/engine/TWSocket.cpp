@@ -302,12 +302,20 @@ void TWSocket::CompleteConnect() {
   int err = 0;
   socklen_t len = sizeof err;
   if (getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
-  if (err != 0) {
+  // A reset at this point means the connection was made and the peer has already dropped it
+  // (a fast server can send and reset before this event runs): report the connection, then
+  // its loss, as Windows does.
+  bool resetAfterConnect = err == ECONNRESET || err == ECONNABORTED || err == EPIPE;
+  if (err != 0 && !resetAfterConnect) {
     ConnectFailed(WinsockErrorFromErrno(err));
     return;
   }
   connecting_ = false;
   Watch(true, false);
+  if (resetAfterConnect) {
+    eofSeen_ = true;
+    SchedulePeerClosed(WinsockErrorFromErrno(err));
+  }
   if (!socksServer_.empty()) {
     if (OnSocksConnected && !Fire([&] { OnSocksConnected(this, 0); })) return;
     StartSocksExchange();

@@ -1,0 +1,478 @@
+// Transfers against transcripts: the end rule, resume, stores, aborts and every failure path
+// that must end the request with an error and leave no local file open.
+#include <fstream>
+#include <iterator>
+
+#include "engine/EngineFixture.h"
+#include "engine/ScriptedFtpServer.h"
+#include "engine/WinsockError.h"
+
+namespace kaminex::test {
+namespace {
+
+using Transfer = EngineFixture;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const std::string& path, const std::string& data) {
+  std::ofstream(path, std::ios::binary) << data;
+}
+
+// The port step as the server sees it, in either mode.
+std::vector<Step> PortSteps(bool passive) {
+  if (passive) return {E("PASV"), {Step::Passive}};
+  return {E("*"), R("200 PORT ok")};
+}
+
+std::vector<Step> Join(std::vector<std::vector<Step>> parts) {
+  std::vector<Step> all;
+  for (auto& p : parts)
+    all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+Step OpenData(bool passive) {
+  return passive ? Step(Step::AcceptData) : Step(Step::ConnectData);
+}
+
+// ---- receiving ----
+
+struct ReceiveCase {
+  bool passive;
+  bool replyBeforeClose;  // 226 before the data connection closes, or after
+};
+
+class Receive : public EngineFixture, public ::testing::WithParamInterface<ReceiveCase> {};
+
+TEST_P(Receive, EndsOnlyWhenReplyAndCloseHaveBothArrived) {
+  const auto [passive, replyFirst] = GetParam();
+  const long long size = 300000;
+  std::vector<Step> ending =
+      replyFirst ? std::vector<Step>{R("226 done"), {Step::Sleep, "", 300}, {Step::CloseData}}
+                 : std::vector<Step>{{Step::CloseData}, {Step::Sleep, "", 300}, R("226 done")};
+  ScriptedFtpServer server(
+      Join({{R("220 hi")},
+            PortSteps(passive),
+            {E("RETR dir/f"), OpenData(passive), R("150 here"), {Step::SendDataSize, "", size}},
+            ending,
+            {{Step::Hang}}}));
+  OpenTo(server.Port());
+  done.clear();
+  ftp.SetPassive(passive);
+  ftp.SetHostFileName("dir/f");
+  ftp.SetLocalFileName(Path("f"));
+  ftp.StartPortRetr();
+  ASSERT_TRUE(RunUntilDone());
+  EXPECT_EQ(done[0].rq, rqRetr);
+  EXPECT_EQ(done[0].error, 0) << ftp.ErrorMessage();
+  EXPECT_EQ(ReadFile(Path("f")), ScriptedFtpServer::Pattern(size));
+  EXPECT_EQ(ftp.ByteCount(), size);
+  EXPECT_FALSE(ftp.LocalFileOpen());
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back(), size);  // the final event is never held back
+  EXPECT_TRUE(Shown(replyFirst ? "! not file yet" : "! not ServerSaidDone"));
+  EXPECT_TRUE(Shown("! DoGetAsync"));
+  bool stats = false;
+  for (const auto& l : lines)
+    stats |= l.rfind(std::to_string(size) + " in ", 0) == 0;
+  EXPECT_TRUE(stats);
+  if (!passive) {
+    ASSERT_GE(server.Commands().size(), 1u);
+    EXPECT_EQ(server.Commands()[0].rfind("PORT 127,0,0,1,", 0), 0u) << server.Commands()[0];
+  }
+  EXPECT_EQ(server.Mismatches(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Receive,
+                         ::testing::Values(ReceiveCase{true, false}, ReceiveCase{true, true},
+                                           ReceiveCase{false, false}, ReceiveCase{false, true}),
+                         [](const auto& info) {
+                           return std::string(info.param.passive ? "Passive" : "Active") +
+                                  (info.param.replyBeforeClose ? "ReplyFirst" : "CloseFirst");
+                         });
+
+TEST_F(Transfer, ListingArgumentsAndRefusedListing) {
+  ScriptedFtpServer server(
+      Join({{R("220 hi")},
+            PortSteps(true),
+            {E("LIST"),
+             {Step::AcceptData},
+             R("150 here"),
+             {Step::SendData, "a\r\nb\r\n"},
+             {Step::CloseData},
+             R("226 ok")},
+            PortSteps(true),
+            {E("NLST -alL"), {Step::AcceptData}, R("150 here"), {Step::CloseData}, R("226 ok")},
+            PortSteps(true),
+            {E("LIST"), R("550 no such dir")},
+            {{Step::Hang}}}));
+  OpenTo(server.Port());
+  ftp.SetPassive(true);
+  ftp.SetLocalFileName(Path("list"));
+  done.clear();
+  ftp.StartPortList();
+  ASSERT_TRUE(RunUntilDone());
+  EXPECT_EQ(done[0].rq, rqList);
+  EXPECT_EQ(ReadFile(Path("list")), "a\r\nb\r\n");
+  done.clear();
+  ftp.SetHostFileName("-alL");
+  ftp.StartPortNlst();
+  ASSERT_TRUE(RunUntilDone());
+  EXPECT_EQ(done[0].rq, rqNlst);
+  EXPECT_EQ(done[0].error, 0);
+  done.clear();
+  ftp.SetHostFileName("");
+  ftp.StartPortList();
+  ASSERT_TRUE(RunUntilDone());
+  EXPECT_EQ(done[0].error, 550);
+  EXPECT_EQ(ftp.ErrorMessage(), "550 no such dir");
+  EXPECT_TRUE(std::filesystem::exists(Path("list")));
+  EXPECT_EQ(ReadFile(Path("list")), "");
+  EXPECT_EQ(server.Mismatches(), std::vector<std::string>{});
+}
+
+// ---- resume ----
+
+TEST_F(Transfer, RestartDownloadContinuesAtTheLocalSize) {
+  const std::string remote = ScriptedFtpServer::Pattern(5000);
+  WriteFile(Path("f"), remote.substr(0, 1000));
+  ScriptedFtpServer server(Join({{R("220 hi")},
+                                 PortSteps(true),
+                                 {E("REST 1000"),
+                                  R("350 restarting"),
+                                  E("RETR f"),
+                                  {Step::AcceptData},
+                                  R("150 here"),
+                                  {Step::SendData, remote.substr(1000)},
+                                  {Step::CloseData},
+                                  R("226 ok"),
+                                  {Step::Hang}}}));
+  OpenTo(server.Port());
+  done.clear();
+  ftp.SetPassive(true);
+  ftp.SetHostFileName("f");
+  ftp.SetLocalFileName(Path("f"));
+  ftp.StartPortRestRetr();
+  ASSERT_TRUE(RunUntilDone());
+  EXPECT_EQ(done[0].rq, rqRestRetr);
+  EXPECT_EQ(done[0].error, 0) << ftp.ErrorMessage();
+  EXPECT_EQ(ReadFile(Path("f")), remote);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.front(), 1000);  // progress counts from the restart position
+  EXPECT_EQ(progress.back(), 5000);
+  EXPECT_EQ(ftp.ResumeAt(), 0);
+  EXPECT_EQ(server.Mismatches(), std::vector<std::string>{});
+}
+
+TEST_F(Transfer, RestartRefusedOrNotNeeded) {
+  // REST answered 502: the request ends before RETR.
+  WriteFile(Path("f"), "0123456789");
+  {
+    ScriptedFtpServer server(Join(
+        {{R("220 hi")}, PortSteps(true), {E("REST 10"), R("502 not implemented"), {Step::Hang}}}));
+    OpenTo(server.Port());
+    done.clear();
+    ftp.SetPassive(true);
+    ftp.SetHostFileName("f");
+    ftp.SetLocalFileName(Path("f"));
+    ftp.StartPortRestRetr();
+    ASSERT_TRUE(RunUntilDone());
+    EXPECT_EQ(done[0].error, 502);
+    Pump(100);
+    EXPECT_EQ(server.Commands(), (std::vector<std::string>{"PASV", "REST 10"}));
+    EXPECT_EQ(ReadFile(Path("f")), "0123456789");  // the local part is untouched
+  }
+  // No local file: no REST, the download starts at 0.
+  TFtpClient other(loop);
+  other.OnRequestDone = ftp.OnRequestDone;
+  ScriptedFtpServer server(Join({{R("220 hi")},
+                                 PortSteps(true),
+                                 {E("RETR g"),
+                                  {Step::AcceptData},
+                                  R("150 here"),
+                                  {Step::SendData, "whole"},
+                                  {Step::CloseData},
+                                  R("226 ok"),
+                                  {Step::Hang}}}));
+  other.SetHostName("127.0.0.1");
+  other.SetPort(std::to_string(server.Port()));
+  done.clear();
+  other.StartOpen();
+  ASSERT_TRUE(RunUntilDone());
+  done.clear();
+  other.SetPassive(true);
+  other.SetHostFileName("g");
+  other.SetLocalFileName(Path("g"));
+  other.StartPortRestRetr();
+  ASSERT_TRUE(RunUntilDone());
+  EXPECT_EQ(done[0].error, 0);
+  EXPECT_EQ(ReadFile(Path("g")), "whole");
+  EXPECT_EQ(server.Mismatches(), std::vector<std::string>{});
+}
+
+// ---- storing ----
+
+struct StoreCase {
+  const char* name;
+  bool passive;
+  bool append;
+  long long size;
+  long long resumeAt;
+};
+
+class Store : public EngineFixture, public ::testing::WithParamInterface<StoreCase> {};
+
+TEST_P(Store, SendsTheFileFromTheResumePosition) {
+  const StoreCase& c = GetParam();
+  const std::string data = ScriptedFtpServer::Pattern(c.size);
+  WriteFile(Path("up"), data);
+  std::string verb = c.append ? "APPE r" : "STOR r";
+  std::vector<Step> transfer =
+      c.passive ? std::vector<Step>{{Step::AcceptData},
+                                    E(verb),
+                                    R("150 go"),
+                                    {Step::ReadData},
+                                    R("226 stored")}
+                : std::vector<Step>{
+                      E(verb), {Step::ConnectData}, R("150 go"), {Step::ReadData}, R("226 stored")};
+  ScriptedFtpServer server(Join({{R("220 hi")}, PortSteps(c.passive), transfer, {{Step::Hang}}}));
+  OpenTo(server.Port());
+  done.clear();
+  ftp.SetPassive(c.passive);
+  ftp.SetHostFileName("r");
+  ftp.SetLocalFileName(Path("up"));
+  ftp.SetResumeAt(c.resumeAt);
+  if (c.append)
+    ftp.StartPortAppe();
+  else
+    ftp.StartPortStor();
+  ASSERT_TRUE(RunUntilDone());
+  EXPECT_EQ(done[0].rq, c.append ? rqAppe : rqStor);
+  EXPECT_EQ(done[0].error, 0) << ftp.ErrorMessage();
+  EXPECT_EQ(server.ReceivedData(), data.substr(static_cast<std::size_t>(c.resumeAt)));
+  EXPECT_EQ(ftp.ByteCount(), c.size - c.resumeAt);
+  if (!progress.empty()) {
+    EXPECT_EQ(progress.back(), c.size);
+  }
+  EXPECT_EQ(ftp.ResumeAt(), 0);
+  EXPECT_FALSE(ftp.LocalFileOpen());
+  EXPECT_EQ(server.Mismatches(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Store,
+                         ::testing::Values(StoreCase{"PassiveEmpty", true, false, 0, 0},
+                                           StoreCase{"ActiveEmpty", false, false, 0, 0},
+                                           StoreCase{"PassiveLarge", true, false, 3000000, 0},
+                                           StoreCase{"ActiveLarge", false, false, 3000000, 0},
+                                           StoreCase{"PassiveAppendRest", true, true, 100000,
+                                                     40000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- aborts and failures ----
+
+TEST_F(Transfer, AbortFromProgressClosesTheDataConnection) {
+  ScriptedFtpServer server(Join({{R("220 hi")},
+                                 PortSteps(true),
+                                 {E("RETR f"),
+                                  {Step::AcceptData},
+                                  R("150 here"),
+                                  {Step::SendDataSize, "", 1000},
+                                  {Step::Sleep, "", 400},
+                                  {Step::SendDataSize, "", 4000000},
+                                  {Step::Sleep, "", 100},
+                                  R("426 aborted"),
+                                  {Step::Hang}}}));
+  OpenTo(server.Port());
+  done.clear();
+  abortAtProgress = 1;
+  ftp.SetPassive(true);
+  ftp.SetHostFileName("f");
+  ftp.SetLocalFileName(Path("f"));
+  ftp.StartPortRetr();
+  ASSERT_TRUE(RunUntilDone());
+  EXPECT_TRUE(Shown("! Abort requested"));
+  EXPECT_EQ(done[0].error, 426);
+  EXPECT_LT(ftp.ByteCount(), 4001000);
+  EXPECT_FALSE(ftp.LocalFileOpen());
+}
+
+TEST_F(Transfer, AbortRequestDropsTheTransferWithoutARequestEnd) {
+  ScriptedFtpServer server(Join({{R("220 hi")},
+                                 PortSteps(true),
+                                 {E("RETR f"),
+                                  {Step::AcceptData},
+                                  R("150 here"),
+                                  {Step::SendDataSize, "", 1000},
+                                  {Step::Hang}}}));
+  OpenTo(server.Port());
+  done.clear();
+  ftp.SetPassive(true);
+  ftp.SetHostFileName("f");
+  ftp.SetLocalFileName(Path("f"));
+  ftp.StartPortRetr();
+  Pump(200);
+  ftp.AbortRequest();
+  EXPECT_EQ(ftp.State(), fsReady);
+  EXPECT_FALSE(ftp.LocalFileOpen());
+  EXPECT_EQ(ftp.DataSocket().State(), wsClosed);
+  Pump(100);
+  EXPECT_TRUE(done.empty());
+}
+
+struct FailureCase {
+  const char* name;
+  std::vector<Step> afterRetr;  // what the server does once RETR was sent (passive)
+  std::string pasv;             // a 227 reply to use instead of a real listener
+  std::string localName;        // "" = a file in the test folder
+  int error;
+  std::string message;  // prefix of ErrorMessage
+  std::string shown;    // a line that must have been shown
+};
+
+class ReceiveFailure : public EngineFixture, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ReceiveFailure, EndsWithTheCodeAndLeavesNoFileOpen) {
+  const FailureCase& c = GetParam();
+  std::vector<Step> port =
+      c.pasv.empty() ? PortSteps(true) : std::vector<Step>{E("PASV"), R(c.pasv)};
+  ScriptedFtpServer server(Join({{R("220 hi")}, port, c.afterRetr, {{Step::Hang}}}));
+  OpenTo(server.Port());
+  done.clear();
+  ftp.SetPassive(true);
+  ftp.SetHostFileName("f");
+  ftp.SetLocalFileName(c.localName.empty() ? Path("f") : c.localName);
+  ftp.StartPortRetr();
+  ASSERT_TRUE(RunUntilDone());
+  EXPECT_EQ(done[0].error, c.error) << ftp.ErrorMessage();
+  EXPECT_EQ(ftp.ErrorMessage().rfind(c.message, 0), 0u) << ftp.ErrorMessage();
+  if (!c.shown.empty()) {
+    EXPECT_TRUE(Shown(c.shown)) << c.shown;
+  }
+  EXPECT_FALSE(ftp.LocalFileOpen());
+  EXPECT_EQ(ftp.State(), fsReady);
+  Pump(50);
+  EXPECT_EQ(done.size(), 1u);
+}
+
+const std::vector<Step> kRetrAndWait = {E("RETR f")};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReceiveFailure,
+    ::testing::Values(
+        FailureCase{"GarbagePasv",
+                    {},
+                    "227 Entering Passive Mode (a,b,c)",
+                    "",
+                    550,
+                    "550 ESocketException: invalid passive mode reply",
+                    ""},
+        FailureCase{"ShortPasv", {}, "227 (127,0,0,1,4)", "", 550, "550 ESocketException: ", ""},
+        FailureCase{
+            "HugePasvNumbers", {}, "227 (127,0,0,1,4000,1)", "", 550, "550 ESocketException: ", ""},
+        FailureCase{"ZeroAddress", kRetrAndWait, "227 Entering Passive Mode (0,0,0,0,4,1)", "", 550,
+                    "Unable to establish data connection, error #10049", ""},
+        FailureCase{"UnreachablePort", kRetrAndWait, "227 Entering Passive Mode (127,0,0,1,0,1)",
+                    "", 550, "Unable to establish data connection, error #10061", ""},
+        FailureCase{"RefusedRetr",
+                    {E("RETR f"), R("550 no such file")},
+                    "",
+                    "",
+                    550,
+                    "550 no such file",
+                    ""},
+        FailureCase{"FailureReplyDuringTransfer",
+                    {E("RETR f"),
+                     {Step::AcceptData},
+                     R("150 here"),
+                     {Step::SendData, "abc"},
+                     R("451 local error")},
+                    "",
+                    "",
+                    451,
+                    "451 local error",
+                    "! RETR/LIST/NLST Failed"},
+        FailureCase{"ResetDataConnection",
+                    {E("RETR f"),
+                     {Step::AcceptData},
+                     R("150 here"),
+                     {Step::SendDataSize, "", 100000},
+                     {Step::ResetData},
+                     {Step::Sleep, "", 100},
+                     R("226 ok")},
+                    "",
+                    "",
+                    WSAECONNRESET,
+                    "",
+                    ""},
+        FailureCase{"ServerClosesMidTransfer",
+                    {E("RETR f"),
+                     {Step::AcceptData},
+                     R("150 here"),
+                     {Step::SendDataSize, "", 1000},
+                     {Step::Close}},
+                    "",
+                    "",
+                    421,
+                    "421 ",
+                    ""},
+        FailureCase{"LocalFileCannotBeCreated",
+                    {},
+                    "",
+                    "/nonexistent-dir/f",
+                    550,
+                    "Unable to open local file /nonexistent-dir/f",
+                    ""},
+        FailureCase{"DiskFull",
+                    {E("RETR f"),
+                     {Step::AcceptData},
+                     R("150 here"),
+                     {Step::SendDataSize, "", 200000},
+                     {Step::CloseData},
+                     R("226 ok")},
+                    "",
+                    "/dev/full",
+                    550,
+                    "550 Error writing local file /dev/full",
+                    "! Error writing local file"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Transfer, StoreFailures) {
+  ScriptedFtpServer server(
+      Join({{R("220 hi")},
+            PortSteps(true),
+            PortSteps(true),
+            {{Step::AcceptData}, E("STOR r"), R("150 go"), {Step::ReadData}, R("226 stored")},
+            {{Step::Hang}}}));
+  OpenTo(server.Port());
+  ftp.SetPassive(true);
+  ftp.SetHostFileName("r");
+  // A local file that cannot be opened.
+  done.clear();
+  ftp.SetLocalFileName(Path("missing"));
+  ftp.StartPortStor();
+  ASSERT_TRUE(RunUntilDone());
+  EXPECT_EQ(done[0].error, 426);
+  EXPECT_EQ(ftp.ErrorMessage(), "426 Unable to open local file " + Path("missing"));
+  EXPECT_TRUE(Shown("! 426 Unable to open local file " + Path("missing")));
+  // Stopping the sender and closing the connection (the session's abort of an upload): the
+  // server may take the cut file, but the request must not call it complete.
+  done.clear();
+  WriteFile(Path("up"), ScriptedFtpServer::Pattern(20000000));
+  ftp.SetLocalFileName(Path("up"));
+  ftp.OnProgress = [](TCustomFtpCli* sender, std::int64_t, bool&) {
+    if (sender->StopSending()) return;
+    sender->SetStopSending(true);
+    sender->DataSocket().Close();
+  };
+  ftp.StartPortStor();
+  ASSERT_TRUE(RunUntilDone());
+  EXPECT_EQ(done[0].error, 426);
+  EXPECT_LT(server.ReceivedData().size(), 20000000u);
+  EXPECT_FALSE(ftp.LocalFileOpen());
+}
+
+}  // namespace
+}  // namespace kaminex::test
