@@ -1,0 +1,101 @@
+#include "config/TAppParamsRec.h"
+
+#include "platform/FileSystem.h"
+#include "platform/ProgramDir.h"
+#include "platform/SystemText.h"
+#include "textconv/MbString.h"
+
+namespace kaminex {
+namespace {
+
+constexpr int kNumberedTempFiles = 100;
+const char* const kIniFileIs =
+    "ini\x83t\x83@\x83"
+    "C\x83\x8B\x81"
+    "F ";  // iniファイル：
+
+// "-c\"name\"": the quotes the shell left around the value go.
+std::string Unquoted(std::string value) {
+  if (!value.empty() && value.back() == '"') {
+    value = value.size() >= 2 ? value.substr(1, value.size() - 2) : std::string();
+  }
+  return value;
+}
+
+bool StartsWith(const std::string& s, const char* prefix) {
+  return s.rfind(prefix, 0) == 0;
+}
+
+}  // namespace
+
+void SetProgramDir(TAppParamsRec& p, const std::string& programDir) {
+  p.ProgramDir = programDir;
+  while (p.ProgramDir.size() > 1 && p.ProgramDir.back() == '/')
+    p.ProgramDir.pop_back();
+  const std::string base = p.ProgramDir == "/" ? std::string() : p.ProgramDir;
+  p.TmpFileList = base + "/tmpflist";
+  p.TmpCode = base + "/tmpcode";
+  p.TmpCoded = base + "/tmpcoded";
+  p.TmpUp = base + "/tmpup";
+  p.TmpGet = base + "/tmpget";
+}
+
+bool HasNoSplashSwitch(const std::vector<std::string>& args) {
+  for (const auto& a : args)
+    if (a == "-is") return true;
+  return false;
+}
+
+TCommandLine ParseCommandLine(const std::vector<std::string>& args, TAppParamsRec& p) {
+  TCommandLine result;
+  std::string startDir;
+  for (const auto& systemArg : args) {
+    if (!p.TmpCode.empty()) DeleteNumberedTempFiles(p);
+    const auto converted = SystemToSjis(systemArg);
+    if (!converted) {
+      result.Unconvertible.push_back(systemArg);
+      continue;
+    }
+    const std::string& arg = *converted;
+    if (arg.empty()) continue;
+    if (arg == "-is") {
+      result.NoSplash = true;
+    } else if (LowerAscii(arg.substr(0, 6)) == "ftp://") {
+      p.Url = arg.substr(6);
+    } else if (StartsWith(arg, "-c")) {
+      const std::string name = Unquoted(arg.substr(2));
+      if (!name.empty()) p.ConnectName = name;
+    } else if (StartsWith(arg, "-i")) {
+      const std::string file = Unquoted(arg.substr(2));
+      if (!file.empty()) p.IniFile = file;
+    } else if (arg == "-mu") {
+      p.MirrorUp = true;
+    } else if (arg == "-md") {
+      p.MirrorDown = true;
+    } else if (arg[0] != '-') {
+      startDir = arg;
+    }
+  }
+  // An address wins over a registered host, and the mirroring switches only ever belong to
+  // the registered host: they never run against a connection the user did not name with -c.
+  if (!p.Url.empty()) p.ConnectName.clear();
+  if (p.ConnectName.empty()) p.MirrorUp = p.MirrorDown = false;
+  if (!startDir.empty() && DirectoryExists(startDir)) result.LocalStartDir = startDir;
+  return result;
+}
+
+void DeleteNumberedTempFiles(const TAppParamsRec& p) {
+  for (const std::string* base : {&p.TmpCode, &p.TmpCoded, &p.TmpUp, &p.TmpGet}) {
+    if (base->empty()) continue;
+    for (int i = 0; i < kNumberedTempFiles; ++i)
+      DeleteFile(*base + std::to_string(i));
+  }
+}
+
+std::string ChooseIniPath(const TAppParamsRec& p, std::string& logLine) {
+  const TIniChoice choice = ChooseIniFile(p.ProgramDir, p.IniFile);
+  logLine = choice.fromSwitch ? kIniFileIs + choice.path : std::string();
+  return choice.path;
+}
+
+}  // namespace kaminex
