@@ -280,6 +280,34 @@ TEST_F(TCodeConvFile, LargeFileMatchesLineByLineConversion) {
   EXPECT_TRUE(out == expected);
 }
 
+// Random bytes with NULs and every kind of line end: with line ends only, every byte of every
+// line must come through; a 10 MB line makes the whole file an unchanged copy; escapes cut
+// off at the end of a line end that line.
+TEST_F(TCodeConvFile, HostileInput) {
+  std::mt19937 rng(7);
+  std::string random(1 << 20, '\0');
+  for (char& c : random)
+    c = static_cast<char>(rng() % 4 == 0 ? 0 : rng());
+  std::string expected;
+  for (const auto& [line, hasEnd] : SplitLines(random))
+    expected += line + (hasEnd && line.rfind('\x1A', 0) != 0 ? "\n" : "");
+  TCodeConv conv;
+  conv.OnAskSourceCode = [](TCodeConv&, const std::string&, const std::string&, bool) {
+    return saFileSjis;
+  };
+  EXPECT_TRUE(ConvertData(conv, random, kcAuto, kcLineEndOnly, kcLF) == expected);
+  // The same bytes converted: no failure, no answer needed beyond the scripted one.
+  ConvertData(conv, random, kcAuto, kcJis, kcLF);
+  EXPECT_FALSE(conv.SourceUndecided);
+
+  const std::string huge = "a\n" + std::string(10 << 20, '\xB1') + "\nb\n";
+  EXPECT_TRUE(ConvertData(conv, huge, kcAuto, kcEuc) == huge);
+  EXPECT_EQ(conv.ToCode, kcBinary);
+
+  EXPECT_EQ(ConvertData(conv, "ab\x1B$\nc\x1B(\nd\x1B\n\x1B$B\x24\n", kcJis, kcSjis, kcLF),
+            "ab\nc\nd\n\n");
+}
+
 TEST_F(TCodeConvFile, SamePathUnreadableSourceAndAliases) {
   TCodeConv conv;
   Write(Path("f"), "a\r\n" + kNihonSjis + "\r\n");
