@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -18,15 +19,27 @@ enum class TFileShare : std::uint16_t {
 
 enum class TFileAccess { Read, Write, ReadWrite };
 
+// Share modes are kept as Windows keeps them, but only between processes (and opens within one
+// process) that open files through this class: they are advisory open-file-description locks
+// on bytes far past any data, which other programs neither take nor honour. An open is refused
+// when the new open's access is denied by an earlier open's share mode, or the new share mode
+// denies what an earlier open is doing; Compat and DenyNone deny nothing (but are seen by a
+// later Exclusive open). On file systems without byte-range locks, or for a write-only file
+// that cannot be reopened for reading to hold the locks, files open without any sharing check.
+// Two opens that race each other may both be refused, never both admitted.
+constexpr int kShareViolation = EWOULDBLOCK;
+
 // An open local file. Paths are Shift_JIS texts, converted to UTF-8 at the system call.
 // Failures return nullptr / -1 and set err to an errno value (EILSEQ for a path without a
 // UTF-8 form); the object closes its descriptor (and releases its lock) on destruction.
 class TLocalFile {
  public:
-  // Creates or truncates the file for writing.
+  // Creates or truncates the file for writing; a file held by a conflicting share mode is left
+  // untouched and the call fails with kShareViolation.
   static std::unique_ptr<TLocalFile> Create(const std::string& sjisPath, std::uint16_t shareFlags,
                                             int& err);
-  // Opens an existing file.
+  // Opens an existing file. Directories (EISDIR), pipes and sockets (EINVAL) are refused, so that
+  // no open can block.
   static std::unique_ptr<TLocalFile> Open(const std::string& sjisPath, TFileAccess access,
                                           std::uint16_t shareFlags, int& err);
   ~TLocalFile();
@@ -47,7 +60,10 @@ class TLocalFile {
 
  private:
   TLocalFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  static std::unique_ptr<TLocalFile> OpenWith(const std::string& sjisPath, int openFlags,
+                                              bool truncate, std::uint16_t shareFlags, int& err);
   int fd_ = -1;
+  int lockFd_ = -1;  // separate descriptor holding the share locks when fd_ cannot read
   int lastError_ = 0;
   std::string path_;
 };
