@@ -162,7 +162,7 @@ int RunConv(const std::vector<std::string>& args) {
     return 1;
   }
   if (conv.SourceUndecided) {
-    std::remove(dstArg.c_str());
+    ::unlink(dstArg.c_str());  // the unchanged copy written in its place
     std::fprintf(stderr,
                  "kaminex-cli conv: %s: a line reads as Shift_JIS and as EUC-JP alike and "
                  "no answer was given%s; nothing written (use --assume sjis|euc)\n",
