@@ -10,6 +10,9 @@ namespace kaminex {
 namespace {
 
 constexpr int kHostFields = 29;
+// A value read back is at most 2047 bytes, brackets included; longer Parent and Expanded texts
+// continue under "Parent.1", "Parent.2", ... (cut at commas), which older readers ignore.
+constexpr std::size_t kChunkBytes = 2000;
 constexpr int kMaxTimeDiff = 1440;
 
 std::vector<std::string> SplitCommas(const std::string& s) {
@@ -33,6 +36,28 @@ std::string JoinCommas(const std::vector<std::string>& parts) {
     out += parts[i];
   }
   return out;
+}
+
+void WriteLongList(TIniGT& ini, const std::string& key, const std::vector<std::string>& fields) {
+  std::vector<std::string> chunks(1);
+  for (const auto& f : fields) {
+    std::string& last = chunks.back();
+    if (!last.empty() && last.size() + 1 + f.size() > kChunkBytes) chunks.emplace_back();
+    if (!chunks.back().empty()) chunks.back().push_back(',');
+    chunks.back() += f;
+  }
+  ini.WriteString("Hosts", key, chunks[0]);
+  for (std::size_t i = 1; i < chunks.size(); ++i)
+    ini.WriteString("Hosts", key + "." + IntText(static_cast<long long>(i)), chunks[i]);
+}
+
+std::string ReadLongList(const TIniGT& ini, const std::string& key) {
+  std::string value = ini.ReadString("Hosts", key, "");
+  for (int i = 1;; ++i) {
+    const std::string more = ini.ReadString("Hosts", key + "." + IntText(i), "");
+    if (more.empty()) return value;
+    value += "," + more;
+  }
 }
 
 const char* Flag(bool b) {
@@ -126,8 +151,8 @@ void LoadHostTree(const TIniGT& ini, THostTree& tree) {
   ini.ReadStrings("Hosts", "Host", items);
   if (items.empty()) return;
   const int version = ini.ReadInteger("Version", "IniVersion", 100);
-  const std::string parents = ini.ReadString("Hosts", "Parent", "");
-  const std::string expanded = ini.ReadString("Hosts", "Expanded", "");
+  const std::string parents = ReadLongList(ini, "Parent");
+  const std::string expanded = ReadLongList(ini, "Expanded");
   const int selected = ini.ReadInteger("Connect", "Selected", -1);
 
   THostNode* lastGroup = nullptr;
@@ -175,8 +200,8 @@ void SaveHostTree(TIniGT& ini, const THostTree& tree) {
   ini.WriteInteger("Connect", "Selected", tree.Current() ? tree.AbsoluteIndex(tree.Current()) : -1);
   ini.EraseSection("Hosts");
   ini.WriteStrings("Hosts", "Host", items);
-  ini.WriteString("Hosts", "Parent", JoinCommas(parents));
-  ini.WriteString("Hosts", "Expanded", JoinCommas(expanded));
+  WriteLongList(ini, "Parent", parents);
+  WriteLongList(ini, "Expanded", expanded);
 }
 
 }  // namespace kaminex

@@ -18,20 +18,21 @@ const char* const kItems = "Items";
 // drift apart in keys or order. Load-only steps (conversions, fixes) are skipped when saving.
 class OptionWalk {
  public:
-  OptionWalk(TIniGT& ini, bool saving) : ini_(ini), saving_(saving) {}
+  static OptionWalk Reading(const TIniGT& ini) { return OptionWalk(ini, nullptr); }
+  static OptionWalk Writing(TIniGT& ini) { return OptionWalk(ini, &ini); }
   bool Saving() const { return saving_; }
 
   void Bool(const char* section, const std::string& key, bool& v) {
     if (saving_)
-      ini_.WriteBool(section, key, v);
+      writer_->WriteBool(section, key, v);
     else
-      v = ini_.ReadBool(section, key, v);
+      v = reader_.ReadBool(section, key, v);
   }
   void Int(const char* section, const std::string& key, int& v) {
     if (saving_)
-      ini_.WriteInteger(section, key, v);
+      writer_->WriteInteger(section, key, v);
     else
-      v = ini_.ReadInteger(section, key, v);
+      v = reader_.ReadInteger(section, key, v);
   }
   // A value outside lo..hi is brought to the nearest end.
   void IntClamped(const char* section, const std::string& key, int& v, int lo, int hi) {
@@ -46,24 +47,24 @@ class OptionWalk {
   }
   void Str(const char* section, const std::string& key, std::string& v) {
     if (saving_)
-      ini_.WriteString(section, key, v);
+      writer_->WriteString(section, key, v);
     else
-      v = ini_.ReadString(section, key, v);
+      v = reader_.ReadString(section, key, v);
   }
   // Lists live in a section of their own; erased ones lose their stale items when written.
   void List(const char* section, const char* key, TStringList& v, bool erased = false) {
     if (!saving_) {
-      ini_.ReadStrings(section, key, v);
+      reader_.ReadStrings(section, key, v);
       return;
     }
-    if (erased) ini_.EraseSection(section);
-    ini_.WriteStrings(section, key, v);
+    if (erased) writer_->EraseSection(section);
+    writer_->WriteStrings(section, key, v);
   }
   void Font(const char* section, const char* key, TIniFont& v) {
     if (saving_)
-      ini_.WriteFont(section, key, v);
+      writer_->WriteFont(section, key, v);
     else
-      ini_.ReadFont(section, key, v);
+      reader_.ReadFont(section, key, v);
   }
   template <std::size_t N>
   void IntArray(const char* section, const std::string& base, std::array<int, N>& v) {
@@ -76,7 +77,11 @@ class OptionWalk {
   }
 
  private:
-  TIniGT& ini_;
+  OptionWalk(const TIniGT& reader, TIniGT* writer)
+      : reader_(reader), writer_(writer), saving_(writer != nullptr) {}
+
+  const TIniGT& reader_;
+  TIniGT* writer_;
   bool saving_;
 };
 
@@ -339,8 +344,7 @@ int LoadOptions(const TIniGT& ini, TAppOptionsRec& options, TAppFlagsRec& flags,
   flags.AlsoUseMain = defaults.AlsoUseMain;
 
   int version = 100;
-  // Reading never writes; the walk only needs a mutable accessor for its save half.
-  OptionWalk walk(const_cast<TIniGT&>(ini), false);
+  OptionWalk walk = OptionWalk::Reading(ini);
   WalkOptions(walk, version, options, flags, layout, afterLocalSort);
   return version;
 }
@@ -353,7 +357,7 @@ void SaveOptions(TIniGT& ini, const TAppOptionsRec& options, const TAppFlagsRec&
   TAppFlagsRec f = flags;
   TMainLayoutRec l = layout;
   int version = kIniVersion;
-  OptionWalk walk(ini, true);
+  OptionWalk walk = OptionWalk::Writing(ini);
   WalkOptions(walk, version, o, f, l, {});
 }
 

@@ -9,6 +9,7 @@
 #include "config/IntText.h"
 #include "platform/PrivateProfile.h"
 #include "platform/SystemText.h"
+#include "textconv/MbString.h"
 
 namespace kaminex {
 namespace {
@@ -49,6 +50,21 @@ std::string JoinDir(const std::string& dir, const std::string& name) {
   if (dir.empty()) return name;
   if (dir.back() == '/') return dir + name;
   return dir + "/" + name;
+}
+
+// A value is read back at most kMaxProfileValue bytes long. A longer text would come back cut
+// and without its closing bracket, and gain one more bracket with every save; cut here, at a
+// character boundary, it comes back as written.
+std::string FitForReading(const std::string& value) {
+  const std::size_t room = kMaxProfileValue - 2;
+  if (value.size() <= room) return value;
+  std::size_t end = 0;
+  while (end < room) {
+    const std::size_t step = IsLeadByte(static_cast<unsigned char>(value[end])) ? 2 : 1;
+    if (end + step > room) break;
+    end += step;
+  }
+  return value.substr(0, end);
 }
 
 }  // namespace
@@ -111,7 +127,7 @@ std::string TIniGT::ReadString(const std::string& section, const std::string& ke
 
 void TIniGT::WriteString(const std::string& section, const std::string& key,
                          const std::string& value) {
-  WriteRaw(section, key, kOpen + value + kClose);
+  WriteRaw(section, key, kOpen + FitForReading(value) + kClose);
 }
 
 void TIniGT::ReadStrings(const std::string& section, const std::string& keyBase,

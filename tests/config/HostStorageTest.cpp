@@ -310,6 +310,26 @@ TEST_F(HostStorageTest, UnsupportedPasswordStopsBeforeAnythingIsErased) {
   EXPECT_EQ(back.Count(), 2);
 }
 
+TEST_F(HostStorageTest, LongParentAndExpandedTextsSurvive) {
+  // A chain of 700 groups: the Parent text alone is far past the 2047 bytes a value can hold.
+  THostTree tree;
+  THostNode* parent = nullptr;
+  for (int i = 0; i < 700; ++i) {
+    parent = tree.AppendGroup("g" + std::to_string(i), parent);
+    parent->Expanded = i % 3 == 0;
+  }
+  THost h;
+  h.HostName = "leaf";
+  h.Host = "x";
+  tree.AppendHost(h, parent);
+  SaveHostTree(ini, tree);
+  EXPECT_GT(ReadBytes(ini.FileName()).find("Parent.1="), 0u);
+
+  THostTree back;
+  LoadHostTree(ini, back);
+  EXPECT_EQ(Shape(back), Shape(tree));
+}
+
 TEST_F(HostStorageTest, EmptyListGivesEmptyTree) {
   THostTree tree;
   tree.AppendGroup("stale");

@@ -66,6 +66,18 @@ TEST_F(IniTest, ValuesWrittenReadBackExactly) {
   EXPECT_NE(bytes.find("tvHostFont.Style=9\r\n"), std::string::npos);
 }
 
+TEST_F(IniTest, OverlongStringIsCutOnceAndThenStable) {
+  // 1044 two-byte characters: 2088 bytes, more than a value can give back.
+  std::string longText;
+  for (int i = 0; i < 1044; ++i)
+    longText += "\x82\xA0";
+  ini.WriteString("S", "long", longText);
+  const std::string once = ini.ReadString("S", "long", "");
+  EXPECT_EQ(once, longText.substr(0, 2044));  // whole characters, brackets kept
+  ini.WriteString("S", "long", once);
+  EXPECT_EQ(ini.ReadString("S", "long", ""), once);
+}
+
 TEST_F(IniTest, StringReadingRuleForHandEditedValues) {
   WriteFile(
       "[S]\n"
