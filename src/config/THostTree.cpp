@@ -231,6 +231,15 @@ THostNode* THostTree::FirstHost() const {
   return nullptr;
 }
 
+std::vector<THostNode*> THostTree::MenuOrder(const Children& nodes) {
+  std::vector<THostNode*> out;
+  for (const auto& n : nodes)
+    if (!n->IsGroup) out.push_back(n.get());
+  for (const auto& n : nodes)
+    if (n->IsGroup) out.push_back(n.get());
+  return out;
+}
+
 void THostTree::ExpandAll(bool expanded) {
   for (THostNode* n : Nodes())
     n->Expanded = expanded;

@@ -71,6 +71,10 @@ class THostTree {
   bool Reparent(THostNode* node, THostNode* parent);
   void ExpandAll(bool expanded);
 
+  // The order of the host menus: at each level the hosts first, then the groups, each in tree
+  // order (a group's entry holds MenuOrder of its children as a submenu).
+  static std::vector<THostNode*> MenuOrder(const Children& nodes);
+
  private:
   Children& SiblingsOf(THostNode* node);
   std::unique_ptr<THostNode> Detach(THostNode* node);

@@ -134,6 +134,12 @@ TEST_F(HostTreeTest, DragRules) {
   EXPECT_EQ(Shape(tree.Roots()), "S[G[c] b] a");
 }
 
+TEST_F(HostTreeTest, MenusListHostsBeforeGroups) {
+  const auto top = THostTree::MenuOrder(tree.Roots());
+  EXPECT_EQ(top, (std::vector<THostNode*>{c, g}));
+  EXPECT_EQ(THostTree::MenuOrder(g->Children), (std::vector<THostNode*>{a, sub}));
+}
+
 TEST_F(HostTreeTest, RenameKeepsCommasOutOfCaptions) {
   tree.Rename(g, "a,b\x83\x5C");  // ソ: its second byte is not a comma anyway
   EXPECT_EQ(g->Caption(),
