@@ -176,6 +176,11 @@ std::unique_ptr<TLocalFile> TLocalFile::Create(const std::string& sjisPath,
   return OpenWith(sjisPath, O_WRONLY | O_CREAT, true, shareFlags, err);
 }
 
+std::unique_ptr<TLocalFile> TLocalFile::CreateNew(const std::string& sjisPath,
+                                                  std::uint16_t shareFlags, int& err) {
+  return OpenWith(sjisPath, O_WRONLY | O_CREAT | O_EXCL, false, shareFlags, err);
+}
+
 std::unique_ptr<TLocalFile> TLocalFile::Open(const std::string& sjisPath, TFileAccess access,
                                              std::uint16_t shareFlags, int& err) {
   const int flags = access == TFileAccess::Read    ? O_RDONLY

@@ -38,6 +38,10 @@ class TLocalFile {
   // untouched and the call fails with kShareViolation.
   static std::unique_ptr<TLocalFile> Create(const std::string& sjisPath, std::uint16_t shareFlags,
                                             int& err);
+  // Creates a file that must not exist yet (EEXIST otherwise, a dangling link included), so that
+  // two processes picking names never share one.
+  static std::unique_ptr<TLocalFile> CreateNew(const std::string& sjisPath,
+                                               std::uint16_t shareFlags, int& err);
   // Opens an existing file. Directories (EISDIR), pipes and sockets (EINVAL) are refused, so that
   // no open can block.
   static std::unique_ptr<TLocalFile> Open(const std::string& sjisPath, TFileAccess access,

@@ -1,6 +1,7 @@
 #include "textconv/TempName.h"
 
-#include "platform/FileSystem.h"
+#include <cerrno>
+
 #include "platform/LocalFile.h"
 
 namespace kaminex {
@@ -15,11 +16,10 @@ constexpr int kMaxTempNumber = 1000000;
 std::string UniqueTempName(const std::string& base, const std::string& ext) {
   for (int n = 0; n < kMaxTempNumber; ++n) {
     std::string name = base + std::to_string(n) + ext;
-    if (FileExists(name) || DirectoryExists(name)) continue;
     int err = 0;
-    if (TLocalFile::Create(name, static_cast<std::uint16_t>(TFileShare::DenyNone), err))
+    if (TLocalFile::CreateNew(name, static_cast<std::uint16_t>(TFileShare::DenyNone), err))
       return name;
-    return "";
+    if (err != EEXIST) return "";
   }
   return "";
 }

@@ -42,6 +42,11 @@ TEST_F(TempNameTest, TakesTheLowestFreeNumberAndCreatesTheFile) {
   EXPECT_EQ(UniqueTempName(base, ""), base + "4");
   EXPECT_EQ(Read(dir_ / "tmpcoded2"), "keep");
 
+  // A dangling link of that name would lead the new file elsewhere: passed over too.
+  fs::create_symlink(dir_ / "elsewhere", dir_ / "tmpcoded5");
+  EXPECT_EQ(UniqueTempName(base, ""), base + "6");
+  EXPECT_FALSE(fs::exists(dir_ / "elsewhere"));
+
   // A gap left by a deleted file is filled first.
   fs::remove(dir_ / "tmpcoded1");
   EXPECT_EQ(UniqueTempName(base, ""), base + "1");

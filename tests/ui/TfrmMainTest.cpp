@@ -1,4 +1,3 @@
-#include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QTextBlock>
@@ -15,17 +14,7 @@ using kaminex::ui::TfrmMain;
 
 namespace {
 
-// One QApplication for the program; widgets need it before the first window.
-QApplication& App() {
-  static int argc = 1;
-  static char name[] = "test_window";
-  static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
-}
-
 TEST(TfrmMain, StartsDisconnectedWithBannerInProtocolLog) {
-  App();
   TfrmMain window;
   EXPECT_EQ(window.windowTitle(), QString::fromUtf8("未接続 - Kaminex"));
   const QString protocol = window.ProtocolLog()->toPlainText();
@@ -34,7 +23,6 @@ TEST(TfrmMain, StartsDisconnectedWithBannerInProtocolLog) {
 }
 
 TEST(TfrmMain, LogLinesAreShiftJisAndKeepTheirColour) {
-  App();
   TfrmMain window;
   window.AddMessageLine("\x90\xda\x91\xb1", 0x0000FF);  // 接続, red
   window.AddMessageLine("ok", 0);
@@ -47,7 +35,6 @@ TEST(TfrmMain, LogLinesAreShiftJisAndKeepTheirColour) {
 }
 
 TEST(TfrmMain, LogFontDrawsJapanese) {
-  App();
   TfrmMain window;
   window.show();
   const QFontMetrics metrics(window.MessageLog()->font());
@@ -58,7 +45,6 @@ TEST(TfrmMain, LogFontDrawsJapanese) {
 }
 
 TEST(QtText, ShiftJisEdgeRoundTripsAndRefusesWhatHasNoForm) {
-  App();
   bool ok = false;
   EXPECT_EQ(kaminex::ui::QStringToSjis(QString::fromUtf8("表示"), &ok), "\x95\x5c\x8e\xa6");
   EXPECT_TRUE(ok);
