@@ -329,7 +329,7 @@ class TCustomFtpCli {
   bool storeEof_ = false;
   bool stopSending_ = false;
   bool sendingStarted_ = false;
-  bool closeWhenSent_ = false;
+  bool acceptPending_ = false;  // the server connected to the listener before the transfer began
 
   Handler replyHandler_ = nullptr;
   std::array<int, 16> acceptedCodes_{};

@@ -83,6 +83,10 @@ void TCustomFtpCli::StepPort() {
       dataSocket_->SetLingerOnOff(wsLingerOn);
       dataSocket_->SetLingerTimeout(10);
       dataSocket_->Listen();
+      // Some servers connect as soon as they have the PORT command, before the transfer
+      // command is sent: remember it, so the transfer step accepts the waiting connection.
+      acceptPending_ = false;
+      dataSocket_->OnSessionAvailable = [this](TWSocket*, int) { acceptPending_ = true; };
       std::string listenAddr, localAddr, peerAddr;
       int listenPort = 0, localPort = 0, peerPort = 0;
       dataSocket_->GetSockName(listenAddr, listenPort);
@@ -216,6 +220,7 @@ void TCustomFtpCli::StartReceive(const char* verb, TFtpRequest rq) {
   dataSocket_->OnDataSent = nullptr;
   dataSocket_->OnSessionClosed = [this](TWSocket*, int error) { ReceiveClosed(error); };
   if (passive_ && !StartPassiveConnect(550)) return;
+  if (!passive_ && acceptPending_) ReceiveAccept();
   SetState(fsAwaitingReply);
   replyHandler_ = &TCustomFtpCli::ReceiveReply;
   WriteCommand(DataCommand());
@@ -246,6 +251,7 @@ void TCustomFtpCli::ReceiveConnected(int error) {
 }
 
 void TCustomFtpCli::ReceiveAccept() {
+  acceptPending_ = false;
   int handle = dataSocket_->Accept();
   if (handle < 0) return;
   dataSocket_->Close();  // the listening socket; only one connection is taken
@@ -384,6 +390,7 @@ void TCustomFtpCli::StartStore(bool append) {
     StartPassiveConnect(426);
     return;
   }
+  if (acceptPending_) StoreAccept();
   WriteCommand((append ? "APPE " : "STOR ") + hostFileName_);
 }
 
@@ -404,6 +411,7 @@ void TCustomFtpCli::StoreConnected(int error) {
 }
 
 void TCustomFtpCli::StoreAccept() {
+  acceptPending_ = false;
   int handle = dataSocket_->Accept();
   if (handle < 0) return;
   dataSocket_->Close();

@@ -134,6 +134,43 @@ TEST_F(Transfer, ListingArgumentsAndRefusedListing) {
   EXPECT_EQ(server.Mismatches(), std::vector<std::string>{});
 }
 
+TEST_F(Transfer, ActiveServerMayConnectBeforeTheTransferCommand) {
+  // Servers such as pyftpdlib connect as soon as they have the PORT command.
+  ScriptedFtpServer server({R("220 hi"),
+                            E("*"),
+                            {Step::ConnectData},
+                            R("200 PORT ok"),
+                            E("RETR f"),
+                            R("125 already open"),
+                            {Step::SendData, "early"},
+                            {Step::CloseData},
+                            R("226 ok"),
+                            E("*"),
+                            {Step::ConnectData},
+                            R("200 PORT ok"),
+                            E("STOR g"),
+                            R("125 already open"),
+                            {Step::ReadData},
+                            R("226 ok"),
+                            {Step::Hang}});
+  OpenTo(server.Port());
+  done.clear();
+  ftp.SetPassive(false);
+  ftp.SetHostFileName("f");
+  ftp.SetLocalFileName(Path("f"));
+  ftp.StartPortRetr();
+  ASSERT_TRUE(RunUntilDone());
+  EXPECT_EQ(done[0].error, 0) << ftp.ErrorMessage();
+  EXPECT_EQ(ReadFile(Path("f")), "early");
+  done.clear();
+  ftp.SetHostFileName("g");
+  ftp.StartPortStor();
+  ASSERT_TRUE(RunUntilDone());
+  EXPECT_EQ(done[0].error, 0) << ftp.ErrorMessage();
+  EXPECT_EQ(server.ReceivedData(), "early");
+  EXPECT_EQ(server.Mismatches(), std::vector<std::string>{});
+}
+
 // ---- resume ----
 
 TEST_F(Transfer, RestartDownloadContinuesAtTheLocalSize) {
