@@ -9,7 +9,7 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/HostLookup.h"
+#include "platform/HostLookupTable.h"
 #include "platform/PostQueue.h"
 
 namespace kaminex {
@@ -52,6 +52,7 @@ PollEventLoop::PollEventLoop() {
     // EAGAIN means the counter is already far from zero: the loop is awake anyway.
     [[maybe_unused]] ssize_t n = write(fd, &one, sizeof one);
   });
+  lookups_ = std::make_unique<HostLookupTable>(posted_);
 }
 
 PollEventLoop::~PollEventLoop() {
@@ -118,26 +119,12 @@ void PollEventLoop::RemoveWatch(WatchId id) {
 
 EventLoop::LookupId PollEventLoop::LookupHost(const std::string& host, LookupCallback cb) {
   const LookupId id = nextId_++;
-  lookups_[id] = std::move(cb);
-  // The worker reaches the loop only through the queue, which drops the result once the
-  // loop is gone; so the closure may hold this.
-  StartHostLookup(host, [queue = posted_, this, id](int error, ResolvedAddresses addrs) {
-    queue->Push([this, id, error, addrs = std::move(addrs)] { DeliverLookup(id, error, addrs); });
-  });
+  lookups_->Start(id, host, std::move(cb));
   return id;
 }
 
 void PollEventLoop::CancelLookup(LookupId id) {
-  lookups_.erase(id);
-}
-
-void PollEventLoop::DeliverLookup(LookupId id, int error,
-                                  const std::vector<ResolvedAddress>& addrs) {
-  auto it = lookups_.find(id);
-  if (it == lookups_.end()) return;  // cancelled
-  LookupCallback cb = std::move(it->second);
-  lookups_.erase(it);
-  if (cb) cb(error, addrs);
+  lookups_->Cancel(id);
 }
 
 void PollEventLoop::ProcessPending(int maxWaitMs) {

@@ -11,6 +11,7 @@
 
 namespace kaminex {
 
+class HostLookupTable;
 class PostQueue;
 
 // The headless loop: poll(2) over the watched descriptors and an eventfd that wakes it for
@@ -76,14 +77,13 @@ class PollEventLoop : public EventLoop {
   void DeliverDueTimers(const bool* stop);
   void FireWatch(WatchId id, bool readable, bool writable);
   void FireTimer(TimerId id);
-  void DeliverLookup(LookupId id, int error, const std::vector<ResolvedAddress>& addrs);
   static bool Timed(const Timer& t) { return t.enabled && !t.running && t.intervalMs > 0; }
 
   int wakeFd_ = -1;
   std::shared_ptr<PostQueue> posted_;
   std::map<TimerId, Timer> timers_;
   std::map<WatchId, Watch> watches_;
-  std::map<LookupId, LookupCallback> lookups_;
+  std::unique_ptr<HostLookupTable> lookups_;
   std::vector<bool*> runStops_;  // one quit flag per nested Run, innermost last
   std::uint64_t nextId_ = 1;
 };

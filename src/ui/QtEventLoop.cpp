@@ -8,7 +8,7 @@
 #include <QTimerEvent>
 #include <utility>
 
-#include "platform/HostLookup.h"
+#include "platform/HostLookupTable.h"
 #include "platform/PostQueue.h"
 
 namespace kaminex::ui {
@@ -56,6 +56,7 @@ class QtLoopObject : public QObject {
 QtEventLoop::QtEventLoop() : object_(std::make_unique<QtLoopObject>(*this)) {
   QtLoopObject* object = object_.get();
   posted_ = std::make_shared<PostQueue>([object] { object->PostWake(); });
+  lookups_ = std::make_unique<HostLookupTable>(posted_);
 }
 
 QtEventLoop::~QtEventLoop() {
@@ -227,25 +228,12 @@ void QtEventLoop::OnNotifier(WatchId id, bool readSide) {
 
 EventLoop::LookupId QtEventLoop::LookupHost(const std::string& host, LookupCallback cb) {
   const LookupId id = nextId_++;
-  lookups_[id] = std::move(cb);
-  // The worker reaches the loop only through the queue, which drops the result once the
-  // loop is gone; so the closure may hold this.
-  StartHostLookup(host, [queue = posted_, this, id](int error, ResolvedAddresses addrs) {
-    queue->Push([this, id, error, addrs = std::move(addrs)] { DeliverLookup(id, error, addrs); });
-  });
+  lookups_->Start(id, host, std::move(cb));
   return id;
 }
 
 void QtEventLoop::CancelLookup(LookupId id) {
-  lookups_.erase(id);
-}
-
-void QtEventLoop::DeliverLookup(LookupId id, int error, const std::vector<ResolvedAddress>& addrs) {
-  auto it = lookups_.find(id);
-  if (it == lookups_.end()) return;  // cancelled
-  LookupCallback cb = std::move(it->second);
-  lookups_.erase(it);
-  if (cb) cb(error, addrs);
+  lookups_->Cancel(id);
 }
 
 void QtEventLoop::ProcessPending(int maxWaitMs) {

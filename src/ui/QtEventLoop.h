@@ -10,8 +10,9 @@ class QEventLoop;
 class QSocketNotifier;
 
 namespace kaminex {
+class HostLookupTable;
 class PostQueue;
-}
+}  // namespace kaminex
 
 namespace kaminex::ui {
 
@@ -77,7 +78,6 @@ class QtEventLoop : public EventLoop {
   void DeliverPosted();
   void OnQtTimer(int qtTimerId);
   void OnNotifier(WatchId id, bool readSide);
-  void DeliverLookup(LookupId id, int error, const std::vector<ResolvedAddress>& addrs);
   void ArmTimer(TimerId id, Timer& t);
   void ApplyInterest(WatchId id, Watch& w);
   bool QuitPending() const;
@@ -87,7 +87,7 @@ class QtEventLoop : public EventLoop {
   std::map<TimerId, Timer> timers_;
   std::map<int, TimerId> timerOfQtId_;
   std::map<WatchId, Watch> watches_;
-  std::map<LookupId, LookupCallback> lookups_;
+  std::unique_ptr<HostLookupTable> lookups_;
   std::vector<RunFrame*> runs_;  // innermost last
   int callbackDepth_ = 0;        // our callbacks on the stack
   int pumpDepth_ = 0;            // ProcessPending calls on the stack
