@@ -81,6 +81,14 @@ bool ScanClock(TDateScanner& scan, TClock& clock) {
   return true;
 }
 
+// A short year lies in the current century unless that puts it more than 50 years ahead:
+// then it is the century before, so a DOS listing's "97" is 1997, not a date far in the
+// future that would make every old file look newer than its copy.
+int TwoDigitYear(int digits, int currentYear) {
+  const int year = currentYear / 100 * 100 + digits;
+  return year > currentYear + 50 ? year - 100 : year;
+}
+
 std::optional<TDateTime> ParseDateText(std::string_view s, int currentYear) {
   TDateScanner scan(s);
   scan.SkipBlanks();
@@ -92,7 +100,7 @@ std::optional<TDateTime> ParseDateText(std::string_view s, int currentYear) {
   if (scan.PeekDigitAfter('/')) {
     scan.Take('/');
     if (!scan.Number(third, digits)) return std::nullopt;
-    year = firstDigits <= 2 ? currentYear / 100 * 100 + first : first;
+    year = firstDigits <= 2 ? TwoDigitYear(first, currentYear) : first;
     month = second;
     day = third;
   }

@@ -10,7 +10,8 @@ namespace kaminex {
 // Date texts "y/m/d" with an optional " h:n" or " h:n:s", as the listing parser writes them.
 // Optional blanks, "y/m/d" or "m/d" (the current year), an optional "/", then optionally a
 // time "h", "h:n" or "h:n:s" with "AM"/"PM" before or after it. One- or two-digit years are in
-// the current century. The overloads with currentYear take it instead of today's year.
+// the current century, or the one before when that is more than 50 years ahead. The overloads with
+// currentYear take it instead of today's year.
 bool IsDateText(std::string_view s);
 bool IsDateText(std::string_view s, int currentYear);
 struct TDateRead {
