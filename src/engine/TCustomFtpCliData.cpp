@@ -13,8 +13,12 @@ namespace kaminex {
 
 namespace {
 
-// Large reads and writes keep the per-event cost small against the bytes moved.
-constexpr std::size_t kIoChunk = 256 * 1024;
+// Large reads and writes keep the per-event cost small against the bytes moved: a receive
+// event reads until the buffer is full or the socket is empty, then writes once; a store
+// event goes on sending while the socket takes whole chunks.
+constexpr std::size_t kIoChunk = 1024 * 1024;
+constexpr std::size_t kStoreChunk = 256 * 1024;
+constexpr int kStoreChunksPerEvent = 16;
 
 bool HasLineBreak(const std::string& s) {
   return s.find_first_of("\r\n") != std::string::npos;
@@ -262,18 +266,24 @@ void TCustomFtpCli::ReceiveAccept() {
 void TCustomFtpCli::ReceiveData() {
   if (!ReportProgress()) return;
   char* buffer = IoBuffer();
-  std::int64_t n = dataSocket_->Receive(buffer, kIoChunk);
-  if (n > 0) {
-    byteCount_ += n;
-    if (transferError_ != 0) return;  // already failed: drain until the close
-    if (!localStream_ || localStream_->Write(buffer, static_cast<std::size_t>(n)) != n) {
+  std::size_t filled = 0;
+  std::int64_t n = 0;
+  while (filled < kIoChunk) {
+    n = dataSocket_->Receive(buffer + filled, kIoChunk - filled);
+    if (n <= 0) break;
+    filled += static_cast<std::size_t>(n);
+  }
+  if (filled > 0) {
+    byteCount_ += static_cast<std::int64_t>(filled);
+    if (transferError_ == 0 && (!localStream_ || localStream_->Write(buffer, filled) !=
+                                                     static_cast<std::int64_t>(filled))) {
       int err = localStream_ ? localStream_->LastError() : EBADF;
       ShowLine("! Error writing local file");
       FailLocalIo(550,
                   "550 Error writing local file " + localFileName_ + ": " + std::strerror(err));
       dataSocket_->ShutDown(2);
+      return;
     }
-    return;
   }
   if (n < 0 && dataSocket_->LastError() != WSAEWOULDBLOCK && dataSocket_->State() == wsConnected) {
     ShowLine("! Data: Receive error " + std::to_string(dataSocket_->LastError()));
@@ -472,27 +482,29 @@ void TCustomFtpCli::SendChunk(int error) {
     return;
   }
   if (storeEof_ || !storeAccepted_ || !dataReady_) return;
-  if (dataSocket_->BufferedBytes() > 0) return;  // the data-sent event brings us back
   char* buffer = IoBuffer();
-  std::int64_t n = localStream_->Read(buffer, kIoChunk);
-  if (n < 0) {
-    ShowLine("! Error reading file");
-    FailLocalIo(426, "426 Error reading local file " + localFileName_ + ": " +
-                         std::strerror(localStream_->LastError()));
-    // Reset rather than close, so the server does not take the cut file for a whole one.
-    dataSocket_->SetLingerOnOff(wsLingerOn);
-    dataSocket_->SetLingerTimeout(0);
-    dataSocket_->SetLingerOption();
-    dataSocket_->Close();
-    return;
+  for (int chunk = 0; chunk < kStoreChunksPerEvent; ++chunk) {
+    if (dataSocket_->BufferedBytes() > 0) return;  // the data-sent event brings us back
+    std::int64_t n = localStream_->Read(buffer, kStoreChunk);
+    if (n < 0) {
+      ShowLine("! Error reading file");
+      FailLocalIo(426, "426 Error reading local file " + localFileName_ + ": " +
+                           std::strerror(localStream_->LastError()));
+      // Reset rather than close, so the server does not take the cut file for a whole one.
+      dataSocket_->SetLingerOnOff(wsLingerOn);
+      dataSocket_->SetLingerTimeout(0);
+      dataSocket_->SetLingerOption();
+      dataSocket_->Close();
+      return;
+    }
+    if (n == 0) {
+      storeEof_ = true;
+      dataSocket_->Close();
+      return;
+    }
+    byteCount_ += n;
+    if (dataSocket_->Send(buffer, static_cast<std::size_t>(n)) < 0) return;  // the close follows
   }
-  if (n == 0) {
-    storeEof_ = true;
-    dataSocket_->Close();
-    return;
-  }
-  byteCount_ += n;
-  dataSocket_->Send(buffer, static_cast<std::size_t>(n));
 }
 
 void TCustomFtpCli::StoreEndReply() {

@@ -536,8 +536,32 @@ std::int64_t TWSocket::Send(const void* buffer, std::size_t size) {
     lastError_ = WSAENOTCONN;
     return -1;
   }
-  QueueBytes(buffer, size, sendFlags_ == wsSendUrgent);
   dataSentPending_ = true;
+  const bool urgent = sendFlags_ == wsSendUrgent;
+  std::size_t written = 0;
+  lastError_ = 0;
+  if (sendQueue_.empty() && !urgent) {
+    // Nothing waits before it: write straight from the caller's buffer, queue only the rest.
+    const char* p = static_cast<const char*>(buffer);
+    while (written < size) {
+      ssize_t n = ::send(fd_, p + written, size - written, MSG_NOSIGNAL);
+      if (n > 0) {
+        written += static_cast<std::size_t>(n);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      lastError_ = n < 0 ? WinsockErrorFromErrno(errno) : WSAEWOULDBLOCK;
+      break;
+    }
+    if (lastError_ != 0 && lastError_ != WSAEWOULDBLOCK) {
+      int err = lastError_;
+      eofSeen_ = true;
+      SetWantWrite(false);
+      SchedulePeerClosed(err);
+      return -1;
+    }
+  }
+  QueueBytes(static_cast<const char*>(buffer) + written, size - written, urgent);
   if (wantWrite_) return static_cast<std::int64_t>(size);  // the writable event carries on
   while (!sendQueue_.empty()) {
     if (!WriteSegment(sendQueue_.front())) break;

@@ -1,0 +1,147 @@
+#!/usr/bin/env python3
+"""Transfer benchmark: the engine (bench_transfer) and curl, run alternately against the
+harness's vsftpd on loopback, passive mode, one file of 1 GiB each way.
+
+    python3 bench/transfer/run.py [--build BUILD_DIR] [--rounds N] [--size-mib M]
+
+Uses the running harness named by KAMINEX_SERVERS_JSON, or starts one of its own in a
+temporary folder and stops it afterwards. Local files live in /dev/shm when it has room, so
+the local disk does not blur the comparison. Prints wall time, throughput and CPU time per GiB
+of both programs (medians of the rounds) and their ratios against the targets: download at
+least 0.9x curl's throughput, upload at least 0.8x, CPU per GiB at most 1.5x curl's.
+"""
+import argparse
+import json
+import os
+import resource
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+HARNESS = os.path.join(ROOT, "scripts", "harness", "ftp_harness.py")
+
+
+def load_servers(path):
+    with open(path) as f:
+        return json.load(f)
+
+
+def timed(cmd):
+    """Runs cmd; returns (wall seconds, CPU seconds of the child)."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    start = time.monotonic()
+    result = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    wall = time.monotonic() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    if result.returncode != 0:
+        sys.exit(f"failed: {' '.join(cmd)}\n{result.stderr.decode(errors='replace')}")
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return wall, cpu
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--size-mib", type=int, default=1024)
+    args = parser.parse_args()
+
+    engine = os.path.join(args.build, "bench", "transfer", "bench_transfer")
+    if not os.access(engine, os.X_OK):
+        sys.exit(f"{engine} not built (ninja -C {args.build} bench_transfer)")
+    if not shutil.which("curl"):
+        sys.exit("curl not installed")
+
+    own_run = None
+    servers_json = os.environ.get("KAMINEX_SERVERS_JSON")
+    if not servers_json or not os.path.exists(servers_json):
+        own_run = tempfile.mkdtemp(prefix="kx-bench-harness-")
+        subprocess.run(["/usr/bin/python3", HARNESS, "start", "--dir", own_run], check=True)
+        servers_json = os.path.join(own_run, "servers.json")
+    s = load_servers(servers_json)
+    host, port = s["host"], s["vsftpd_port"]
+    user, password, root = s["vsftpd_user"], s["vsftpd_password"], s["vsftpd_root"]
+
+    size = args.size_mib * 1024 * 1024
+    shm_free = shutil.disk_usage("/dev/shm").free if os.path.isdir("/dev/shm") else 0
+    local_dir = tempfile.mkdtemp(prefix="kx-bench-", dir="/dev/shm" if shm_free > 4 * size else None)
+    remote_dir = f"kx-bench-{os.getpid()}"
+    server_dir = os.path.join(root, remote_dir)
+    try:
+        os.makedirs(server_dir)
+        source = os.path.join(server_dir, "src")
+        with open(source, "wb") as f:
+            chunk = os.urandom(1 << 20)
+            for _ in range(size >> 20):
+                f.write(chunk)
+        upload_source = os.path.join(local_dir, "up")
+        shutil.copyfile(source, upload_source)
+        uid, gid = int(s.get("vsftpd_uid", 0)), int(s.get("vsftpd_gid", 0))
+        for p in (server_dir, source):
+            os.chown(p, uid, gid)
+        url = f"ftp://{user}:{password}@{host}:{port}/{remote_dir}/"
+
+        def engine_get():
+            return timed([engine, "get", host, port, user, password, f"{remote_dir}/src", os.path.join(local_dir, "e")])
+
+        def curl_get():
+            return timed(["curl", "-s", "--fail", "-o", os.path.join(local_dir, "c"), url + "src"])
+
+        def settle(name):
+            # Each upload starts on a clean disk: no target to truncate, no dirty pages from
+            # the upload before it being written back while it runs.
+            target = os.path.join(server_dir, name)
+            if os.path.exists(target):
+                os.remove(target)
+            os.sync()
+
+        def engine_put():
+            settle("ue")
+            return timed([engine, "put", host, port, user, password, f"{remote_dir}/ue", upload_source])
+
+        def curl_put():
+            settle("uc")
+            return timed(["curl", "-s", "--fail", "-T", upload_source, url + "uc"])
+
+        engine_get(), curl_get()  # warm the caches and the server
+        results = {k: [] for k in ("engine get", "curl get", "engine put", "curl put")}
+        for _ in range(args.rounds):
+            for name, fn in (("engine get", engine_get), ("curl get", curl_get),
+                             ("engine put", engine_put), ("curl put", curl_put)):
+                results[name].append(fn())
+        for name in ("e", "c"):
+            if os.path.getsize(os.path.join(local_dir, name)) != size:
+                sys.exit(f"download by {name} has the wrong size")
+        for name in ("ue", "uc"):
+            if os.path.getsize(os.path.join(server_dir, name)) != size:
+                sys.exit(f"upload {name} has the wrong size")
+
+        gib = size / (1 << 30)
+        med = {k: (statistics.median(w for w, _ in v), statistics.median(c for _, c in v)) for k, v in results.items()}
+        print(f"file {args.size_mib} MiB, {args.rounds} rounds, local files in {local_dir}")
+        print(f"{'':12} {'wall s':>8} {'MiB/s':>8} {'CPU s/GiB':>10}")
+        for k, (wall, cpu) in med.items():
+            print(f"{k:12} {wall:8.3f} {size / wall / (1 << 20):8.1f} {cpu / gib:10.3f}")
+        ok = True
+        for way, target in (("get", 0.9), ("put", 0.8)):
+            speed = med[f"curl {way}"][0] / med[f"engine {way}"][0]
+            cpu = med[f"engine {way}"][1] / max(med[f"curl {way}"][1], 1e-9)
+            good = speed >= target and cpu <= 1.5
+            ok &= good
+            print(f"{way}: throughput {speed:.2f}x curl (target >= {target}), "
+                  f"CPU {cpu:.2f}x curl (target <= 1.5): {'met' if good else 'MISSED'}")
+        return 0 if ok else 1
+    finally:
+        shutil.rmtree(local_dir, ignore_errors=True)
+        shutil.rmtree(server_dir, ignore_errors=True)
+        if own_run:
+            subprocess.run(["/usr/bin/python3", HARNESS, "stop", "--dir", own_run])
+            shutil.rmtree(own_run, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
