@@ -26,11 +26,15 @@ QFont LogFont() {
   return font;
 }
 
-QColor FromColorRef(unsigned bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+QColor FromColorRef(unsigned bgr) {
+  return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
 
 }  // namespace
 
-std::string VersionBanner() { return std::string("Kaminex Version ") + KAMINEX_VERSION + " for Linux"; }
+std::string VersionBanner() {
+  return std::string("Kaminex Version ") + KAMINEX_VERSION + " for Linux";
+}
 
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("frmMain"));
@@ -58,7 +62,14 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   setCentralWidget(central);
   resize(900, 640);
 
-  AddProtocolLine(VersionBanner());
+  ShowPane(logs_.reStatus, reStatus_);
+  ShowPane(logs_.reLog, reLog_);
+  logs_.AddProtocolLine(VersionBanner(), clLogBlack, &logs_.reStatus);
+}
+
+void TfrmMain::ShowPane(TLogPane& model, QTextEdit* view) {
+  model.OnLineAdded = [view](TLogPane&, const TLogLine& line) { AppendLine(view, line); };
+  model.OnCleared = [view](TLogPane&) { view->clear(); };
 }
 
 QTextEdit* TfrmMain::CreateLogPane(const char* objectName) {
@@ -72,19 +83,15 @@ QTextEdit* TfrmMain::CreateLogPane(const char* objectName) {
   return pane;
 }
 
-void TfrmMain::AppendLine(QTextEdit* pane, const std::string& text, unsigned color) {
-  QTextCursor cursor(pane->document());
+void TfrmMain::AppendLine(QTextEdit* view, const TLogLine& line) {
+  QTextCursor cursor(view->document());
   cursor.movePosition(QTextCursor::End);
-  if (!pane->document()->isEmpty()) cursor.insertBlock();
+  if (!view->document()->isEmpty()) cursor.insertBlock();
   QTextCharFormat format;
-  format.setForeground(FromColorRef(color));
-  cursor.insertText(SjisToQString(text), format);
-  pane->setTextCursor(cursor);
-  pane->ensureCursorVisible();
+  format.setForeground(FromColorRef(line.Color));
+  cursor.insertText(SjisToQString(line.Text), format);
+  view->setTextCursor(cursor);
+  view->ensureCursorVisible();
 }
-
-void TfrmMain::AddProtocolLine(const std::string& text, unsigned color) { AppendLine(reStatus_, text, color); }
-
-void TfrmMain::AddMessageLine(const std::string& text, unsigned color) { AppendLine(reLog_, text, color); }
 
 }  // namespace kaminex::ui

@@ -24,11 +24,11 @@ TEST(TfrmMain, StartsDisconnectedWithBannerInProtocolLog) {
 
 TEST(TfrmMain, LogLinesAreShiftJisAndKeepTheirColour) {
   TfrmMain window;
-  window.AddMessageLine("\x90\xda\x91\xb1", 0x0000FF);  // 接続, red
-  window.AddMessageLine("ok", 0);
+  window.Logs().MainMessage("\x90\xda\x91\xb1", kaminex::clLogRed);  // 接続
+  window.Logs().MainMessage("ok");
   const QStringList lines = window.MessageLog()->toPlainText().split('\n');
   ASSERT_EQ(lines.size(), 2);
-  EXPECT_EQ(lines[0], QString::fromUtf8("接続"));
+  EXPECT_EQ(lines[0], QString::fromUtf8("接続　"));  // the message rule's full-width blank
   QTextCursor cursor(window.MessageLog()->document()->firstBlock());
   cursor.movePosition(QTextCursor::NextCharacter);
   EXPECT_EQ(cursor.charFormat().foreground().color(), QColor(255, 0, 0));
@@ -38,10 +38,22 @@ TEST(TfrmMain, LogFontDrawsJapanese) {
   TfrmMain window;
   window.show();
   const QFontMetrics metrics(window.MessageLog()->font());
-  for (QChar c : QString::fromUtf8("あア漢ｱ")) EXPECT_TRUE(metrics.inFont(c)) << QFontInfo(window.MessageLog()->font()).family().toStdString();
+  for (QChar c : QString::fromUtf8("あア漢ｱ"))
+    EXPECT_TRUE(metrics.inFont(c)) << QFontInfo(window.MessageLog()->font()).family().toStdString();
   // Kept for a look at the rendering; the build folder is throw-away.
-  window.AddMessageLine("\x90\xda\x91\xb1\x82\xb5\x82\xdc\x82\xb5\x82\xbd");  // 接続しました
+  window.Logs().MainMessage("\x90\xda\x91\xb1\x82\xb5\x82\xdc\x82\xb5\x82\xbd");  // 接続しました
   window.grab().save(QStringLiteral(KAMINEX_BINARY_DIR "/TfrmMain.png"));
+}
+
+TEST(TfrmMain, PaneFollowsTheLogRulesAndItsModel) {
+  TfrmMain window;
+  // The protocol rule hides the password; a cleared model empties the view.
+  window.Logs().MainStatusLine("> PASS secret");
+  EXPECT_FALSE(window.ProtocolLog()->toPlainText().contains("secret"));
+  EXPECT_TRUE(window.ProtocolLog()->toPlainText().endsWith("\nPASS"));
+  window.Logs().reLog.Append("x", kaminex::clLogBlack);
+  window.Logs().reLog.Clear();
+  EXPECT_TRUE(window.MessageLog()->toPlainText().isEmpty());
 }
 
 TEST(QtText, ShiftJisEdgeRoundTripsAndRefusesWhatHasNoForm) {
