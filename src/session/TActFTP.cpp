@@ -1,0 +1,381 @@
+#include "session/TActFTP.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "config/TAppOptionsRec.h"
+#include "config/ThostData.h"
+#include "platform/FileSystem.h"
+#include "session/SessionTexts.h"
+#include "session/TSessionFtpClient.h"
+#include "textconv/MbString.h"
+#include "textconv/RemotePath.h"
+
+namespace kaminex {
+namespace {
+
+std::int32_t g_jobCounter = 0;
+
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+const char* AuthStateName(TSocksAuthState state) {
+  switch (state) {
+    case socksAuthStart:
+      return "socksAuthStart";
+    case socksAuthSuccess:
+      return "socksAuthSuccess";
+    case socksAuthFailure:
+      return "socksAuthFailure";
+    case socksAuthNotRequired:
+      return "socksAuthNotRequired";
+  }
+  return "";
+}
+
+}  // namespace
+
+TActFTP::TActFTP(EventLoop& loop, TSessionOwner* owner, int retrySeconds)
+    : Owner(owner), loop_(loop), alive_(std::make_shared<bool>(true)) {
+  retryTimer_ = loop_.AddTimer(retrySeconds * 1000, [this] { RetryTick(); });
+  BindFreshEngine();
+}
+
+TActFTP::~TActFTP() {
+  alive_.reset();
+  FreeRemoteEntries(Listing);
+  ClearAll();
+  loop_.RemoveTimer(retryTimer_);
+  if (settleTimer_ != 0) loop_.RemoveTimer(settleTimer_);
+  if (engine_) DetachEngine(*engine_);
+  engine_.reset();
+  retired_.clear();
+  if (!ListingFile.empty() && FileExists(ListingFile)) DeleteFile(ListingFile);
+}
+
+TFtpClient& TActFTP::Engine() {
+  return *engine_;
+}
+
+bool TActFTP::RetryTimerEnabled() const {
+  return loop_.TimerEnabled(retryTimer_);
+}
+
+void TActFTP::SetConnection(const ThostData& host, const TAppOptionsRec& options) {
+  HostAddress = host.Host;
+  HostPort = std::to_string(host.Port);
+  UserName = host.User;
+  Password = host.Pass;
+  UseFirewall = host.FireWall;
+  FireHost = options.FireHost;
+  FirePort = std::to_string(options.FirePort);
+  FireID = options.FireID;
+  FirePass = options.FirePass;
+  FireType = options.FireType;
+  NameCode = host.NameCode;
+  FileCode = host.FileCode;
+  TimeDiff = host.TimeDiff;
+  NotFullPath = host.NotFullPath;
+  UseList = host.UseList;
+  Pasv = host.Pasv || options.FireType > 7;
+  ListOption = host.ListOption;
+  KeepTimeStamp = host.KeepTimeStamp;
+  IgnoreCase = host.IgnoreCase;
+  AttribCmd = host.AttribCmd;
+}
+
+// ---- engine binding ----
+
+template <typename Fn>
+void TActFTP::EngineCall(Fn&& fn) {
+  ++engineCallDepth_;
+  struct Leave {
+    int& depth;
+    ~Leave() { --depth; }
+  } leave{engineCallDepth_};
+  fn();
+}
+
+void TActFTP::BindFreshEngine() {
+  RetireEngine();
+  engine_ = std::make_unique<TSessionFtpClient>(loop_);
+  TSessionFtpClient& e = *engine_;
+  e.SetShareMode(ftpShareDenyWrite);
+  // Every binding checks this token, so that detaching never replaces a handler that may be
+  // running at that moment.
+  auto bound = std::make_shared<bool>(true);
+  bindToken_ = bound;
+  e.OnDisplay = [this, bound](TCustomFtpCli*, std::string& msg) {
+    if (*bound) EngineCall([&] { StatusLine(msg); });
+  };
+  e.OnProgress = [this, bound](TCustomFtpCli*, std::int64_t count, bool&) {
+    if (*bound) EngineCall([&] { ProgressHandler(count); });
+  };
+  e.OnSessionClosed = [this, bound](TCustomFtpCli*, int) {
+    if (*bound) EngineCall([&] { ConnectionLost(); });
+  };
+  e.OnStateChange = [this, bound](TCustomFtpCli*) {
+    if (*bound && OnEngineState) EngineCall([&] { OnEngineState(this); });
+  };
+  e.OnRequestError = [this, bound](TCustomFtpCli*, std::string& msg) {
+    if (!*bound) return;
+    EngineCall([&] {
+      if (OnStatusLine) OnStatusLine(this, msg);
+      ClearAll();
+    });
+  };
+  e.OnCommand = [this, bound](TCustomFtpCli*, std::string& cmd) {
+    if (*bound && cmd.rfind("RETR ", 0) == 0) retrSent_ = true;
+  };
+  e.OnResponse = [this, bound](TCustomFtpCli*) {
+    if (*bound) AbortReplyLine();
+  };
+  e.OnSessionConnected = [](TCustomFtpCli*, int) {};
+  e.OnRequestDone = [this, bound](TCustomFtpCli*, TFtpRequest rq, int error) {
+    if (*bound) EngineCall([&] { RequestDone(rq, error); });
+  };
+  TWSocket& control = e.ControlSocket();
+  control.OnSocksError = [this, bound](TWSocket*, int, const std::string& msg) {
+    if (*bound) ShowStatus("#SocketError" + std::string(sessiontext::kColon) + msg);
+  };
+  control.OnSocksConnected = [this, bound](TWSocket*, int error) {
+    if (!*bound) return;
+    std::string line = "#SocksConnected";
+    if (error != 0) line += sessiontext::kColon + std::to_string(error);
+    ShowStatus(line);
+  };
+  control.OnSocksAuthState = [this, bound](TWSocket*, TSocksAuthState state) {
+    if (*bound)
+      ShowStatus("#SocksAuthState" + std::string(sessiontext::kColon) + AuthStateName(state));
+  };
+  control.OnError = [this, bound](TWSocket*) {
+    if (*bound) ShowStatus("#ControlSocketError " + engine_->LastReply());
+  };
+}
+
+void TActFTP::DetachEngine(TSessionFtpClient&) {
+  if (bindToken_) *bindToken_ = false;
+  bindToken_.reset();
+  doneHandler_ = TDoneHandler::None;
+  pending_.reset();
+}
+
+// The old engine may be the one whose event is running further up the stack, so it is freed
+// from the loop once no engine call is in progress.
+void TActFTP::RetireEngine() {
+  if (!engine_) return;
+  DetachEngine(*engine_);
+  engine_->ControlSocket().Close();
+  engine_->DataSocket().Close();
+  retired_.push_back(std::move(engine_));
+  std::weak_ptr<bool> alive = alive_;
+  loop_.Post([this, alive] {
+    if (!alive.expired()) FreeRetiredEngines();
+  });
+}
+
+void TActFTP::FreeRetiredEngines() {
+  if (engineCallDepth_ > 0) {
+    std::weak_ptr<bool> alive = alive_;
+    loop_.Post([this, alive] {
+      if (!alive.expired()) FreeRetiredEngines();
+    });
+    return;
+  }
+  retired_.clear();
+}
+
+void TActFTP::ShowStatus(const std::string& text) {
+  if (!OnStatusLine) return;
+  std::string line = text;
+  OnStatusLine(this, line);
+}
+
+// A server reply announcing that the peer closed the connection ends the session.
+void TActFTP::StatusLine(std::string& line) {
+  if (OnStatusLine) OnStatusLine(this, line);
+  const std::string lower = LowerAscii(line);
+  if (lower.find('<') != std::string::npos && lower.find("peer") != std::string::npos &&
+      lower.find("close") != std::string::npos)
+    Disconnect();
+}
+
+void TActFTP::ProgressHandler(std::int64_t count) {
+  if (count > ExpectedSize) ExpectedSize = kUnknownTransferSize;
+  const bool known = ExpectedSize != kUnknownTransferSize;
+  int percent = 0;
+  if (ExpectedSize == 0) {
+    percent = 100;
+  } else if (known) {
+    const std::int64_t p =
+        count < 1000001 ? count * 100 / ExpectedSize : count / (ExpectedSize / 100);
+    percent = static_cast<int>(p > 100 ? 100 : p < 0 ? 0 : p);
+  }
+  double bytesPerSecond = 0;
+  std::int64_t secondsLeft = 0;
+  if (known) {
+    const std::int64_t elapsed = NowMs() - TransferStartTick;
+    if (elapsed != 0)
+      bytesPerSecond = static_cast<double>(count - TransferStartBytes) / elapsed * 1000.0;
+    if (bytesPerSecond != 0)
+      secondsLeft = static_cast<std::int64_t>((ExpectedSize - count) / bytesPerSecond);
+  }
+  std::string kindText = "list";
+  if (TActRecPtr head = Head()) {
+    if (head->Kind == akGet) kindText = "down";
+    if (head->Kind == akPut) kindText = "up";
+  }
+  if (OnTransferProgress)
+    OnTransferProgress(this, percent, count, bytesPerSecond, secondsLeft, kindText);
+}
+
+void TActFTP::AbortResolving() {
+  if (engine_->State() == fsResolving) engine_->Abort();
+}
+
+// The timer watches the login: a hung connect, greeting or reply is abandoned, and a failed
+// attempt gets its successor.
+void TActFTP::RetryTick() {
+  bool proceed = true;
+  if (OnConnectAttempt) OnConnectAttempt(this, engine_->HostName(), Attempts, proceed);
+  AbortResolving();
+  engine_->ControlSocket().Close();
+  ClearAll();
+  if (proceed) StartLogin();
+}
+
+void TActFTP::ConnectionLost() {
+  Attempts = 0;
+  if (afterSettle_) RunSettled();
+  DetachEngine(*engine_);
+  engine_->DataSocket().Close();
+  Phase = 0;
+  ClearAll();
+  if (OnDisconnected) OnDisconnected(this);
+  CurrentDir.clear();
+  if (Owner) {
+    std::weak_ptr<bool> alive = alive_;
+    TSessionOwner* owner = Owner;
+    loop_.Post([this, alive, owner] {
+      if (!alive.expired()) owner->SessionMessage(this, kMsgSessionLost);
+    });
+  }
+}
+
+// ---- lists and jobs ----
+
+std::int32_t TActFTP::JobCounter() {
+  return g_jobCounter;
+}
+
+TActRec& TActFTP::NewRec(TActKind kind) {
+  return NewRecAt(kind, static_cast<int>(Staging.size()));
+}
+
+TActRec& TActFTP::NewRecAt(TActKind kind, int index) {
+  auto rec = std::make_shared<TActRec>();
+  rec->JobId = g_jobCounter;
+  rec->Kind = kind;
+  const int at = std::clamp(index, 0, static_cast<int>(Staging.size()));
+  Staging.insert(Staging.begin() + at, rec);
+  LastRec = rec;
+  return *rec;
+}
+
+void TActFTP::CommitStaged() {
+  CommitStagedAt(static_cast<int>(Queue.size()));
+}
+
+void TActFTP::CommitStagedAt(int index) {
+  const int at = std::clamp(index, 0, static_cast<int>(Queue.size()));
+  Queue.insert(Queue.begin() + at, Staging.begin(), Staging.end());
+  Staging.clear();
+  InsertAt = 0;
+}
+
+void TActFTP::MarkStaging() {
+  SavedInsertAt = InsertAt;
+  InsertAt = static_cast<int>(Staging.size());
+}
+
+void TActFTP::RestoreStaging() {
+  InsertAt = SavedInsertAt;
+}
+
+void TActFTP::RemoveAt(int index) {
+  if (index >= 0 && index < static_cast<int>(Queue.size())) Queue.erase(Queue.begin() + index);
+}
+
+void TActFTP::ClearAll() {
+  Queue.clear();
+  Staging.clear();
+  InsertAt = 0;
+}
+
+int TActFTP::PositionOf(const TActRecPtr& rec) const {
+  for (std::size_t i = 0; i < Queue.size(); ++i)
+    if (Queue[i] == rec) return static_cast<int>(i);
+  return -1;
+}
+
+bool TActFTP::DropJob(int error) {
+  if (Queue.empty()) return error != 0;
+  return DropJobOf(Queue.front(), error);
+}
+
+bool TActFTP::DropJobOf(const TActRecPtr& rec, int error) {
+  if (error == 0) return false;
+  const int at = PositionOf(rec);
+  if (at < 0) return true;
+  const auto next = Queue.begin() + at + 1;
+  auto end = next;
+  while (end != Queue.end() && (*end)->JobId == rec->JobId)
+    ++end;
+  Queue.erase(next, end);
+  return true;
+}
+
+void TActFTP::FinishHead() {
+  RemoveAt(0);
+  RunNext();
+}
+
+void TActFTP::BeginJob() {
+  ++g_jobCounter;
+  if (SessionState() == ssDisconnected && !BookingOnly && Online) StartLogin();
+}
+
+void TActFTP::SetRemoteDir(const std::string& text) {
+  RemoteDir = NormalizeRemotePath(text);
+}
+
+void TActFTP::Disconnect() {
+  loop_.EnableTimer(retryTimer_, false);
+  AbortResolving();
+  if (SessionState() == ssIdle) {
+    if (Blocking)
+      engine_->Quit();
+    else
+      engine_->StartQuit();
+  }
+  engine_->ControlSocket().Close();
+  ClearAll();
+  Phase = 0;
+}
+
+int TActFTP::SessionState() const {
+  int state = ssDisconnected;
+  if (Phase == 1) {
+    state = ssLoggingIn;
+  } else if (Phase == 2 && engine_->Connected()) {
+    const TFtpState s = engine_->State();
+    state = s == fsReady || s == fsStepReady ? ssIdle : ssBusy;
+  }
+  if (ConfirmForm && ConfirmForm->Visible()) state = ssBusy;
+  return state;
+}
+
+}  // namespace kaminex

@@ -1,0 +1,295 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/TFtpClient.h"
+#include "listing/TremoteFileData.h"
+#include "platform/EventLoop.h"
+#include "session/TActRec.h"
+#include "session/TSessionOwner.h"
+#include "session/TTransferCheck.h"
+
+namespace kaminex {
+
+struct ThostData;
+struct TAppOptionsRec;
+class TSessionFtpClient;
+
+// Values of TActFTP::SessionState().
+enum TSessionState : int {
+  ssDisconnected = 3,
+  ssLoggingIn = 4,
+  ssBusy = 5,
+  ssIdle = 6,
+};
+
+// ExpectedSize of a transfer whose size is not known.
+inline constexpr std::int64_t kUnknownTransferSize = 2147483647;
+
+// One FTP connection as the rest of the program sees it: it owns one engine, logs in by the
+// chosen firewall method, keeps a queue of action records and runs them one at a time, and
+// reports to its owner through events. Everything runs on the loop thread.
+class TActFTP {
+ public:
+  using TLineEvent = std::function<void(TActFTP* sender, std::string& line)>;
+  using TErrorEvent = std::function<void(TActFTP* sender, int error)>;
+  using TNotifyEvent = std::function<void(TActFTP* sender)>;
+  using TListDoneEvent = std::function<void(TActFTP* sender, int error, bool notFetched)>;
+  using TProgressEvent =
+      std::function<void(TActFTP* sender, int percent, std::int64_t count, double bytesPerSecond,
+                         std::int64_t secondsLeft, const std::string& kindText)>;
+  using TBeforeActionEvent = std::function<void(TActFTP* sender, TActRec& rec, bool& skip)>;
+  using TConnectAttemptEvent =
+      std::function<void(TActFTP* sender, const std::string& host, int attempt, bool& proceed)>;
+  using TPathDoneEvent = std::function<void(TActFTP* sender, const std::string& path, int error)>;
+
+  // owner may be null (no prompts, no posted notices); retrySeconds is the retry interval.
+  TActFTP(EventLoop& loop, TSessionOwner* owner, int retrySeconds);
+  ~TActFTP();
+  TActFTP(const TActFTP&) = delete;
+  TActFTP& operator=(const TActFTP&) = delete;
+
+  // ---- the two action lists ----
+  TActList Queue;      // the head is the action being executed or next to run
+  TActList Staging;    // builders put new records here first
+  TActRecPtr LastRec;  // the record most recently created
+  int InsertAt = 0;
+  int SavedInsertAt = 0;
+
+  TSessionOwner* Owner;
+  std::uint8_t Phase = 0;  // 0 offline, 1 logging in, 2 logged in
+  int Attempts = 0;        // connection attempts since an established connection closed
+  std::string CurrentDir;  // the server's directory as far as known; "" when unknown
+
+  TremoteFileList Listing;  // entries of the last listing
+  std::string ListingDir;   // the directory Listing belongs to
+  const TremoteFileList* CachedListing = nullptr;
+  std::string ListingFile;  // receives every listing; deleted with the session
+  std::string TempDir;      // where ListingFile is made when it is empty ("" = system default)
+
+  std::int64_t TransferStartTick = 0;  // steady clock, ms
+  std::int64_t TransferStartBytes = 0;
+  std::int64_t ExpectedSize = kUnknownTransferSize;
+
+  TConfirmForm* ConfirmForm = nullptr;
+  bool ModalShown = false;
+  bool Aborted = false;  // the running transfer was aborted by the user
+  bool BookingOnly = false;
+  bool Online = true;
+  bool Blocking = false;  // run engine requests through the synchronous wait
+  void* DoneItem = nullptr;
+  void* ConnectionRow = nullptr;
+  int DispatchIndex = 0;
+  // The pre-transfer check; null uses TAlwaysTransfer.
+  TTransferCheck* TransferCheck = nullptr;
+
+  // ---- per-host settings ----
+  int NameCode = 0;
+  int FileCode = 0;
+  int TimeDiff = 0;
+  bool NotFullPath = false;
+  bool UseList = false;
+  bool Pasv = false;
+  std::string ListOption = "-alL";
+  bool KeepTimeStamp = false;
+  bool IgnoreCase = false;
+  std::string AttribCmd;
+
+  // ---- login parameters ----
+  std::string HostAddress, HostPort = "21", UserName, Password;
+  std::string FireHost, FirePort = "21", FireID, FirePass;
+  int FireType = 0;
+  bool UseFirewall = false;
+
+  // ---- action parameters (read by builders, filled back before completion events) ----
+  std::string RemoteDir;
+  std::string ActionText, RemoteName, LocalName, LocalDir;
+  std::string RemoteSize, LocalSize, RemoteDate, LocalDate, ProposedName;
+  std::int64_t Resume = 0;
+  bool Binary = false;
+
+  // ---- events ----
+  TLineEvent OnStatusLine;
+  TLineEvent OnLogLine;
+  TErrorEvent OnHomeDir;
+  TErrorEvent OnDirChanged;
+  TListDoneEvent OnListDone;
+  TProgressEvent OnTransferProgress;
+  TNotifyEvent OnLoggedIn;
+  TNotifyEvent OnDisconnected;
+  TNotifyEvent OnEngineState;
+  TBeforeActionEvent OnBeforeAction;
+  TConnectAttemptEvent OnConnectAttempt;
+  TErrorEvent OnDeleteDone;
+  TErrorEvent OnMkdDone;
+  TErrorEvent OnRenameDone;
+  TErrorEvent OnQuoteDone;
+  TNotifyEvent OnQueueIdle;
+  TPathDoneEvent OnDownloadDone;
+  TPathDoneEvent OnUploadDone;
+  TNotifyEvent OnPasswordLearned;
+
+  TFtpClient& Engine();
+  bool RetryTimerEnabled() const;
+  // Host record and global options copied into the session before connecting; a SOCKS
+  // firewall type anywhere in the options forces passive data connections.
+  void SetConnection(const ThostData& host, const TAppOptionsRec& options);
+
+  // ---- lists and jobs ----
+  static std::int32_t JobCounter();
+  TActRec& NewRec(TActKind kind);
+  TActRec& NewRecAt(TActKind kind, int index);
+  void CommitStaged();
+  void CommitStagedAt(int index);
+  void MarkStaging();
+  void RestoreStaging();
+  void RemoveAt(int index);
+  void ClearAll();
+  bool DropJob(int error);
+  void FinishHead();
+  void RunNext();
+  void BeginJob();
+  void SetRemoteDir(const std::string& text);
+  void Disconnect();
+  int SessionState() const;
+
+  // ---- login ----
+  void StartLogin();
+
+  // ---- builders ----
+  void BuildCwd(bool newJob);
+  void AddTypeAction();
+  void BuildGet();
+  void BuildPut();
+  void BuildDelete();
+  void BuildMkd();
+  void BuildRename();
+  void BuildQuote(bool withCwd);
+  void QueueQuote(bool withCwd);
+  void BuildLocalDelete();
+  void BuildList(bool newJob);
+  void QueueList(bool newJob);
+  void QueuePwd();
+  // The keep-alive: command (the "NoopCmd" option) as a raw-command action.
+  void QueueKeepAlive(const std::string& command);
+
+  // ---- executor ----
+  void ExecuteHead();
+  // Returns the remote directory of an aborted upload, else "".
+  std::string AbortSession();
+
+ private:
+  enum class TDoneHandler : std::uint8_t {
+    None,
+    Login,
+    Directory,
+    Pwd,
+    Listing,
+    Type,
+    Delete,
+    Mkd,
+    Rename,
+    Quote,
+    Download,
+    Upload,
+    Ignore,
+  };
+  enum class TListEnd : std::uint8_t { Fetched, NotFetched, Unchanged };
+
+  // Engine binding and session object (TActFTP.cpp).
+  void BindFreshEngine();
+  void RetireEngine();
+  void FreeRetiredEngines();
+  void DetachEngine(TSessionFtpClient& engine);
+  void StatusLine(std::string& line);
+  void ShowStatus(const std::string& text);
+  void ProgressHandler(std::int64_t count);
+  void RetryTick();
+  void ConnectionLost();
+  void AbortResolving();
+  template <typename Fn>
+  void EngineCall(Fn&& fn);
+  int PositionOf(const TActRecPtr& rec) const;
+  bool DropJobOf(const TActRecPtr& rec, int error);
+
+  // Running (TActFTPExecutor.cpp).
+  void RunNextOnce();
+  TActRecPtr Head() const;
+  void FinishRecord(const TActRecPtr& rec);
+  bool MayUseNetwork() const;
+  void StartRequest(TFtpClient::StartOperation op);
+  void Expect(TDoneHandler handler, const TActRecPtr& rec);
+  void RequestDone(TFtpRequest rq, int error);
+  void ExecuteAction(const TActRecPtr& rec);
+  void ExecuteCwd(const TActRecPtr& rec);
+  void ExecutePwdCheck(const TActRecPtr& rec);
+  void ExecuteGet(const TActRecPtr& rec);
+  void ExecuteType(const TActRecPtr& rec);
+  void ExecutePut(const TActRecPtr& rec);
+  void DirectoryDone(const TActRecPtr& rec, int error);
+  void PwdDone(const TActRecPtr& rec, int error);
+  bool PlanDirectorySteps(const TActRecPtr& rec, const std::string& here);
+  void DeleteDone(const TActRecPtr& rec, int error);
+  void MkdDone(const TActRecPtr& rec, int error);
+  void RenameDone(const TActRecPtr& rec, int error);
+  void QuoteDone(const TActRecPtr& rec, int error);
+  void DownloadDone(const TActRecPtr& rec, int error);
+  void UploadDone(const TActRecPtr& rec, int error);
+  void TakeItem(TActRec& rec);
+  void SendTelnetAbort();
+  void AbortReplyLine();
+  void RunSettled();
+
+  // Login (TActFTPLogin.cpp).
+  void ExecuteLoginAction(const TActRecPtr& rec);
+  void ExecuteOpen(const TActRecPtr& rec);
+  void ExecuteUser(const TActRecPtr& rec);
+  void ExecutePass(const TActRecPtr& rec);
+  void LoginStepDone(const TActRecPtr& rec, int error);
+  void AddOpenRecords(int fireType);
+  std::string ServerAddressText() const;
+
+  // Builders (TActFTPBuilders.cpp).
+  TActRec& AddRec(TActKind kind);  // into Staging at InsertAt, which advances
+  void CopyTransferParams(TActRec& rec) const;
+
+  // Listings (TActFTPListing.cpp).
+  void ExecuteList(const TActRecPtr& rec);
+  void ExecuteListFetch(const TActRecPtr& rec);
+  void ListingDone(const TActRecPtr& rec, int error, TListEnd end);
+  void QueueTreeDeletion(const TActRec& rec);
+  void QueueSubdirectoryListings(const TActRec& rec);
+  void InsertBehind(const TActRec& rec, const TActList& records);
+  // Runs builders on an empty Staging and returns what they made; Staging stays as it was.
+  template <typename Fn>
+  TActList BuildDetached(Fn&& build);
+
+  EventLoop& loop_;
+  std::shared_ptr<bool> alive_;
+  std::unique_ptr<TSessionFtpClient> engine_;
+  std::shared_ptr<bool> bindToken_;  // cleared to detach the engine's events
+  std::vector<std::unique_ptr<TSessionFtpClient>> retired_;
+  int engineCallDepth_ = 0;
+  EventLoop::TimerId retryTimer_ = 0;
+  TAlwaysTransfer defaultCheck_;
+
+  TDoneHandler doneHandler_ = TDoneHandler::None;
+  TActRecPtr pending_;  // the record whose request the engine is running
+  // RunNext re-entered from inside an action runs the next head from the outer call.
+  bool inRunNext_ = false;
+  bool runAgain_ = false;
+  bool clearCheck_ = false;
+  // A download abort: replies the server still owes, and the download's end held back
+  // until they have come.
+  bool retrSent_ = false;
+  bool transferEnded_ = false;
+  int abortRepliesOwed_ = 0;
+  EventLoop::TimerId settleTimer_ = 0;
+  std::function<void()> afterSettle_;
+};
+
+}  // namespace kaminex

@@ -1,0 +1,583 @@
+// The action executor: runs the queue head by head, maps each record to one engine request and
+// reports its end to the owner.
+#include <charconv>
+#include <chrono>
+
+#include "platform/FileSystem.h"
+#include "session/PwdReply.h"
+#include "session/SessionTexts.h"
+#include "session/TActFTP.h"
+#include "session/TSessionFtpClient.h"
+#include "textconv/LocalPath.h"
+#include "textconv/RemotePath.h"
+
+namespace kaminex {
+namespace {
+
+constexpr int kNameNotAllowed = 553;
+// How long an aborted download waits for the replies to its ABOR before the queue goes on.
+constexpr int kAbortSettleMs = 3000;
+
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// A size text as a number; unknown for "" and anything that is not a plain number.
+std::int64_t SizeOf(const std::string& text) {
+  std::int64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < 0)
+    return kUnknownTransferSize;
+  return value;
+}
+
+// A name that stays inside the folder it is joined to.
+bool IsSafeLocalName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}
+
+// The code of a final reply line, 0 for other lines.
+int FinalReplyCode(const std::string& line) {
+  if (line.size() < 3) return 0;
+  for (int i = 0; i < 3; ++i)
+    if (line[i] < '0' || line[i] > '9') return 0;
+  if (line.size() > 3 && line[3] != ' ') return 0;
+  return (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
+}
+
+std::vector<std::string> PathComponents(const std::string& path) {
+  std::vector<std::string> parts;
+  std::size_t begin = path.empty() || path[0] != '/' ? 0 : 1;
+  while (begin < path.size()) {
+    std::size_t end = path.find('/', begin);
+    if (end == std::string::npos) end = path.size();
+    if (end > begin) parts.push_back(path.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  return parts;
+}
+
+std::string PathOf(const std::vector<std::string>& parts, std::size_t count) {
+  std::string path;
+  for (std::size_t i = 0; i < count; ++i)
+    path += "/" + parts[i];
+  return path.empty() ? "/" : path;
+}
+
+}  // namespace
+
+// ---- running the queue ----
+
+TActRecPtr TActFTP::Head() const {
+  return Queue.empty() ? nullptr : Queue.front();
+}
+
+void TActFTP::RunNext() {
+  if (BookingOnly) return;
+  if (inRunNext_) {
+    // Called from inside an action that completed at once: the loop below takes the next
+    // head, so a long run of such actions never deepens the stack.
+    runAgain_ = true;
+    return;
+  }
+  inRunNext_ = true;
+  std::weak_ptr<bool> alive = alive_;
+  do {
+    runAgain_ = false;
+    RunNextOnce();
+    if (alive.expired()) return;
+  } while (runAgain_);
+  inRunNext_ = false;
+  if (clearCheck_) {
+    clearCheck_ = false;
+    if (!MayUseNetwork()) ClearAll();
+  }
+}
+
+void TActFTP::RunNextOnce() {
+  if (!Queue.empty()) {
+    if (!Queue.front()->Running) ExecuteHead();
+  } else if (SessionState() == ssIdle && OnQueueIdle) {
+    OnQueueIdle(this);
+  }
+}
+
+// Removes the record wherever it is now (the owner may have reordered the queue inside an
+// event) and starts the next one.
+void TActFTP::FinishRecord(const TActRecPtr& rec) {
+  if (const int at = PositionOf(rec); at >= 0) RemoveAt(at);
+  RunNext();
+}
+
+bool TActFTP::MayUseNetwork() const {
+  return engine_->Connected() && Online;
+}
+
+void TActFTP::StartRequest(TFtpClient::StartOperation op) {
+  if (Blocking)
+    engine_->RunAndWait(op);
+  else
+    (engine_.get()->*op)();
+}
+
+void TActFTP::Expect(TDoneHandler handler, const TActRecPtr& rec) {
+  doneHandler_ = handler;
+  pending_ = rec;
+}
+
+void TActFTP::RequestDone(TFtpRequest, int error) {
+  const TDoneHandler handler = doneHandler_;
+  TActRecPtr rec = std::move(pending_);
+  doneHandler_ = TDoneHandler::None;
+  if (!rec) return;
+  switch (handler) {
+    case TDoneHandler::Login:
+      return LoginStepDone(rec, error);
+    case TDoneHandler::Directory:
+      return DirectoryDone(rec, error);
+    case TDoneHandler::Pwd:
+      return PwdDone(rec, error);
+    case TDoneHandler::Listing:
+      return ListingDone(rec, error, TListEnd::Fetched);
+    case TDoneHandler::Type:
+      DropJobOf(rec, error);
+      return FinishRecord(rec);
+    case TDoneHandler::Delete:
+      return DeleteDone(rec, error);
+    case TDoneHandler::Mkd:
+      return MkdDone(rec, error);
+    case TDoneHandler::Rename:
+      return RenameDone(rec, error);
+    case TDoneHandler::Quote:
+      return QuoteDone(rec, error);
+    case TDoneHandler::Download:
+      if (abortRepliesOwed_ > 0) {
+        // The server still owes the reply to ABOR; a request started now would take it.
+        afterSettle_ = [this, rec, error] { DownloadDone(rec, error); };
+        loop_.EnableTimer(settleTimer_, true);
+        return;
+      }
+      return DownloadDone(rec, error);
+    case TDoneHandler::Upload:
+      return UploadDone(rec, error);
+    case TDoneHandler::None:
+    case TDoneHandler::Ignore:
+      return;
+  }
+}
+
+void TActFTP::ExecuteHead() {
+  TActRecPtr rec = Head();
+  if (!rec) return;
+  rec->Running = 1;
+  if (rec->Kind >= akOpen && rec->Kind <= akLoginQuote) return ExecuteLoginAction(rec);
+  if (rec->Kind != akList) {
+    bool skip = false;
+    if (OnBeforeAction) OnBeforeAction(this, *rec, skip);
+    if (PositionOf(rec) < 0) return;  // the owner cleared the queue
+    if (skip) return FinishRecord(rec);
+  }
+  switch (rec->Kind) {
+    case akCwd:
+    case akCwdStep:
+      ExecuteCwd(rec);
+      break;
+    case akPwdCheck:
+      ExecutePwdCheck(rec);
+      break;
+    case akList:
+      ExecuteList(rec);
+      break;
+    default:
+      if (!MayUseNetwork()) return ClearAll();
+      return ExecuteAction(rec);
+  }
+  // A disconnected or offline session ends everything, also after these four kinds.
+  if (inRunNext_)
+    clearCheck_ = true;
+  else if (!MayUseNetwork())
+    ClearAll();
+}
+
+void TActFTP::ExecuteAction(const TActRecPtr& rec) {
+  TSessionFtpClient& e = *engine_;
+  switch (rec->Kind) {
+    case akLoggedIn:
+      loop_.EnableTimer(retryTimer_, false);
+      if (OnLoggedIn) OnLoggedIn(this);
+      Phase = 2;
+      return FinishRecord(rec);
+    case akQuit:
+      Expect(TDoneHandler::Ignore, rec);
+      return StartRequest(&TCustomFtpCli::StartQuit);
+    case akCdup:
+      Expect(TDoneHandler::Directory, rec);
+      return StartRequest(&TCustomFtpCli::StartCdup);
+    case akPwd:
+      Expect(TDoneHandler::Pwd, rec);
+      return StartRequest(&TCustomFtpCli::StartPwd);
+    case akListFetch:
+      return ExecuteListFetch(rec);
+    case akDele:
+    case akRmd:
+      e.SetHostFileName(rec->RemoteName);
+      Expect(TDoneHandler::Delete, rec);
+      return StartRequest(rec->Kind == akDele ? &TCustomFtpCli::StartDele
+                                              : &TCustomFtpCli::StartRmd);
+    case akGet:
+      return ExecuteGet(rec);
+    case akTypeBinary:
+    case akTypeAscii:
+      return ExecuteType(rec);
+    case akPut:
+      return ExecutePut(rec);
+    case akMkd:
+      e.SetHostFileName(rec->RemoteName);
+      Expect(TDoneHandler::Mkd, rec);
+      return StartRequest(&TCustomFtpCli::StartMkd);
+    case akRename:
+      e.SetHostFileName(rec->RemoteName);
+      e.SetLocalFileName(rec->LocalName);
+      Expect(TDoneHandler::Rename, rec);
+      return StartRequest(&TCustomFtpCli::StartRename);
+    case akQuote:
+      e.SetLocalFileName(rec->LocalName);
+      Expect(TDoneHandler::Quote, rec);
+      return StartRequest(&TCustomFtpCli::StartQuote);
+    default:
+      // Local deletions belong to the queue runner; nothing else is known here. Neither may
+      // block the queue.
+      return FinishRecord(rec);
+  }
+}
+
+// ---- directories ----
+
+void TActFTP::ExecuteCwd(const TActRecPtr& rec) {
+  engine_->SetHostDirName(rec->TargetDir);
+  if (CurrentDir == rec->TargetDir) return DirectoryDone(rec, 0);
+  if (!MayUseNetwork()) return ClearAll();
+  Expect(TDoneHandler::Directory, rec);
+  StartRequest(&TCustomFtpCli::StartCwd);
+}
+
+void TActFTP::ExecutePwdCheck(const TActRecPtr& rec) {
+  if (CurrentDir == rec->RemoteDir) return DirectoryDone(rec, 0);
+  if (!MayUseNetwork()) return ClearAll();
+  Expect(TDoneHandler::Pwd, rec);
+  StartRequest(&TCustomFtpCli::StartPwd);
+}
+
+void TActFTP::DirectoryDone(const TActRecPtr& rec, int error) {
+  DropJobOf(rec, error);
+  if (rec->Kind == akCwdStep) {
+    // Silent, but the server has moved: later steps and checks must know where it is.
+    if (error == 0 && !CurrentDir.empty()) CurrentDir = JoinRemotePath(CurrentDir, rec->TargetDir);
+  } else {
+    SetRemoteDir(rec->RemoteDir);
+    if (error == 0) CurrentDir = RemoteDir;
+    if (OnDirChanged) {
+      ActionText = rec->ActionText;
+      OnDirChanged(this, error);
+    }
+  }
+  FinishRecord(rec);
+}
+
+void TActFTP::PwdDone(const TActRecPtr& rec, int error) {
+  if (error == 0) {
+    const std::string here = RemoteDirOfPwdReply(engine_->LastReply());
+    RemoteDir = here;
+    CurrentDir = here;
+    if (rec->Kind == akPwdCheck && !PlanDirectorySteps(rec, here)) return DirectoryDone(rec, 0);
+  } else if (rec->Kind == akPwdCheck) {
+    return DirectoryDone(rec, error);
+  }
+  DropJobOf(rec, error);
+  if (error == 0 && rec->Kind == akPwd && OnHomeDir) OnHomeDir(this, 0);
+  FinishRecord(rec);
+}
+
+// Queues the way from the server's directory to the wanted one right behind the checked PWD,
+// in its job. False when the server is there already.
+bool TActFTP::PlanDirectorySteps(const TActRecPtr& rec, const std::string& here) {
+  const std::vector<std::string> from = PathComponents(here);
+  const std::vector<std::string> to = PathComponents(rec->RemoteDir);
+  std::size_t same = 0;
+  while (same < from.size() && same < to.size() && from[same] == to[same])
+    ++same;
+  if (same == from.size() && same == to.size()) return false;
+
+  TActList steps;
+  auto add = [&](TActKind kind) -> TActRec& {
+    auto step = std::make_shared<TActRec>();
+    step->JobId = rec->JobId;
+    step->Kind = kind;
+    step->ActionText = rec->ActionText;
+    steps.push_back(step);
+    return *step;
+  };
+  // Each CDUP names the directory it leads to, so that CurrentDir stays true after it.
+  for (std::size_t n = from.size(); n > same; --n)
+    add(akCdup).RemoteDir = PathOf(from, n - 1);
+  for (std::size_t i = same; i < to.size(); ++i) {
+    TActRec& step = add(i + 1 < to.size() ? akCwdStep : akCwd);
+    step.RemoteDir = rec->RemoteDir;
+    step.TargetDir = to[i];
+  }
+  const int at = PositionOf(rec);
+  Queue.insert(Queue.begin() + (at < 0 ? 0 : at + 1), steps.begin(), steps.end());
+  return true;
+}
+
+// ---- transfers ----
+
+void TActFTP::ExecuteType(const TActRecPtr& rec) {
+  const int at = PositionOf(rec);
+  if (at >= 0 && at + 1 < static_cast<int>(Queue.size())) {
+    TActRecPtr next = Queue[at + 1];
+    if (next->Kind == akGet || next->Kind == akPut) {
+      TTransferCheck& check = TransferCheck ? *TransferCheck : defaultCheck_;
+      TTransferDecision decision = check.Check(*this, *next);
+      if (!decision.Line.empty() && OnLogLine) OnLogLine(this, decision.Line);
+      if (!decision.Go) {
+        ClearAll();
+        return RunNext();
+      }
+      if (PositionOf(rec) < 0) return;  // cleared while the dialog was open
+    }
+  }
+  Binary = rec->Kind == akTypeBinary;
+  Expect(TDoneHandler::Type, rec);
+  StartRequest(Binary ? &TCustomFtpCli::StartTypeBinary : &TCustomFtpCli::StartTypeAscii);
+}
+
+void TActFTP::ExecuteGet(const TActRecPtr& rec) {
+  if (!IsSafeLocalName(rec->LocalName)) {
+    if (OnLogLine) {
+      std::string line = sessiontext::kBadLocalName + rec->LocalName;
+      OnLogLine(this, line);
+    }
+    return DownloadDone(rec, kNameNotAllowed);
+  }
+  TSessionFtpClient& e = *engine_;
+  e.SetResumeAt(0);
+  e.SetPassive(Pasv);
+  e.SetHostFileName(rec->RemoteName);
+  ForceDirectories(rec->LocalDir);
+  e.SetLocalFileName(JoinLocalPath(rec->LocalDir, rec->LocalName));
+  ExpectedSize = SizeOf(rec->RemoteSize);
+  TransferStartTick = NowMs();
+  TransferStartBytes = 0;
+  Aborted = false;
+  retrSent_ = false;
+  transferEnded_ = false;
+  Expect(TDoneHandler::Download, rec);
+  if (rec->Resume < 1) return StartRequest(&TCustomFtpCli::StartPortRetr);
+  if (const std::int64_t size = SizeOf(rec->LocalSize); size != kUnknownTransferSize)
+    TransferStartBytes = size;
+  StartRequest(&TCustomFtpCli::StartPortRestRetr);
+}
+
+void TActFTP::ExecutePut(const TActRecPtr& rec) {
+  TSessionFtpClient& e = *engine_;
+  e.SetPassive(Pasv);
+  e.SetHostFileName(rec->RemoteName);
+  e.SetLocalFileName(JoinLocalPath(rec->LocalDir, rec->LocalName));
+  ExpectedSize = rec->LocalSize.empty() ? kUnknownTransferSize : SizeOf(rec->LocalSize);
+  TransferStartTick = NowMs();
+  TransferStartBytes = 0;
+  Aborted = false;
+  Expect(TDoneHandler::Upload, rec);
+  const std::int64_t remoteSize = SizeOf(rec->RemoteSize);
+  if (rec->Resume != 0 && !rec->RemoteSize.empty() && remoteSize != kUnknownTransferSize) {
+    e.SetResumeAt(remoteSize);
+    TransferStartBytes = remoteSize;
+    return StartRequest(&TCustomFtpCli::StartPortAppe);
+  }
+  e.SetResumeAt(0);
+  StartRequest(&TCustomFtpCli::StartPortStor);
+}
+
+// ---- completion handlers ----
+
+void TActFTP::TakeItem(TActRec& rec) {
+  DoneItem = rec.Item;
+  rec.Item = nullptr;
+}
+
+void TActFTP::DeleteDone(const TActRecPtr& rec, int error) {
+  DropJobOf(rec, error);
+  if (error == 0) {
+    RemoteDir = rec->RemoteDir;
+    ActionText = rec->ActionText;
+    RemoteName = rec->RemoteName;
+    if (OnDeleteDone) TakeItem(*rec);
+  }
+  if (OnDeleteDone) OnDeleteDone(this, error);
+  FinishRecord(rec);
+}
+
+void TActFTP::MkdDone(const TActRecPtr& rec, int error) {
+  // Servers refuse an existing directory in many words; a refusal that says so, or any
+  // permanent one, counts as "there already". A success is a success whatever its text says.
+  int code = error;
+  if (error != 0) {
+    const std::string& reply = engine_->LastReply();
+    if (reply.find("deep") != std::string::npos)
+      code = 1;
+    else if (reply.find("exist") != std::string::npos || error >= 500)
+      code = 0;
+  }
+  DropJobOf(rec, code);
+  RemoteName = rec->RemoteName;
+  if (code == 0) {
+    RemoteDir = rec->RemoteDir;
+    ActionText = rec->ActionText;
+    TakeItem(*rec);
+  }
+  if (OnMkdDone) OnMkdDone(this, code);
+  FinishRecord(rec);
+}
+
+void TActFTP::RenameDone(const TActRecPtr& rec, int error) {
+  DropJobOf(rec, error);
+  if (error == 0) {
+    RemoteDir = rec->RemoteDir;
+    ActionText = rec->ActionText;
+    RemoteName = rec->RemoteName;
+    LocalName = rec->LocalName;
+    ProposedName = rec->ProposedName;
+    TakeItem(*rec);
+  }
+  if (OnRenameDone) OnRenameDone(this, error);
+  FinishRecord(rec);
+}
+
+void TActFTP::QuoteDone(const TActRecPtr& rec, int error) {
+  DropJobOf(rec, error);
+  if (error == 0) {
+    RemoteDir = rec->RemoteDir;
+    ActionText = rec->ActionText;
+    LocalName = rec->LocalName;
+    ProposedName = rec->ProposedName;
+    TakeItem(*rec);
+  }
+  if (OnQuoteDone) OnQuoteDone(this, error);
+  FinishRecord(rec);
+}
+
+void TActFTP::DownloadDone(const TActRecPtr& rec, int error) {
+  DropJobOf(rec, error);
+  ActionText = rec->ActionText;
+  RemoteDir = rec->RemoteDir;
+  RemoteName = rec->RemoteName;
+  LocalName = rec->LocalName;
+  LocalDir = rec->LocalDir;
+  RemoteDate = rec->RemoteDate;
+  LocalDate = rec->LocalDate;
+  if (OnDownloadDone) {
+    TakeItem(*rec);
+    OnDownloadDone(this, JoinLocalPath(LocalDir, LocalName), error);
+  }
+  FinishRecord(rec);
+}
+
+void TActFTP::UploadDone(const TActRecPtr& rec, int error) {
+  DropJobOf(rec, error);
+  const std::string sent = JoinLocalPath(rec->LocalDir, rec->LocalName);
+  if (const std::size_t keep = rec->ActionText.find(sessiontext::kKeepFile);
+      keep != std::string::npos) {
+    rec->ActionText.erase(keep, std::string(sessiontext::kKeepFile).size());
+  } else if (!rec->UserFilePath.empty() && rec->UserFilePath != sent) {
+    // Only a converted copy is ever deleted, never the user's own file.
+    DeleteFile(sent);
+  }
+  ActionText = rec->ActionText;
+  RemoteDir = rec->RemoteDir;
+  RemoteName = rec->RemoteName;
+  const std::string userFile = rec->UserFilePath.empty() ? sent : rec->UserFilePath;
+  const std::size_t slash = userFile.rfind('/');
+  LocalName = slash == std::string::npos ? userFile : userFile.substr(slash + 1);
+  LocalDir = slash == std::string::npos ? "" : slash == 0 ? "/" : userFile.substr(0, slash);
+  LocalDate = rec->LocalDate;
+  RemoteDate = rec->RemoteDate;
+  if (OnUploadDone) {
+    TakeItem(*rec);
+    OnUploadDone(this, RemoteDir, error);
+  }
+  FinishRecord(rec);
+}
+
+// ---- abort ----
+
+std::string TActFTP::AbortSession() {
+  engine_->ClearStepContinuation();
+  if (!Queue.empty()) ShowStatus(sessiontext::kAborting);
+  if (doneHandler_ == TDoneHandler::Upload) {
+    engine_->SetStopSending(true);
+    engine_->DataSocket().Close();
+    Aborted = true;
+    return pending_ ? pending_->RemoteDir : std::string();
+  }
+  if (doneHandler_ == TDoneHandler::Download) {
+    engine_->DataSocket().Close();
+    SendTelnetAbort();
+    Aborted = true;
+    return "";
+  }
+  doneHandler_ = TDoneHandler::None;
+  pending_.reset();
+  engine_->Abort();
+  ClearAll();
+  return "";
+}
+
+// Interrupt, synch and ABOR as RFC 959 asks, so a server busy sending reads the command.
+void TActFTP::SendTelnetAbort() {
+  TWSocket& control = engine_->ControlSocket();
+  control.DeleteBufferedData();
+  control.SetSendFlags(wsSendUrgent);
+  control.Send("\xff\xf4\xff", 3);
+  control.SetSendFlags(wsSendNormal);
+  control.SendStr(
+      "\xf2"
+      "ABOR\r\n");
+  control.DeleteBufferedData();
+  ShowStatus("> ABOR");
+  // Replies still to come: the transfer's own end, unless it has arrived, and ABOR's.
+  abortRepliesOwed_ = retrSent_ && !transferEnded_ ? 2 : 1;
+  if (settleTimer_ == 0) {
+    settleTimer_ = loop_.AddTimer(kAbortSettleMs, [this] { RunSettled(); });
+  } else {
+    loop_.EnableTimer(settleTimer_, false);
+  }
+}
+
+void TActFTP::AbortReplyLine() {
+  const int code = FinalReplyCode(engine_->LastReply());
+  if (code == 0) return;
+  if (doneHandler_ == TDoneHandler::Download && abortRepliesOwed_ == 0 &&
+      (code == 226 || code == 250 || code >= 400))
+    transferEnded_ = true;
+  if (abortRepliesOwed_ == 0 || code < 200 || code == 227 || code == 200 || code == 350) return;
+  if (--abortRepliesOwed_ == 0 && afterSettle_) {
+    std::weak_ptr<bool> alive = alive_;
+    loop_.Post([this, alive] {
+      if (!alive.expired()) RunSettled();
+    });
+  }
+}
+
+void TActFTP::RunSettled() {
+  abortRepliesOwed_ = 0;
+  if (settleTimer_ != 0) loop_.EnableTimer(settleTimer_, false);
+  auto run = std::move(afterSettle_);
+  afterSettle_ = nullptr;
+  if (run) run();
+}
+
+}  // namespace kaminex

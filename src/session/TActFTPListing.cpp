@@ -1,0 +1,193 @@
+// Listings: answered by the owner, reused, given up or fetched; tree deletion and re-opening
+// follow from a finished listing.
+#include <chrono>
+
+#include "listing/ListingParser.h"
+#include "platform/FileSystem.h"
+#include "session/SessionTexts.h"
+#include "session/TActFTP.h"
+#include "session/TSessionFtpClient.h"
+#include "textconv/RemotePath.h"
+#include "textconv/TempName.h"
+
+namespace kaminex {
+namespace {
+
+bool Contains(const std::string& text, const char* word) {
+  return text.find(word) != std::string::npos;
+}
+
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// A listed name that names an entry of the listed directory and nothing else.
+bool IsChildName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+}
+
+std::string ChildPath(const std::string& dir, std::string_view name) {
+  return dir == "/" ? "/" + std::string(name) : dir + "/" + std::string(name);
+}
+
+std::string DefaultTempDir() {
+  return "/tmp";
+}
+
+}  // namespace
+
+template <typename Fn>
+TActList TActFTP::BuildDetached(Fn&& build) {
+  TActList saved;
+  saved.swap(Staging);
+  const int savedInsertAt = InsertAt;
+  const int savedSavedInsertAt = SavedInsertAt;
+  InsertAt = 0;
+  build();
+  TActList built;
+  built.swap(Staging);
+  Staging.swap(saved);
+  InsertAt = savedInsertAt;
+  SavedInsertAt = savedSavedInsertAt;
+  return built;
+}
+
+void TActFTP::ExecuteList(const TActRecPtr& rec) {
+  bool skip = false;
+  if (OnBeforeAction) OnBeforeAction(this, *rec, skip);
+  if (PositionOf(rec) < 0) return;
+  if (skip) {
+    if (CachedListing != &Listing) {
+      FreeRemoteEntries(Listing);
+      if (CachedListing) CopyRemoteEntries(*CachedListing, Listing);
+    }
+    ListingDir = rec->RemoteDir;
+    return ListingDone(rec, 0, TListEnd::NotFetched);
+  }
+  if (NormalizeRemotePath(ListingDir) == NormalizeRemotePath(rec->RemoteDir) &&
+      !ListingDir.empty() && !Contains(rec->ActionText, "RefreshNodeData"))
+    return ListingDone(rec, 0, TListEnd::Unchanged);
+  // The old entries go, so they must no longer pass for any directory's listing.
+  FreeRemoteEntries(Listing);
+  ListingDir.clear();
+  if ((!engine_->Connected() && Contains(rec->ActionText, "Mirror")) || !Online) {
+    rec->ActionText += sessiontext::kGaveUp;
+    ListingDir = rec->RemoteDir;
+    return ListingDone(rec, 0, TListEnd::NotFetched);
+  }
+  // A listing always positions itself; its steps stay in its own job, so a failing CWD ends
+  // this listing and nothing queued behind it for other jobs.
+  RemoteDir = rec->RemoteDir;
+  ActionText = rec->ActionText;
+  TActList steps = BuildDetached([this] {
+    BuildCwd(false);
+    AddRec(akTypeAscii);
+  });
+  for (const TActRecPtr& step : steps)
+    step->JobId = rec->JobId;
+  rec->Kind = akListFetch;
+  rec->Running = 0;
+  const int at = PositionOf(rec);
+  Queue.insert(Queue.begin() + at, steps.begin(), steps.end());
+  RunNext();
+}
+
+void TActFTP::ExecuteListFetch(const TActRecPtr& rec) {
+  if (ListingFile.empty())
+    ListingFile = UniqueTempName((TempDir.empty() ? DefaultTempDir() : TempDir) + "/tmpflist", "");
+  TSessionFtpClient& e = *engine_;
+  e.SetLocalFileName(ListingFile);
+  e.SetPassive(Pasv);
+  e.SetBinary(false);
+  ExpectedSize = kUnknownTransferSize;
+  TransferStartTick = NowMs();
+  TransferStartBytes = 0;
+  Expect(TDoneHandler::Listing, rec);
+  if (UseList) {
+    e.SetHostFileName("");
+    StartRequest(&TCustomFtpCli::StartPortList);
+  } else {
+    e.SetHostFileName(ListOption);
+    StartRequest(&TCustomFtpCli::StartPortNlst);
+  }
+}
+
+void TActFTP::ListingDone(const TActRecPtr& rec, int error, TListEnd end) {
+  if (DropJobOf(rec, error)) return FinishRecord(rec);
+  SetRemoteDir(rec->RemoteDir);
+  RemoteDate = rec->RemoteDate;
+  if (end == TListEnd::Fetched) {
+    int err = 0;
+    // An unreadable listing file reads as an empty listing.
+    ParseListingFile(ListingFile, ListingClockNow(), Listing, err);
+    ListingDir = RemoteDir;
+  }
+  if (Contains(rec->ActionText, "DeleDir")) QueueTreeDeletion(*rec);
+  if (Contains(rec->ActionText, "ReOpen")) QueueSubdirectoryListings(*rec);
+  SetRemoteDir(rec->RemoteDir);
+  ActionText = rec->ActionText;
+  RemoteDate = rec->RemoteDate;
+  RemoteName = rec->RemoteName;
+  LocalName = rec->LocalName;
+  LocalDir = rec->LocalDir;
+  TakeItem(*rec);
+  CachedListing = &Listing;
+  if (OnListDone) OnListDone(this, 0, end == TListEnd::NotFetched);
+  FinishRecord(rec);
+}
+
+// Files first, then each subdirectory (whose own listing recurses), then a listing of the
+// parent and the RMD: all right behind the head, so the tree goes depth first.
+void TActFTP::QueueTreeDeletion(const TActRec& rec) {
+  const std::string dir = NormalizeRemotePath(rec.RemoteDir);
+  TActList built = BuildDetached([&] {
+    for (const TremoteFileData& entry : Listing) {
+      // Links are removed as links; following one could delete what it points to.
+      if (entry.Kind == rkDirectory || !IsChildName(entry.Name())) continue;
+      RemoteDir = dir;
+      RemoteName = std::string(entry.Name());
+      ActionText = "DeleFile";
+      BuildDelete();
+    }
+    for (const TremoteFileData& entry : Listing) {
+      if (entry.Kind != rkDirectory || !IsChildName(entry.Name())) continue;
+      RemoteDir = ChildPath(dir, entry.Name());
+      ActionText = "DeleDir";
+      BuildDelete();
+    }
+    if (dir == "/") return;  // the root itself cannot be removed
+    const std::string parent = RemoteDirPart(dir);
+    RemoteDir = parent;
+    ActionText = "DeleRmd";
+    BuildList(false);
+    TActRec& rmd = AddRec(akRmd);
+    rmd.RemoteDir = parent;
+    rmd.RemoteName = RemoteNamePart(dir);
+    rmd.ActionText = "DeleRmd";
+  });
+  InsertBehind(rec, built);
+}
+
+void TActFTP::QueueSubdirectoryListings(const TActRec& rec) {
+  const std::string dir = NormalizeRemotePath(rec.RemoteDir);
+  TActList built = BuildDetached([&] {
+    for (const TremoteFileData& entry : Listing) {
+      if (entry.Kind != rkDirectory || !IsChildName(entry.Name())) continue;
+      RemoteDir = ChildPath(dir, entry.Name());
+      ActionText = "ReOpen NoNeedMove";
+      BuildList(true);
+    }
+  });
+  Queue.insert(Queue.end(), built.begin(), built.end());
+}
+
+void TActFTP::InsertBehind(const TActRec& rec, const TActList& records) {
+  int at = 0;
+  for (std::size_t i = 0; i < Queue.size(); ++i)
+    if (Queue[i].get() == &rec) at = static_cast<int>(i) + 1;
+  Queue.insert(Queue.begin() + at, records.begin(), records.end());
+}
+
+}  // namespace kaminex

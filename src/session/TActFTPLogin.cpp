@@ -1,0 +1,219 @@
+// Logging in: the action sequence of each firewall method, the prompts and the retries.
+#include "session/SessionTexts.h"
+#include "session/TActFTP.h"
+#include "session/TSessionFtpClient.h"
+
+namespace kaminex {
+namespace {
+
+bool Contains(const std::string& text, const char* word) {
+  return text.find(word) != std::string::npos;
+}
+
+}  // namespace
+
+std::string TActFTP::ServerAddressText() const {
+  return HostPort == "21" ? HostAddress : HostAddress + ":" + HostPort;
+}
+
+void TActFTP::StartLogin() {
+  ++Attempts;
+  BindFreshEngine();
+  ClearAll();
+  const int type = UseFirewall ? FireType : 0;
+  // Listening is impossible through a SOCKS server.
+  if (type >= 8 && type <= 11) Pasv = true;
+  AddOpenRecords(type);
+  NewRec(akLoggedIn);
+  CommitStagedAt(0);
+  Phase = 1;
+  QueuePwd();
+}
+
+void TActFTP::AddOpenRecords(int type) {
+  if (type > 11) return;
+  const std::string server = ServerAddressText();
+  auto open = [&](const std::string& host, const std::string& port) {
+    TActRec& r = NewRec(akOpen);
+    r.Host = host;
+    r.Port = port;
+  };
+  auto user = [&](const std::string& name, const char* word = "") {
+    TActRec& r = NewRec(akUser);
+    r.User = name;
+    r.ActionText = word;
+  };
+  auto pass = [&](const std::string& password, const char* word = "") {
+    TActRec& r = NewRec(akPass);
+    r.Password = password;
+    r.ActionText = word;
+  };
+  auto quote = [&](const std::string& command) { NewRec(akLoginQuote).Command = command; };
+  auto firewallLogin = [&] {
+    user(FireID, "FireID");
+    pass(FirePass, "FirePass");
+  };
+  if (type >= 8) {
+    static const char* const kLevels[] = {"4", "4A", "5", "5"};
+    TActRec& r = NewRec(akOpenSocks);
+    r.Host = HostAddress;
+    r.Port = HostPort;
+    r.SocksServer = FireHost;
+    r.SocksPort = FirePort;
+    r.SocksLevel = kLevels[type - 8];
+    if (type == 11) {
+      r.SocksUser = FireID;
+      r.SocksPassword = FirePass;
+      r.SocksAuth = 1;
+    }
+    std::string line = "SOCKS" + r.SocksLevel;
+    StatusLine(line);
+  } else if (type == 0) {
+    open(HostAddress, HostPort);
+  } else {
+    open(FireHost, FirePort);
+  }
+  switch (type) {
+    case 1:
+      user(FireID + "@" + server, "FireID");
+      pass(FirePass, "FirePass");
+      break;
+    case 2:
+      firewallLogin();
+      quote("OPEN " + server);
+      break;
+    case 3:
+      firewallLogin();
+      quote("open " + server);
+      break;
+    case 4:
+      firewallLogin();
+      quote("SITE " + server);
+      break;
+    case 5:
+      firewallLogin();
+      user(UserName + "@" + server);
+      pass(Password);
+      return;
+    case 6:
+      user(UserName + "@" + server);
+      pass(Password);
+      return;
+    case 7:
+      quote("OPEN " + server);
+      break;
+    default:
+      break;
+  }
+  user(UserName);
+  pass(Password);
+}
+
+void TActFTP::ExecuteLoginAction(const TActRecPtr& rec) {
+  Phase = 1;
+  // No engine time-out: the retry timer watches the login.
+  engine_->Timeout = 0;
+  switch (rec->Kind) {
+    case akOpen:
+    case akOpenSocks:
+      return ExecuteOpen(rec);
+    case akUser:
+      return ExecuteUser(rec);
+    case akPass:
+      return ExecutePass(rec);
+    default:
+      engine_->SetLocalFileName(rec->Command);
+      Expect(TDoneHandler::Login, rec);
+      return StartRequest(&TCustomFtpCli::StartQuote);
+  }
+}
+
+void TActFTP::ExecuteOpen(const TActRecPtr& rec) {
+  TSessionFtpClient& e = *engine_;
+  e.SetHostName(rec->Host);
+  e.SetPort(rec->Port);
+  std::string attemptHost = rec->Host;
+  if (rec->Kind == akOpenSocks) {
+    e.SocksServer = rec->SocksServer;
+    e.SocksLevel = rec->SocksLevel;
+    e.SocksPort = rec->SocksPort;
+    e.SocksUsercode = rec->SocksUser;
+    e.SocksPassword = rec->SocksPassword;
+    e.SocksAuthentication = rec->SocksAuth ? socksAuthenticateUsercode : socksNoAuthentication;
+    try {
+      TWSocket& control = e.ControlSocket();
+      control.SetSocksServer(rec->SocksServer);
+      control.SetSocksPort(rec->SocksPort);
+      control.SetSocksLevel(rec->SocksLevel);
+      control.SetSocksUsercode(rec->SocksUser);
+      control.SetSocksPassword(rec->SocksPassword);
+      control.SetSocksAuthentication(e.SocksAuthentication);
+    } catch (const ESocketException& ex) {
+      // The engine meets the same setting again when it connects and fails the open.
+      ShowStatus(std::string("! ") + ex.what());
+    }
+    attemptHost = rec->SocksServer;
+  }
+  loop_.EnableTimer(retryTimer_, true);
+  bool proceed = true;
+  if (OnConnectAttempt) OnConnectAttempt(this, attemptHost, -2, proceed);
+  if (!proceed || PositionOf(rec) < 0) return;
+  Expect(TDoneHandler::Login, rec);
+  StartRequest(&TCustomFtpCli::StartOpen);
+}
+
+void TActFTP::ExecuteUser(const TActRecPtr& rec) {
+  std::string user = rec->User;
+  if (user.empty()) {
+    loop_.EnableTimer(retryTimer_, false);
+    if (Owner)
+      user = Owner->InputBox(sessiontext::kInputCaption, Contains(rec->ActionText, "FireID")
+                                                             ? sessiontext::kAskFireUser
+                                                             : sessiontext::kAskHostUser);
+    // Disconnected while the prompt was open: nothing more to send.
+    if (PositionOf(rec) < 0) return;
+    loop_.EnableTimer(retryTimer_, true);
+  }
+  if (user.empty()) user = " ";
+  engine_->SetUserName(user);
+  Expect(TDoneHandler::Login, rec);
+  StartRequest(&TCustomFtpCli::StartUser);
+}
+
+void TActFTP::ExecutePass(const TActRecPtr& rec) {
+  // USER answered 230: the server wants no password.
+  if (engine_->LastReply().compare(0, 2, "33") != 0) return FinishRecord(rec);
+  loop_.EnableTimer(retryTimer_, false);
+  std::string password = rec->Password;
+  if (password.empty()) {
+    const bool firewall = Contains(rec->ActionText, "FirePass");
+    if (Owner)
+      password =
+          Owner->PasswordBox(sessiontext::kInputCaption,
+                             firewall ? sessiontext::kAskFirePass : sessiontext::kAskHostPass);
+    if (PositionOf(rec) < 0) return;
+    if (!firewall && !password.empty()) {
+      Password = password;
+      if (OnPasswordLearned) OnPasswordLearned(this);
+    }
+  }
+  loop_.EnableTimer(retryTimer_, true);
+  if (password.empty()) password = " ";
+  engine_->SetPassWord(password);
+  Expect(TDoneHandler::Login, rec);
+  StartRequest(&TCustomFtpCli::StartPass);
+}
+
+void TActFTP::LoginStepDone(const TActRecPtr& rec, int error) {
+  if (error != 0) {
+    DropJobOf(rec, error);
+    AbortResolving();
+    bool proceed = true;
+    if (OnConnectAttempt) OnConnectAttempt(this, engine_->HostName(), -3, proceed);
+    engine_->ControlSocket().Close();
+    ClearAll();
+  }
+  FinishRecord(rec);
+}
+
+}  // namespace kaminex

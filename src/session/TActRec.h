@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kaminex {
+
+// What an action record asks the session to do; the values are stored with reservations.
+enum TActKind : std::uint8_t {
+  akNone = 0,
+  akOpen = 2,
+  akOpenSocks = 3,
+  akUser = 4,
+  akPass = 5,
+  akLoginQuote = 6,
+  akLoggedIn = 7,
+  akQuit = 8,
+  akCwd = 9,
+  akCwdStep = 10,
+  akCdup = 11,
+  akPwdCheck = 12,
+  akPwd = 13,
+  akList = 14,
+  akListFetch = 15,
+  akDele = 17,
+  akRmd = 18,
+  akGet = 20,
+  akTypeBinary = 22,
+  akTypeAscii = 23,
+  akPut = 25,
+  akMkd = 27,
+  akLocalDelete = 28,
+  akRename = 29,
+  akQuote = 30,
+};
+
+// Numbers of the record's text slots, in field order; slot 9 holds SocksAuth.
+enum TActSlot : int {
+  asHost,
+  asPort,
+  asUser,
+  asPassword,
+  asSocksServer,
+  asSocksLevel,
+  asSocksPort,
+  asSocksUser,
+  asSocksPassword,
+  asSocksAuth,
+  asCommand,
+  asRemoteDir,
+  asTargetDir,
+  asActionText,
+  asRemoteName,
+  asLocalName,
+  asLocalDir,
+  asRemoteSize,
+  asLocalSize,
+  asRemoteDate,
+  asLocalDate,
+  asSlotCount
+};
+
+// One action of a session: the vocabulary between the main window and a session.
+struct TActRec {
+  std::int32_t JobId = 0;
+  TActKind Kind = akNone;
+  std::string Host, Port, User, Password;
+  std::string SocksServer, SocksLevel, SocksPort, SocksUser, SocksPassword;
+  std::uint32_t SocksAuth = 0;  // 1 = user/password authentication
+  std::string Command;          // raw command of a login-time quote
+  std::string RemoteDir;
+  std::string TargetDir;  // argument of CWD
+  std::string ActionText;
+  std::string RemoteName, LocalName, LocalDir;
+  std::string RemoteSize, LocalSize, RemoteDate, LocalDate;  // "" = unknown
+  std::int64_t Resume = 0;                                   // request (>= 1) or position
+  std::string ProposedName;
+  std::uint32_t Binary = 0;
+  std::string UserFilePath;  // the user's file before an upload conversion
+  std::uint32_t Running = 0;
+  void* Item = nullptr;  // the owner's reservation entry; not owned
+
+  // The text slot with that number; nullptr for asSocksAuth and numbers out of range.
+  std::string* Slot(int index);
+  const std::string* Slot(int index) const;
+};
+
+// Records are shared so that a handler keeps its record alive while the owner, inside an
+// event, clears or reorders the lists.
+using TActRecPtr = std::shared_ptr<TActRec>;
+using TActList = std::vector<TActRecPtr>;
+
+}  // namespace kaminex

@@ -1,0 +1,31 @@
+#include "session/TTransferCheck.h"
+
+#include "session/SessionTexts.h"
+#include "session/TActFTP.h"
+#include "textconv/LocalPath.h"
+#include "textconv/RemotePath.h"
+
+namespace kaminex {
+
+TTransferDecision TAlwaysTransfer::Check(TActFTP& session, TActRec& transfer) {
+  TTransferDecision decision;
+  if (transfer.Kind == akGet) {
+    decision.Line = std::string(sessiontext::kNoteDownload) + transfer.LocalName +
+                    sessiontext::kArrow + transfer.LocalDir;
+    return decision;
+  }
+  if (transfer.UserFilePath.empty())
+    transfer.UserFilePath = JoinLocalPath(transfer.LocalDir, transfer.LocalName);
+  if (transfer.ActionText.find(sessiontext::kKeepFile) == std::string::npos)
+    transfer.ActionText += sessiontext::kKeepFile;
+  if (transfer.Resume != 0 && transfer.RemoteSize.empty() &&
+      NormalizeRemotePath(session.ListingDir) == NormalizeRemotePath(transfer.RemoteDir)) {
+    const TremoteFileData* entry = FindRemoteEntry(session.Listing, transfer.RemoteName);
+    if (entry && entry->Size() != UnknownSize) transfer.RemoteSize = std::string(entry->Size());
+  }
+  decision.Line = std::string(sessiontext::kNoteUpload) + transfer.LocalName + sessiontext::kArrow +
+                  transfer.RemoteDir;
+  return decision;
+}
+
+}  // namespace kaminex

@@ -1,0 +1,206 @@
+// Shared set-up of the session tests: a session on a poll loop, an owner that answers prompts
+// from a list and records posted notices, and every session event recorded as one text.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ScriptedPeer.h"
+#include "platform/PollEventLoop.h"
+#include "session/TActFTP.h"
+#include "support/ServerHarness.h"
+
+namespace kaminex::test {
+
+class TestOwner : public TSessionOwner {
+ public:
+  void SessionMessage(TActFTP*, int message) override { messages.push_back(message); }
+  std::string InputBox(const std::string&, const std::string& prompt) override {
+    return Answer(prompt);
+  }
+  std::string PasswordBox(const std::string&, const std::string& prompt) override {
+    return Answer(prompt);
+  }
+  std::vector<int> messages;
+  std::vector<std::string> prompts;
+  std::deque<std::string> answers;
+
+ private:
+  std::string Answer(const std::string& prompt) {
+    prompts.push_back(prompt);
+    if (answers.empty()) return "";
+    std::string a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+};
+
+// The usual log-in of a scripted server, ending with the PWD of the start.
+inline std::vector<PeerStep> LoginSteps(const std::string& home = "/") {
+  return {Say("220 scripted"),
+          Want("USER u"),
+          Say("331 pass"),
+          Want("PASS p"),
+          Say("230 in"),
+          Want("PWD"),
+          Say("257 \"" + home + "\" is current")};
+}
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteFile(const std::string& path, const std::string& data) {
+  std::ofstream(path, std::ios::binary) << data;
+}
+
+// Varied bytes, so a shifted or dropped block shows.
+inline std::string Varied(std::size_t size, unsigned seed = 1) {
+  std::string s(size, '\0');
+  std::uint32_t x = seed * 2654435761u + 1;
+  for (std::size_t i = 0; i < size; ++i) {
+    x = x * 1664525u + 1013904223u;
+    s[i] = static_cast<char>(x >> 24);
+  }
+  return s;
+}
+
+class SessionFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() /
+          ("kx-session-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    MakeSession(20);
+  }
+  void TearDown() override {
+    session.reset();
+    std::filesystem::remove_all(dir);
+  }
+
+  void MakeSession(int retrySeconds) {
+    session = std::make_unique<TActFTP>(loop, &owner, retrySeconds);
+    s = session.get();
+    s->TempDir = dir.string();
+    s->OnStatusLine = [this](TActFTP*, std::string& line) { status.push_back(line); };
+    s->OnLogLine = [this](TActFTP*, std::string& line) { Note("Log " + line); };
+    s->OnHomeDir = [this](TActFTP*, int e) { Note("HomeDir " + Num(e) + " " + s->RemoteDir); };
+    s->OnDirChanged = [this](TActFTP*, int e) {
+      Note("DirChanged " + Num(e) + " " + s->RemoteDir);
+    };
+    s->OnListDone = [this](TActFTP*, int e, bool notFetched) {
+      Note("ListDone " + Num(e) + " " + (notFetched ? "notfetched " : "") + s->RemoteDir);
+    };
+    s->OnTransferProgress = [this](TActFTP*, int percent, std::int64_t count, double,
+                                   std::int64_t secondsLeft, const std::string& kind) {
+      progress.push_back({percent, count, secondsLeft, kind});
+    };
+    s->OnLoggedIn = [this](TActFTP*) { Note("LoggedIn"); };
+    s->OnDisconnected = [this](TActFTP*) { Note("Disconnected"); };
+    s->OnConnectAttempt = [this](TActFTP*, const std::string& host, int attempt, bool& proceed) {
+      Note("Attempt " + Num(attempt) + " " + host);
+      proceed = allowAttempts;
+    };
+    s->OnDeleteDone = [this](TActFTP*, int e) {
+      Note("DeleteDone " + Num(e) + " " + s->RemoteName);
+    };
+    s->OnMkdDone = [this](TActFTP*, int e) { Note("MkdDone " + Num(e) + " " + s->RemoteName); };
+    s->OnRenameDone = [this](TActFTP*, int e) { Note("RenameDone " + Num(e)); };
+    s->OnQuoteDone = [this](TActFTP*, int e) { Note("QuoteDone " + Num(e)); };
+    s->OnQueueIdle = [this](TActFTP*) { ++idle; };
+    s->OnDownloadDone = [this](TActFTP*, const std::string& path, int e) {
+      Note("DownloadDone " + Num(e) + " " + path);
+    };
+    s->OnUploadDone = [this](TActFTP*, const std::string& remoteDir, int e) {
+      Note("UploadDone " + Num(e) + " " + remoteDir);
+    };
+    s->OnPasswordLearned = [this](TActFTP*) { Note("PasswordLearned " + s->Password); };
+  }
+
+  static std::string Num(long long n) { return std::to_string(n); }
+  void Note(const std::string& e) { events.push_back(e); }
+
+  bool RunUntil(const std::function<bool()>& done, int limitMs = 10000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+      loop.ProcessPending(20);
+    return done();
+  }
+  void Pump(int ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < deadline)
+      loop.ProcessPending(10);
+  }
+  bool Seen(const std::string& e) const {
+    for (const auto& x : events)
+      if (x == e) return true;
+    return false;
+  }
+  int Count(const std::string& e) const {
+    int n = 0;
+    for (const auto& x : events)
+      n += x == e;
+    return n;
+  }
+  bool StatusSeen(const std::string& line) const {
+    for (const auto& x : status)
+      if (x == line) return true;
+    return false;
+  }
+  // Runs until the queue is empty and the session idle (logged in) or offline.
+  bool Settle(int limitMs = 10000) {
+    return RunUntil(
+        [this] {
+          const int state = s->SessionState();
+          return s->Queue.empty() && (state == ssIdle || state == ssDisconnected);
+        },
+        limitMs);
+  }
+
+  void Target(int port, const std::string& user = "u", const std::string& pass = "p") {
+    s->HostAddress = "127.0.0.1";
+    s->HostPort = std::to_string(port);
+    s->UserName = user;
+    s->Password = pass;
+  }
+  // Logs in (BeginJob starts the login of a disconnected session) and waits for the end.
+  bool LogIn(int port, const std::string& user = "u", const std::string& pass = "p") {
+    Target(port, user, pass);
+    s->BeginJob();
+    return RunUntil([this] { return s->SessionState() == ssIdle && s->Queue.empty(); });
+  }
+  std::string Path(const std::string& name) const { return (dir / name).string(); }
+
+  struct Progress {
+    int percent;
+    std::int64_t count;
+    std::int64_t secondsLeft;
+    std::string kind;
+  };
+
+  PollEventLoop loop;
+  TestOwner owner;
+  std::unique_ptr<TActFTP> session;
+  TActFTP* s = nullptr;
+  std::filesystem::path dir;
+  std::vector<std::string> events;
+  std::vector<std::string> status;
+  std::vector<Progress> progress;
+  int idle = 0;
+  bool allowAttempts = true;
+};
+
+}  // namespace kaminex::test
