@@ -1,0 +1,314 @@
+// The executor against scripted servers: jobs, directory planning, listings, MKD codes,
+// refused names and progress.
+#include "SessionFixture.h"
+#include "session/SessionTexts.h"
+
+namespace kaminex::test {
+namespace {
+
+using Executor = SessionFixture;
+
+std::vector<PeerStep> With(std::vector<PeerStep> a, const std::vector<PeerStep>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::vector<PeerStep> ListingSteps(const std::string& listing) {
+  return {Want("TYPE A"),
+          Say("200 ok"),
+          Want("PASV"),
+          Do(PeerStep::Passive),
+          Want("NLST -alL"),
+          Say("150 here"),
+          Do(PeerStep::AcceptData),
+          Do(PeerStep::SendData, listing),
+          Do(PeerStep::CloseData),
+          Say("226 done")};
+}
+
+const char* const kListing =
+    "drwxr-xr-x 2 u g 4096 Jan  1  2020 sub\r\n"
+    "-rw-r--r-- 1 u g   10 Jan  1  2020 f.txt\r\n"
+    "lrwxrwxrwx 1 u g    4 Jan  1  2020 ln -> /etc\r\n";
+
+// A failing CWD ends its job: the TYPE and the download behind it never run; the next job does.
+TEST_F(Executor, FailedStepDropsTheRestOfItsJobOnly) {
+  ScriptedPeer peer({With(LoginSteps(), {Want("CWD /missing"), Say("550 no such directory"),
+                                         Want("NOOP"), Say("200 ok"), Do(PeerStep::Hang)})});
+  ASSERT_TRUE(LogIn(peer.Port()));
+  events.clear();
+  s->RemoteDir = "/missing";
+  s->ActionText = "GetFile";
+  s->RemoteName = "x";
+  s->LocalDir = dir.string();
+  s->LocalName = "x";
+  s->BuildGet();
+  s->LocalName = "NOOP";
+  s->ActionText = "";
+  s->RemoteDir = "/";
+  s->BuildQuote(true);  // a job of its own; its CWD to "/" needs no command
+  s->CommitStaged();
+  s->RunNext();
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"DirChanged 550 /missing", "DirChanged 0 /", "QuoteDone 0"}));
+  EXPECT_FALSE(std::filesystem::exists(dir / "x"));
+  EXPECT_TRUE(peer.Mismatches().empty()) << peer.Mismatches()[0];
+}
+
+// Step by step: PWD, then the way from where the server is; CurrentDir is true after every
+// step, so a second change to the same place sends nothing and one to an ancestor only CDUPs.
+TEST_F(Executor, NotFullPathPlansTheWayFromTheServersDirectory) {
+  ScriptedPeer peer(
+      {With(LoginSteps("/a/b"),
+            {Want("PWD"), Say("257 \"/a/b\""), Want("CDUP"), Say("250 ok"), Want("CWD c"),
+             Say("250 ok"), Want("CWD d"), Say("250 ok"), Want("PWD"), Say("257 \"/a/c/d\""),
+             Want("CDUP"), Say("250 ok"), Want("CDUP"), Say("250 ok"), Do(PeerStep::Hang)})});
+  s->NotFullPath = true;
+  ASSERT_TRUE(LogIn(peer.Port()));
+  EXPECT_EQ(s->CurrentDir, "/a/b");
+  s->CurrentDir = "";  // unknown: the check asks the server
+  events.clear();
+  for (const char* target : {"/a/c/d", "/a/c/d", "/a"}) {
+    s->RemoteDir = target;
+    s->BuildCwd(true);
+    s->CommitStaged();
+    s->RunNext();
+    ASSERT_TRUE(Settle()) << target;
+    EXPECT_EQ(s->CurrentDir, target);
+    if (std::string(target) == "/a/c/d") s->CurrentDir = "/a/c/d";
+  }
+  EXPECT_EQ(events, (std::vector<std::string>{"DirChanged 0 /a", "DirChanged 0 /a/c/d",
+                                              "DirChanged 0 /a/c/d", "DirChanged 0 /a/c",
+                                              "DirChanged 0 /a"}));
+  EXPECT_TRUE(peer.Mismatches().empty()) << peer.Mismatches()[0];
+}
+
+// A failed step in the middle leaves CurrentDir where the server really is.
+TEST_F(Executor, FailedPlannedStepKeepsCurrentDirTrue) {
+  ScriptedPeer peer({With(LoginSteps("/a/b"), {Want("PWD"), Say("257 \"/a/b\""), Want("CDUP"),
+                                               Say("250 ok"), Want("CWD c"), Say("250 ok"),
+                                               Want("CWD d"), Say("550 no"), Do(PeerStep::Hang)})});
+  s->NotFullPath = true;
+  ASSERT_TRUE(LogIn(peer.Port()));
+  s->RemoteDir = "/a/c/d";
+  s->RemoteName = "f";
+  s->ActionText = "DeleFile";
+  s->BuildDelete();
+  s->CommitStaged();
+  s->RunNext();
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(s->CurrentDir, "/a/c");
+  EXPECT_FALSE(Seen("DeleteDone 0 f"));
+  EXPECT_TRUE(peer.Mismatches().empty()) << peer.Mismatches()[0];
+}
+
+TEST_F(Executor, ListingsFetchedReusedGivenUpOrFailed) {
+  ScriptedPeer peer(
+      {With(With(LoginSteps(), {Want("CWD /d"), Say("250 ok")}),
+            With(ListingSteps(kListing),
+                 {Want("CWD /gone"), Say("250 ok"), Want("TYPE A"), Say("200 ok"), Want("PASV"),
+                  Do(PeerStep::Passive), Want("NLST -alL"), Say("550 cannot list"), Want("NOOP"),
+                  Say("200 ok"), Do(PeerStep::Hang)}))});
+  ASSERT_TRUE(LogIn(peer.Port()));
+  events.clear();
+  auto list = [this](const char* dir, const char* action) {
+    s->RemoteDir = dir;
+    s->ActionText = action;
+    s->QueueList(true);
+    return Settle();
+  };
+  ASSERT_TRUE(list("/d", ""));
+  EXPECT_EQ(s->ListingDir, "/d");
+  ASSERT_EQ(s->Listing.size(), 3u);
+  EXPECT_EQ(s->Listing[0].Name(), "sub");
+  EXPECT_EQ(s->Listing[0].Kind, rkDirectory);
+  EXPECT_EQ(s->Listing[1].Size(), "10");
+  EXPECT_EQ(s->Listing[2].Kind, rkLink);
+  EXPECT_EQ(s->CachedListing, &s->Listing);
+  ASSERT_TRUE(list("/d", "SelectNode"));  // the same directory again: nothing is sent
+  ASSERT_TRUE(list("/gone", ""));         // the listing fails: no event
+  s->LocalName = "NOOP";
+  s->ActionText = "";
+  s->QueueQuote(false);
+  ASSERT_TRUE(Settle());
+  // The listing positions itself again in front of its fetch, which needs no command.
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"DirChanged 0 /d", "DirChanged 0 /d", "ListDone 0 /d",
+                                      "DirChanged 0 /d", "ListDone 0 /d", "DirChanged 0 /gone",
+                                      "DirChanged 0 /gone", "QuoteDone 0"}));
+  EXPECT_EQ(s->ActionText, "");
+  EXPECT_TRUE(s->Listing.empty());
+  EXPECT_EQ(s->ListingDir, "");  // the old entries no longer pass for /d
+  EXPECT_TRUE(peer.Mismatches().empty()) << peer.Mismatches()[0];
+
+  s->Disconnect();
+  events.clear();
+  s->RemoteDir = "/m";
+  s->ActionText = "MirrorDown NoNeedMove ";
+  s->MarkStaging();
+  s->BuildList(false);  // no new job: a disconnected session is not logged in for it
+  s->RestoreStaging();
+  s->CommitStaged();
+  s->RunNext();
+  EXPECT_EQ(events, (std::vector<std::string>{"ListDone 0 notfetched /m"}));
+  EXPECT_EQ(s->ActionText, std::string("MirrorDown NoNeedMove ") + sessiontext::kGaveUp);
+  EXPECT_TRUE(s->Queue.empty());
+}
+
+// The owner answers a listing from its cache: nothing is sent.
+TEST_F(Executor, ListingAnsweredByTheOwner) {
+  ScriptedPeer peer({With(LoginSteps(), {Do(PeerStep::Hang)})});
+  ASSERT_TRUE(LogIn(peer.Port()));
+  TremoteFileList cached;
+  cached.emplace_back(TremoteFileTexts{.Name = "cached.txt", .Size = "5"});
+  s->OnBeforeAction = [&](TActFTP* sender, TActRec& rec, bool& skip) {
+    if (rec.Kind != akList) return;
+    sender->CachedListing = &cached;
+    skip = true;
+  };
+  events.clear();
+  s->RemoteDir = "/c";
+  s->ActionText = "RefreshNodeData NoNeedMove";
+  s->QueueList(true);
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(events, (std::vector<std::string>{"ListDone 0 notfetched /c"}));
+  ASSERT_EQ(s->Listing.size(), 1u);
+  EXPECT_EQ(s->Listing[0].Name(), "cached.txt");
+  EXPECT_EQ(s->ListingDir, "/c");
+  EXPECT_EQ(peer.Commands().size(), 3u);  // USER, PASS, PWD
+}
+
+TEST_F(Executor, MkdCodes) {
+  const std::pair<const char*, int> cases[] = {
+      {"257 \"/n\" created", 0},
+      {"257 \"/deep\" created", 0},  // a success whatever its text says
+      {"550 Directory already exists", 0},
+      {"550 Create directory operation failed.", 0},
+      {"550 Path too deep", 1},
+      {"450 Busy, try later", 450},
+  };
+  std::vector<PeerStep> script = LoginSteps();
+  for (const auto& [reply, code] : cases) {
+    script.push_back(Want("MKD n"));
+    script.push_back(Say(reply));
+  }
+  script.push_back(Do(PeerStep::Hang));
+  ScriptedPeer peer({script});
+  ASSERT_TRUE(LogIn(peer.Port()));
+  for (const auto& [reply, code] : cases) {
+    events.clear();
+    s->RemoteDir = "/";
+    s->RemoteName = "n";
+    s->ActionText = "";
+    s->BuildMkd();
+    s->CommitStaged();
+    s->RunNext();
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(events, (std::vector<std::string>{"DirChanged 0 /", "MkdDone " + Num(code) + " n"}))
+        << reply;
+  }
+}
+
+// Names that would leave the target folder never become local paths; the queue goes on.
+TEST_F(Executor, DownloadRefusesNamesOutsideTheTargetFolder) {
+  ScriptedPeer peer({With(
+      LoginSteps(), {Want("TYPE I"), Say("200 ok"), Want("TYPE I"), Say("200 ok"), Want("TYPE I"),
+                     Say("200 ok"), Want("NOOP"), Say("200 ok"), Do(PeerStep::Hang)})});
+  ASSERT_TRUE(LogIn(peer.Port()));
+  events.clear();
+  const std::string target = (dir / "in").string();
+  for (const char* name : {"..", "../escape", "."}) {
+    s->RemoteDir = "/";
+    s->RemoteName = name;
+    s->LocalDir = target;
+    s->LocalName = name;
+    s->ActionText = "GetFile";
+    s->Binary = true;
+    s->BuildGet();
+  }
+  s->LocalName = "NOOP";
+  s->QueueQuote(true);  // a job of its own
+  ASSERT_TRUE(Settle());
+  for (const char* name : {"..", "../escape", "."}) {
+    EXPECT_TRUE(Seen("Log " + std::string(sessiontext::kBadLocalName) + name)) << name;
+    EXPECT_TRUE(Seen("DownloadDone 553 " + target + "/" + name)) << name;
+  }
+  EXPECT_TRUE(Seen("QuoteDone 0"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "escape"));
+  EXPECT_TRUE(peer.Mismatches().empty()) << peer.Mismatches()[0];
+}
+
+// Percent, count and time left as the owner sees them: known size, unknown size, and a size
+// that the transfer outgrows.
+TEST_F(Executor, ProgressArithmetic) {
+  const std::string chunk(100000, 'x');
+  auto download = [&](const char* name) {
+    return std::vector<PeerStep>{Want("TYPE I"),
+                                 Say("200 ok"),
+                                 Want("PASV"),
+                                 Do(PeerStep::Passive),
+                                 Want(std::string("RETR ") + name),
+                                 Say("150 here"),
+                                 Do(PeerStep::AcceptData),
+                                 Do(PeerStep::SendData, chunk),
+                                 Do(PeerStep::Sleep, {}, 250),
+                                 Do(PeerStep::SendData, chunk),
+                                 Do(PeerStep::Sleep, {}, 250),
+                                 Do(PeerStep::SendData, chunk),
+                                 Do(PeerStep::CloseData),
+                                 Say("226 done")};
+  };
+  std::vector<PeerStep> script = LoginSteps();
+  for (const char* name : {"known", "unknown", "outgrown"})
+    script = With(script, download(name));
+  script.push_back(Do(PeerStep::Hang));
+  ScriptedPeer peer({script});
+  ASSERT_TRUE(LogIn(peer.Port()));
+  auto get = [&](const char* name, const char* size) {
+    progress.clear();
+    s->RemoteDir = "/";
+    s->RemoteName = name;
+    s->RemoteSize = size;
+    s->LocalDir = dir.string();
+    s->LocalName = name;
+    s->ActionText = "GetFile";
+    s->Binary = true;
+    s->BuildGet();
+    s->CommitStaged();
+    s->RunNext();
+    return Settle();
+  };
+  ASSERT_TRUE(get("known", "300000"));
+  ASSERT_GE(progress.size(), 3u);
+  for (std::size_t i = 1; i < progress.size(); ++i) {
+    EXPECT_GE(progress[i].percent, progress[i - 1].percent);
+    EXPECT_EQ(progress[i].percent, progress[i].count * 100 / 300000);
+    EXPECT_EQ(progress[i].kind, "down");
+  }
+  EXPECT_EQ(progress.back().count, 300000);
+  EXPECT_EQ(progress.back().percent, 100);
+  EXPECT_EQ(progress.back().secondsLeft, 0);
+
+  ASSERT_TRUE(get("unknown", ""));
+  ASSERT_GE(progress.size(), 3u);
+  for (const auto& p : progress) {
+    EXPECT_EQ(p.percent, 0);
+    EXPECT_EQ(p.secondsLeft, 0);
+  }
+
+  ASSERT_TRUE(get("outgrown", "150000"));
+  bool passed = false;
+  for (const auto& p : progress) {
+    passed = passed || p.count > 150000;
+    if (passed) {
+      EXPECT_EQ(p.percent, 0) << p.count;
+    }
+  }
+  EXPECT_TRUE(passed);
+  EXPECT_EQ(s->ExpectedSize, kUnknownTransferSize);
+  EXPECT_EQ(ReadFile(Path("known")).size(), 300000u);
+}
+
+}  // namespace
+}  // namespace kaminex::test
