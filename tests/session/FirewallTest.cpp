@@ -104,6 +104,7 @@ TEST_F(Firewall, HostWithoutFirewallConnectsDirectly) {
   script.push_back(Do(PeerStep::Hang));
   ScriptedPeer server({script});
   s->UseFirewall = false;
+  s->Pasv = false;
   s->FireType = 9;
   s->FireHost = "192.0.2.1";
   s->FirePort = "1";

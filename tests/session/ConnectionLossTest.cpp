@@ -1,0 +1,55 @@
+// A server that drops the connection in the middle of the queue.
+#include "SessionFixture.h"
+
+namespace kaminex::test {
+namespace {
+
+using ConnectionLoss = SessionFixture;
+
+TEST_F(ConnectionLoss, EmptiesBothListsAndTellsTheOwnerOnce) {
+  std::vector<PeerStep> script = LoginSteps();
+  script.insert(script.end(), {Want("CWD /a"), Do(PeerStep::Close)});
+  ScriptedPeer peer({script});
+  ASSERT_TRUE(LogIn(peer.Port()));
+  events.clear();
+  for (const char* d : {"/a", "/b", "/c"}) {
+    s->RemoteDir = d;
+    s->RemoteName = "f";
+    s->ActionText = "DeleFile";
+    s->BuildDelete();
+  }
+  s->CommitStaged();
+  s->NewRec(akQuote);  // left in Staging
+  s->RunNext();
+  ASSERT_TRUE(RunUntil([this] { return !owner.messages.empty(); }));
+  Pump(100);
+  EXPECT_EQ(events, (std::vector<std::string>{"Disconnected"}));
+  EXPECT_TRUE(s->Queue.empty());
+  EXPECT_TRUE(s->Staging.empty());
+  EXPECT_EQ(owner.messages, (std::vector<int>{kMsgSessionLost}));
+  EXPECT_EQ(s->SessionState(), ssDisconnected);
+  EXPECT_EQ(s->CurrentDir, "");
+  EXPECT_EQ(s->Attempts, 0);
+  EXPECT_FALSE(s->RetryTimerEnabled());  // reconnecting is the owner's decision
+}
+
+// New work on a session that lost its connection logs in again first.
+TEST_F(ConnectionLoss, NextJobLogsInAgain) {
+  std::vector<PeerStep> first = LoginSteps();
+  first.push_back(Do(PeerStep::Close));
+  std::vector<PeerStep> second = LoginSteps();
+  second.insert(second.end(), {Want("NOOP"), Say("200 ok"), Do(PeerStep::Hang)});
+  ScriptedPeer peer({first, second});
+  ASSERT_TRUE(LogIn(peer.Port()));
+  ASSERT_TRUE(RunUntil([this] { return Seen("Disconnected"); }));
+  s->LocalName = "NOOP";
+  s->ActionText = "";
+  s->RemoteDir = "/";
+  s->QueueQuote(true);
+  ASSERT_TRUE(RunUntil([this] { return Seen("QuoteDone 0"); }));
+  EXPECT_EQ(Count("LoggedIn"), 2);
+  EXPECT_TRUE(peer.Mismatches().empty()) << peer.Mismatches()[0];
+}
+
+}  // namespace
+}  // namespace kaminex::test
