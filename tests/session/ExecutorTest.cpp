@@ -6,7 +6,17 @@
 namespace kaminex::test {
 namespace {
 
-using Executor = SessionFixture;
+class Executor : public SessionFixture {
+ protected:
+  void SetGet(const std::string& name) {
+    s->RemoteDir = "/";
+    s->RemoteName = name;
+    s->LocalDir = dir.string();
+    s->LocalName = name;
+    s->ActionText = "GetFile";
+    s->Binary = true;
+  }
+};
 
 std::vector<PeerStep> With(std::vector<PeerStep> a, const std::vector<PeerStep>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -154,6 +164,11 @@ TEST_F(Executor, ListingsFetchedReusedGivenUpOrFailed) {
   EXPECT_EQ(events, (std::vector<std::string>{"ListDone 0 notfetched /m"}));
   EXPECT_EQ(s->ActionText, std::string("MirrorDown NoNeedMove ") + sessiontext::kGaveUp);
   EXPECT_TRUE(s->Queue.empty());
+
+  const std::string listingFile = s->ListingFile;
+  EXPECT_TRUE(std::filesystem::exists(listingFile));
+  session.reset();
+  EXPECT_FALSE(std::filesystem::exists(listingFile));
 }
 
 // The owner answers a listing from its cache: nothing is sent.
@@ -237,6 +252,44 @@ TEST_F(Executor, DownloadRefusesNamesOutsideTheTargetFolder) {
   EXPECT_TRUE(Seen("QuoteDone 0"));
   EXPECT_FALSE(std::filesystem::exists(dir / "escape"));
   EXPECT_TRUE(peer.Mismatches().empty()) << peer.Mismatches()[0];
+}
+
+// A check that says no: one decision line, no command, and the session's remaining actions go.
+TEST_F(Executor, TransferTheCheckRefusesIsNeverStarted) {
+  ScriptedPeer peer({With(LoginSteps(), {Want("NOOP"), Say("200 ok"), Do(PeerStep::Hang)})});
+  struct Refusing : TTransferCheck {
+    TTransferDecision Check(TActFTP&, TActRec& rec) override {
+      return {false, "no " + rec.RemoteName};
+    }
+  } refusing;
+  s->TransferCheck = &refusing;
+  ASSERT_TRUE(LogIn(peer.Port()));
+  events.clear();
+  for (const char* name : {"one", "two"}) {
+    SetGet(name);
+    s->BuildGet();
+  }
+  s->CommitStaged();
+  s->RunNext();
+  ASSERT_TRUE(Settle());
+  EXPECT_EQ(events, (std::vector<std::string>{"DirChanged 0 /", "Log no one"}));
+  s->LocalName = "NOOP";
+  s->QueueQuote(true);
+  ASSERT_TRUE(Settle());
+  EXPECT_TRUE(peer.Mismatches().empty()) << peer.Mismatches()[0];
+}
+
+// A request the engine refuses never ends, so the queue waiting for it is emptied.
+TEST_F(Executor, RefusedRequestEmptiesTheQueue) {
+  ScriptedPeer peer({With(LoginSteps(), {Do(PeerStep::Hang)})});
+  ASSERT_TRUE(LogIn(peer.Port()));
+  s->NewRec(akCwd);  // no directory to change to
+  s->NewRec(akQuote).LocalName = "NOOP";
+  s->CommitStaged();
+  s->RunNext();
+  EXPECT_TRUE(StatusSeen("HostDirName emtpy"));
+  EXPECT_TRUE(s->Queue.empty());
+  EXPECT_EQ(s->SessionState(), ssIdle);
 }
 
 // Percent, count and time left as the owner sees them: known size, unknown size, and a size

@@ -258,6 +258,23 @@ TEST_P(Live, TreeDeletionRemovesEverythingBelowAndNothingElse) {
   EXPECT_EQ(events.back(), "ListDone 0 " + remote);
 }
 
+TEST_P(Live, ReOpenListsEverySubdirectory) {
+  Open();
+  std::filesystem::create_directories(local + "/a/b/c");
+  std::filesystem::create_directories(local + "/a/d");
+  WriteFile(local + "/a/file", "f");
+  Own();
+  s->RemoteDir = remote + "/a";
+  s->ActionText = "ReOpen";
+  s->QueueList(true);
+  ASSERT_TRUE(Settle());
+  std::vector<std::string> listed;
+  for (const auto& e : events)
+    if (e.rfind("ListDone 0 ", 0) == 0) listed.push_back(e.substr(11 + remote.size()));
+  std::sort(listed.begin() + 1, listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"/a", "/a/b", "/a/b/c", "/a/d"}));
+}
+
 // An aborted transfer ends through its own completion and leaves the server usable.
 TEST_P(Live, AbortedTransfersLeaveTheServerUsable) {
   Open();
