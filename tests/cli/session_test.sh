@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# Drives kaminex-cli get, put, ls, mkdir, rm and quote against one harness FTP server (vsftpd or
+# pyftpd), directly and through SOCKS, and checks the server's disk, the local files, the exit
+# status and the protocol log. Exit 77 (skipped) when this run has no such server.
+set -uo pipefail
+cli=${1:?usage: session_test.sh KAMINEX_CLI vsftpd|pyftpd}
+server=${2:?usage: session_test.sh KAMINEX_CLI vsftpd|pyftpd}
+json=${KAMINEX_SERVERS_JSON:?KAMINEX_SERVERS_JSON is not set}
+env_file=${json%.json}.env
+[ -r "$env_file" ] || { echo "no $env_file: servers not started"; exit 77; }
+# shellcheck disable=SC1090
+source "$env_file"
+key=KAMINEX_${server^^}
+port_var=${key}_PORT
+if [ -z "${!port_var:-}" ]; then
+  echo "$server skipped in this run: ${KAMINEX_SKIPPED:-}"
+  exit 77
+fi
+user_var=${key}_USER password_var=${key}_PASSWORD root_var=${key}_ROOT
+user=${!user_var} password=${!password_var} root=${!root_var} port=${!port_var}
+base="ftp://$user:$password@127.0.0.1:$port"
+work=cli-$$
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch" "${root:?}/$work"' EXIT
+failures=0
+passes=0
+# pyftpdlib takes the options of "NLST -alL" for a path.
+opts=()
+[ "$server" = pyftpd ] && opts=(--use-list)
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { passes=$((passes + 1)); }
+run() {  # expected status, then the command line; keeps stdout and stderr
+  local want=$1; shift
+  "$cli" "$@" "${opts[@]}" >"$scratch/out" 2>"$scratch/err" </dev/null
+  local got=$?
+  if [ "$got" != "$want" ]; then
+    fail "$* -> status $got, expected $want; stderr: $(head -c 400 "$scratch/err")"
+    return 1
+  fi
+  pass
+}
+has() {  # file, fixed text, what
+  grep -qF -- "$2" "$1" && pass || fail "$3: no '$2' in $(head -c 600 "$1")"
+}
+same() {  # a, b, what
+  cmp -s "$1" "$2" && pass || fail "$3: files differ"
+}
+
+head -c 300000 /dev/urandom >"$scratch/data.bin"
+printf 'one\r\ntwo\r\n' >"$scratch/text.txt"
+
+run 0 mkdir "$base/$work"
+[ -d "$root/$work" ] && pass || fail "mkdir: no folder on the server"
+run 0 mkdir "$base/$work"  # there already
+run 1 mkdir "$base/$work/no/such/parent"
+
+# Binary both ways, in passive and active mode; the protocol log shows the dialogue.
+run 0 put -v "$scratch/data.bin" "$base/$work/"
+same "$scratch/data.bin" "$root/$work/data.bin" "put binary"
+has "$scratch/err" "TYPE I" "put log"
+has "$scratch/err" "> 230" "put log"
+grep -q "^PASS$" "$scratch/err" && pass || fail "the log shows PASS without the password"
+grep -qF "$password" "$scratch/err" && fail "the password reached the log" || pass
+run 0 get -v --active "$base/$work/data.bin" "$scratch/back.bin"
+same "$scratch/data.bin" "$scratch/back.bin" "get binary"
+has "$scratch/err" "PORT 127,0,0,1," "active mode"
+
+# Text type.
+run 0 put -v --ascii "$scratch/text.txt" "$base/$work/t.txt"
+has "$scratch/err" "TYPE A" "put text"
+[ "$(tr -d '\r' <"$root/$work/t.txt")" = "$(tr -d '\r' <"$scratch/text.txt")" ] && pass ||
+  fail "text upload content"
+run 0 get --ascii "$base/$work/t.txt" "$scratch/t.txt"
+[ "$(tr -d '\r' <"$scratch/t.txt")" = "$(tr -d '\r' <"$scratch/text.txt")" ] && pass ||
+  fail "text download content"
+
+# Resume: a local head of the file is completed by REST, a remote head by APPE.
+head -c 100000 "$scratch/data.bin" >"$scratch/part.bin"
+run 0 get -v --resume "$base/$work/data.bin" "$scratch/part.bin"
+has "$scratch/err" "REST 100000" "resumed download"
+same "$scratch/data.bin" "$scratch/part.bin" "resumed download"
+head -c 123456 "$scratch/data.bin" >"$scratch/head.bin"
+run 0 put "$scratch/head.bin" "$base/$work/up.bin"
+run 0 put -v --resume "$scratch/data.bin" "$base/$work/up.bin"
+has "$scratch/err" "APPE up.bin" "resumed upload"
+same "$scratch/data.bin" "$root/$work/up.bin" "resumed upload"
+
+# Listing, parsed.
+run 0 ls "$base/$work"
+grep -qP "^0\tdata.bin\t300000\t" "$scratch/out" && pass || fail "ls: $(cat "$scratch/out")"
+run 0 ls --step-cwd "$base/$work/"
+has "$scratch/out" "up.bin" "ls step by step"
+
+# Raw commands, and the server's reply when one fails.
+run 0 quote "$base/$work" "MDTM data.bin"
+grep -qE "^213 [0-9]{14}" "$scratch/out" && pass || fail "quote reply: $(cat "$scratch/out")"
+run 1 quote "$base/$work" "XYZZY"
+grep -qE ": 5[0-9][0-9] " "$scratch/err" && pass || fail "quote failure shows no reply"
+
+# Failures print the server's reply and leave no empty local file.
+run 1 get "$base/$work/missing.bin" "$scratch/missing.bin"
+has "$scratch/err" "550" "missing file"
+[ ! -e "$scratch/missing.bin" ] && pass || fail "a failed download left a file"
+run 1 ls "ftp://$user:wrong@127.0.0.1:$port/"
+grep -qE "(530|Login)" "$scratch/err" && pass || fail "wrong password: $(cat "$scratch/err")"
+run 2 get "http://127.0.0.1/x" "$scratch/x"
+run 2 get --name-code utf8 "$base/x" "$scratch/x"
+
+# A remote name that would leave the target folder is refused; nothing is written outside.
+mkdir -p "$scratch/in"
+run 1 get "$base/$work/.." "$scratch/in/"
+has "$scratch/err" "このファイル名は使えません： .." "refused name"
+[ -z "$(ls -A "$scratch/in")" ] && pass || fail "a refused name wrote a file"
+
+# File names in the server's code: 日本.txt goes to the disk as EUC-JP and lists back.
+run 0 put --name-code euc "$scratch/text.txt" "$base/$work/日本.txt"
+[ -f "$root/$work/$(printf '\xc6\xfc\xcb\xdc').txt" ] && pass || fail "EUC-JP name on the disk"
+run 0 ls --name-code euc "$base/$work/"
+has "$scratch/out" "日本.txt" "EUC-JP name listed"
+
+# Through SOCKS 5 (and with authentication), which also forces passive mode.
+run 0 ls -v --active --firewall-type 10 --firewall-host 127.0.0.1 \
+  --firewall-port "$KAMINEX_SOCKS_PORT" "$base/$work"
+has "$scratch/err" "SOCKS5" "socks log"
+has "$scratch/out" "data.bin" "socks listing"
+if [ -n "${KAMINEX_SOCKS_AUTH_PORT:-}" ]; then
+  run 0 get --firewall-type 11 --firewall-host 127.0.0.1 --firewall-port "$KAMINEX_SOCKS_AUTH_PORT" \
+    --firewall-user "$KAMINEX_SOCKS_USER" --firewall-pass "$KAMINEX_SOCKS_PASSWORD" \
+    "$base/$work/data.bin" "$scratch/socks.bin"
+  same "$scratch/data.bin" "$scratch/socks.bin" "download through SOCKS 5 with authentication"
+fi
+
+# Deleting: one file, then the whole tree.
+run 0 rm "$base/$work/t.txt"
+[ ! -e "$root/$work/t.txt" ] && pass || fail "rm left the file"
+run 1 rm "$base/$work/t.txt"
+run 0 mkdir "$base/$work/a"
+run 0 mkdir "$base/$work/a/b"
+run 0 put "$scratch/text.txt" "$base/$work/a/b/deep.txt"
+run 0 rm -r "$base/$work"
+[ ! -e "$root/$work" ] && pass || fail "rm -r left $(find "$root/$work" | head -5)"
+
+echo "$server: $passes checks passed, $failures failed"
+[ "$failures" -eq 0 ]
