@@ -33,6 +33,25 @@ TEST_F(ConnectionLoss, EmptiesBothListsAndTellsTheOwnerOnce) {
   EXPECT_FALSE(s->RetryTimerEnabled());  // reconnecting is the owner's decision
 }
 
+// Dropped while logging in: the same clean-up, and the retry timer brings the next attempt.
+TEST_F(ConnectionLoss, DropDuringLoginIsRetriedAfterTheInterval) {
+  MakeSession(1);
+  std::vector<PeerStep> second = LoginSteps();
+  second.push_back(Do(PeerStep::Hang));
+  ScriptedPeer peer({{Say("220 hi"), Want("USER u"), Do(PeerStep::Close)}, second});
+  Target(peer.Port());
+  s->BeginJob();
+  ASSERT_TRUE(RunUntil([this] { return Seen("Disconnected"); }));
+  const auto dropped = std::chrono::steady_clock::now();
+  EXPECT_TRUE(s->Queue.empty());
+  EXPECT_TRUE(s->Staging.empty());
+  ASSERT_TRUE(RunUntil([this] { return Seen("LoggedIn"); }, 5000));
+  EXPECT_GE(std::chrono::steady_clock::now() - dropped, std::chrono::milliseconds(500));
+  EXPECT_EQ(Count("Disconnected"), 1);
+  EXPECT_EQ(owner.messages, (std::vector<int>{kMsgSessionLost}));
+  EXPECT_EQ(peer.Connections(), 2);
+}
+
 // New work on a session that lost its connection logs in again first.
 TEST_F(ConnectionLoss, NextJobLogsInAgain) {
   std::vector<PeerStep> first = LoginSteps();

@@ -292,6 +292,66 @@ TEST_F(Executor, RefusedRequestEmptiesTheQueue) {
   EXPECT_EQ(s->SessionState(), ssIdle);
 }
 
+// The abort of a download: Telnet interrupt as urgent data (the last IAC never reaches the
+// ordinary stream), synch and ABOR; the queue goes on only after the reply to ABOR, which a
+// following command must not take for its own.
+TEST_F(Executor, AbortedDownloadWaitsForTheAborReply) {
+  ScriptedPeer peer({With(
+      LoginSteps(),
+      {Want("TYPE I"), Say("200 ok"), Want("PASV"), Do(PeerStep::Passive), Want("RETR big"),
+       Say("150 here"), Do(PeerStep::AcceptData), Do(PeerStep::SendData, std::string(65536, 'x')),
+       Want("\xff\xf4\xf2"
+            "ABOR"),
+       Say("426 Transfer aborted"), Do(PeerStep::Sleep, {}, 300), Say("226 ABOR successful"),
+       Want("CWD /next"), Say("250 ok"), Do(PeerStep::Hang)})});
+  ASSERT_TRUE(LogIn(peer.Port()));
+  events.clear();
+  s->OnTransferProgress = [this](TActFTP*, int, std::int64_t, double, std::int64_t,
+                                 const std::string& kind) {
+    if (kind == "down" && !s->Aborted)
+      loop.Post([this] { status.push_back(">>" + s->AbortSession()); });
+  };
+  SetGet("big");
+  s->BuildGet();
+  s->RemoteDir = "/next";
+  s->BuildCwd(true);
+  s->CommitStaged();
+  s->RunNext();
+  ASSERT_TRUE(Settle());
+  EXPECT_TRUE(s->Aborted);
+  EXPECT_TRUE(StatusSeen(sessiontext::kAborting));
+  EXPECT_TRUE(StatusSeen(">>"));  // a download's abort names no directory
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"DirChanged 0 /",
+                                      "Log " + std::string(sessiontext::kNoteDownload) + "big" +
+                                          sessiontext::kArrow + dir.string(),
+                                      "DownloadDone 426 " + Path("big"), "DirChanged 0 /next"}));
+  EXPECT_TRUE(peer.Mismatches().empty()) << peer.Mismatches()[0];
+}
+
+// Any other request is abandoned at once and the queue emptied.
+TEST_F(Executor, AbortedListingEmptiesTheQueue) {
+  ScriptedPeer peer({With(
+      LoginSteps(), {Want("CWD /d"), Say("250 ok"), Want("TYPE A"), Say("200 ok"), Want("PASV"),
+                     Do(PeerStep::Passive), Want("NLST -alL"), Say("150 here"),
+                     Do(PeerStep::AcceptData), Want("NOOP"), Say("200 ok"), Do(PeerStep::Hang)})});
+  ASSERT_TRUE(LogIn(peer.Port()));
+  events.clear();
+  s->RemoteDir = "/d";
+  s->ActionText = "";
+  s->QueueList(true);
+  s->RemoteDir = "/e";
+  s->QueueList(true);
+  ASSERT_TRUE(RunUntil([&] { return peer.Commands().size() >= 7; }));
+  Pump(50);
+  EXPECT_EQ(s->AbortSession(), "");
+  EXPECT_TRUE(s->Queue.empty());
+  EXPECT_EQ(s->Engine().State(), fsReady);
+  s->QueueKeepAlive("NOOP");
+  ASSERT_TRUE(RunUntil([this] { return Seen("QuoteDone 0"); }));
+  EXPECT_FALSE(Seen("ListDone 0 /d"));
+}
+
 // Percent, count and time left as the owner sees them: known size, unknown size, and a size
 // that the transfer outgrows.
 TEST_F(Executor, ProgressArithmetic) {
