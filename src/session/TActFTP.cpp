@@ -249,11 +249,12 @@ void TActFTP::RetryTick() {
 
 void TActFTP::ConnectionLost() {
   Attempts = 0;
-  if (afterSettle_) RunSettled();
   DetachEngine(*engine_);
   engine_->DataSocket().Close();
   Phase = 0;
   ClearAll();
+  // An aborted download still waiting for the reply to ABOR is over now.
+  if (afterSettle_) RunSettled();
   if (OnDisconnected) OnDisconnected(this);
   CurrentDir.clear();
   if (Owner) {

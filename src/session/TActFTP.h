@@ -133,6 +133,7 @@ class TActFTP {
   TPathDoneEvent OnUploadDone;
   TNotifyEvent OnPasswordLearned;
 
+  // The engine of the current connection; a new login replaces it, so hold no reference.
   TFtpClient& Engine();
   bool RetryTimerEnabled() const;
   // Host record and global options copied into the session before connecting; a SOCKS
