@@ -131,6 +131,27 @@ if [ -n "${KAMINEX_SOCKS_AUTH_PORT:-}" ]; then
   same "$scratch/data.bin" "$scratch/socks.bin" "download through SOCKS 5 with authentication"
 fi
 
+# A server that falls silent after the log-in: the command gives up instead of hanging.
+silent_port_file="$scratch/silent.port"
+python3 - "$silent_port_file" <<'PY' &
+import socket, sys, time
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+s.listen(1)
+open(sys.argv[1], "w").write(str(s.getsockname()[1]))
+c, _ = s.accept()
+for reply in (b"220 hi", b"331 pass", b"230 in", b'257 "/"'):
+    c.sendall(reply + b"\r\n")
+    c.recv(512)
+time.sleep(5)
+PY
+silent=$!
+for _ in $(seq 50); do [ -s "$silent_port_file" ] && break; sleep 0.1; done
+run 1 quote --timeout 1 "ftp://u:p@127.0.0.1:$(cat "$silent_port_file")/" NOOP
+has "$scratch/err" "no answer for 1 s" "silent server"
+kill "$silent" 2>/dev/null
+wait "$silent" 2>/dev/null
+
 # Deleting: one file, then the whole tree.
 run 0 rm "$base/$work/t.txt"
 [ ! -e "$root/$work/t.txt" ] && pass || fail "rm left the file"

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 
@@ -52,6 +53,12 @@ std::optional<int> NameCodeIndex(const std::string& word) {
   return std::nullopt;
 }
 
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 std::string ToTerminal(const std::string& sjis) {
   if (auto utf8 = SjisToSystem(sjis)) return *utf8;
   return sjis;
@@ -63,7 +70,8 @@ const char* const kTransferOptionsUsage =
     "      options: --passive (default) | --active, --resume, --ascii,\n"
     "      --firewall-type N --firewall-host H --firewall-port P --firewall-user U\n"
     "      --firewall-pass W, --name-code none|euc|jis|samba, --use-list, --list-option TEXT,\n"
-    "      --step-cwd, --retry-interval S, --attempts N, -v (protocol log on stderr),\n"
+    "      --step-cwd, --retry-interval S, --attempts N, --timeout S (300; silence before\n"
+    "      giving up), -v (protocol log on stderr),\n"
     "      --trace (with trace lines)\n"
     "      URL: ftp://[user[:password]@]host[:port][/path]";
 
@@ -168,6 +176,10 @@ std::optional<int> ReadTransferOptions(const std::string& command, bool allowRec
       const auto n = Number(value(), 1, 3600);
       if (!n) return usage("--retry-interval takes 1 to 3600 seconds");
       o.RetryInterval = *n;
+    } else if (a == "--timeout" && hasValue) {
+      const auto n = Number(value(), 1, 86400);
+      if (!n) return usage("--timeout takes 1 to 86400 seconds");
+      o.Timeout = *n;
     } else if (a == "--attempts" && hasValue) {
       const auto n = Number(value(), 1, 1000);
       if (!n) return usage("--attempts takes 1 to 1000");
@@ -211,6 +223,7 @@ TCliTransfer::~TCliTransfer() = default;
 void TCliTransfer::BindEvents() {
   TActFTP& s = *session_;
   s.OnStatusLine = [this](TActFTP*, std::string& line) {
+    Active();
     if (!options_.Verbose) return;
     logs_.AddProtocolLine(line, clLogBlack, &logs_.reStatus);
     for (const TLogLine& l : logs_.reStatus.Lines())
@@ -225,6 +238,8 @@ void TCliTransfer::BindEvents() {
       Log(l.Text);
     logs_.reLog.Clear();
   };
+  s.OnTransferProgress = [this](TActFTP*, int, std::int64_t, double, std::int64_t,
+                                const std::string&) { Active(); };
   s.OnConnectAttempt = [this](TActFTP* sender, const std::string&, int attempt, bool& proceed) {
     if (attempt == -2) {
       ++opens_;
@@ -242,6 +257,10 @@ void TCliTransfer::BindEvents() {
   };
 }
 
+void TCliTransfer::Active() {
+  lastActivity_ = NowMs();
+}
+
 void TCliTransfer::Log(const std::string& line) {
   std::fprintf(stderr, "%s\n", ToTerminal(line).c_str());
 }
@@ -257,17 +276,27 @@ int TCliTransfer::Fail(const std::string& message) const {
 }
 
 int TCliTransfer::FailWithReply(const std::string& what) const {
+  if (timedOut_) return 1;
   const std::string reply = ServerReply();
   return Fail(what + (reply.empty() ? "" : ": " + reply));
 }
 
 bool TCliTransfer::WaitIdle() {
   TActFTP& s = *session_;
+  Active();
   for (;;) {
     const int state = s.SessionState();
     if (loginFailed_) return false;
     if (s.Queue.empty() && state == ssIdle) return true;
     if (s.Queue.empty() && state == ssDisconnected) return false;
+    if (NowMs() - lastActivity_ > static_cast<std::int64_t>(options_.Timeout) * 1000) {
+      // The engine itself never gives up on a silent server.
+      Fail("no answer for " + std::to_string(options_.Timeout) + " s");
+      timedOut_ = true;
+      s.AbortSession();
+      s.Disconnect();
+      return false;
+    }
     loop_.ProcessPending(100);
   }
 }

@@ -43,6 +43,7 @@ struct TTransferOptions {
   bool NotFullPath = false;
   int RetryInterval = 20;
   int Attempts = 1;
+  int Timeout = 300;  // seconds without a line or progress before giving up
   bool Verbose = false;
   bool Trace = false;
 };
@@ -92,6 +93,7 @@ class TCliTransfer : public TSessionOwner {
  private:
   void BindEvents();
   void Log(const std::string& line);
+  void Active();
   bool WaitIdle();
   std::string Ask(const std::string& prompt, bool secret);
 
@@ -107,6 +109,8 @@ class TCliTransfer : public TSessionOwner {
   bool loginFailed_ = false;
   std::string failReason_;
   std::string lastMessage_;
+  std::int64_t lastActivity_ = 0;  // steady clock, ms
+  bool timedOut_ = false;          // reported already
 };
 
 }  // namespace kaminex::cli
