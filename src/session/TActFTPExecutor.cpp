@@ -83,14 +83,23 @@ void TActFTP::RunNext() {
     runAgain_ = true;
     return;
   }
-  inRunNext_ = true;
   std::weak_ptr<bool> alive = alive_;
-  do {
-    runAgain_ = false;
-    RunNextOnce();
-    if (alive.expired()) return;
-  } while (runAgain_);
-  inRunNext_ = false;
+  {
+    // Reset even when an owner's handler throws, or the session would never run again.
+    struct Running {
+      TActFTP* self;
+      std::weak_ptr<bool> alive;
+      ~Running() {
+        if (!alive.expired()) self->inRunNext_ = false;
+      }
+    } running{this, alive};
+    inRunNext_ = true;
+    do {
+      runAgain_ = false;
+      RunNextOnce();
+      if (alive.expired()) return;
+    } while (runAgain_);
+  }
   if (clearCheck_) {
     clearCheck_ = false;
     if (!MayUseNetwork()) ClearAll();

@@ -184,10 +184,11 @@ void TActFTP::QueueSubdirectoryListings(const TActRec& rec) {
 }
 
 void TActFTP::InsertBehind(const TActRec& rec, const TActList& records) {
-  int at = 0;
-  for (std::size_t i = 0; i < Queue.size(); ++i)
-    if (Queue[i].get() == &rec) at = static_cast<int>(i) + 1;
-  Queue.insert(Queue.begin() + at, records.begin(), records.end());
+  std::size_t at = 0;
+  while (at < Queue.size() && Queue[at].get() != &rec)
+    ++at;
+  at = at < Queue.size() ? at + 1 : 0;
+  Queue.insert(Queue.begin() + static_cast<std::ptrdiff_t>(at), records.begin(), records.end());
 }
 
 }  // namespace kaminex

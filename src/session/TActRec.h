@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace kaminex {
 
@@ -88,8 +88,9 @@ struct TActRec {
 };
 
 // Records are shared so that a handler keeps its record alive while the owner, inside an
-// event, clears or reorders the lists.
+// event, clears or reorders the lists. A deque: the head leaves and new steps go in right
+// behind it, at any queue length.
 using TActRecPtr = std::shared_ptr<TActRec>;
-using TActList = std::vector<TActRecPtr>;
+using TActList = std::deque<TActRecPtr>;
 
 }  // namespace kaminex
