@@ -3,7 +3,9 @@
 // and a fast whole-file hash.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -83,6 +85,13 @@ class LiveFixture : public ::testing::Test {
     std::filesystem::create_directories(local);
     return true;
   }
+  // pyftpdlib 1.5.7 stalls sessions (a command or a passive data connection is never
+  // served) when another session uses active mode at the same time or closes meanwhile; curl
+  // -P - beside a plain Python client shows it as well. The tests that use pyftpd therefore
+  // take turns through a lock in the harness folder.
+  void LockServer() {
+    if (name == "pyftpd") serverLock.Take(harness.Get("run_dir") + "/pyftpd.lock");
+  }
   void TearDown() override {
     if (!local.empty()) std::filesystem::remove_all(local);
     if (!root.empty() && !remoteDir.empty())
@@ -117,6 +126,19 @@ class LiveFixture : public ::testing::Test {
     return ftp.PortAppe();
   }
 
+  // Declared first so that it is released last, after the engine has closed its connection.
+  struct FileLock {
+    int fd = -1;
+    void Take(const std::string& path) {
+      fd = ::open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+      if (fd >= 0) ::flock(fd, LOCK_EX);
+    }
+    ~FileLock() {
+      if (fd < 0) return;
+      ::usleep(100 * 1000);  // lets the server finish the closed session first
+      ::close(fd);
+    }
+  } serverLock;
   ServerHarness harness;
   PollEventLoop loop;
   TFtpClient ftp{loop};

@@ -19,6 +19,7 @@ class LiveServer : public LiveFixture, public ::testing::WithParamInterface<Live
   void SetUp() override {
     if (!UseServer(GetParam().server)) GTEST_SKIP() << skipWhy;
     ftp.SetPassive(GetParam().passive);
+    LockServer();
     ftp.Timeout = 30;
     ftp.OnDisplay = [this](TCustomFtpCli*, std::string& msg) { lines.push_back(msg); };
   }

@@ -25,6 +25,7 @@ class LargeTransfer : public LiveFixture {
       std::filesystem::create_directories(local);
     }
     ftp.SetPassive(passive);
+    LockServer();
     ftp.Timeout = 60;
     ftp.OnDisplay = [this](TCustomFtpCli*, std::string& msg) { lines.push_back(msg); };
     ftp.OnProgress = [this](TCustomFtpCli*, std::int64_t count, bool&) { lastProgress = count; };
