@@ -116,6 +116,25 @@ TEST_F(Control, ConnectFailuresCarryTheWinsockNumber) {
   EXPECT_EQ(ftp.ErrorMessage().rfind("500 ESocketException: ", 0), 0u) << ftp.ErrorMessage();
 }
 
+TEST_F(Control, AbortWhileResolvingEndsNothing) {
+  ScriptedFtpServer server({R("220 hi"), {Step::Hang}});
+  ftp.SetHostName("localhost");
+  ftp.SetPort(std::to_string(server.Port()));
+  ftp.StartOpen();
+  EXPECT_EQ(ftp.State(), fsResolving);
+  ftp.AbortRequest();
+  EXPECT_EQ(ftp.State(), fsReady);
+  Pump(300);
+  EXPECT_TRUE(done.empty());
+  EXPECT_FALSE(ftp.Connected());
+  EXPECT_FALSE(Shown("! FControlSocket.Connect"));
+  // The engine is ready for the next attempt.
+  ftp.SetHostName("127.0.0.1");
+  ftp.StartOpen();
+  ASSERT_TRUE(RunUntilDone());
+  EXPECT_EQ(done[0].error, 0);
+}
+
 // ---- the request table ----
 
 struct RequestCase {

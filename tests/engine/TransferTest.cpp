@@ -476,6 +476,34 @@ INSTANTIATE_TEST_SUITE_P(
                     "! Error writing local file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(Transfer, StoreRefusedOrFailedByTheServer) {
+  WriteFile(Path("up"), ScriptedFtpServer::Pattern(5000));
+  ScriptedFtpServer server(
+      Join({{R("220 hi")},
+            PortSteps(true),
+            {{Step::AcceptData}, E("STOR r"), R("553 not allowed")},
+            PortSteps(true),
+            {{Step::AcceptData}, E("STOR r"), R("150 go"), {Step::ReadData}, R("452 disk full")},
+            {{Step::Hang}}}));
+  OpenTo(server.Port());
+  ftp.SetPassive(true);
+  ftp.SetHostFileName("r");
+  ftp.SetLocalFileName(Path("up"));
+  done.clear();
+  ftp.StartPortStor();
+  ASSERT_TRUE(RunUntilDone());
+  EXPECT_EQ(done[0].error, 553);
+  EXPECT_EQ(ftp.ErrorMessage(), "553 not allowed");
+  EXPECT_FALSE(ftp.LocalFileOpen());
+  done.clear();
+  ftp.StartPortStor();
+  ASSERT_TRUE(RunUntilDone());
+  EXPECT_EQ(done[0].error, 452);
+  EXPECT_TRUE(Shown("! STOR Failed"));
+  EXPECT_FALSE(ftp.LocalFileOpen());
+  EXPECT_EQ(server.Mismatches(), std::vector<std::string>{});
+}
+
 TEST_F(Transfer, StoreFailures) {
   ScriptedFtpServer server(
       Join({{R("220 hi")},
