@@ -12,7 +12,7 @@ import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
-from pyftpdlib.servers import FTPServer
+from pyftpdlib.servers import ThreadedFTPServer
 
 
 def main():
@@ -46,9 +46,11 @@ def main():
     # Tests try wrong passwords on purpose; the default 3 s pause would only slow them.
     Handler.auth_failed_timeout = 0
 
-    server = FTPServer((args.host, args.port), Handler)
+    # One thread per session: in the single-threaded loop a session transferring in active
+    # mode, or closing, could stall the others' PASV and passive data connections.
+    server = ThreadedFTPServer((args.host, args.port), Handler)
     if args.also_port:
-        FTPServer((args.host, args.also_port), Handler, ioloop=server.ioloop)
+        ThreadedFTPServer((args.host, args.also_port), Handler, ioloop=server.ioloop)
     server.serve_forever(handle_exit=True)
     return 0
 
