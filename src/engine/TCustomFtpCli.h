@@ -183,6 +183,9 @@ class TCustomFtpCli {
   virtual void StartPass();
   virtual void StartQuit();
   virtual void AbortRequest();
+  // Drops the step a multi-step request would take next, so that a caller aborting it lets
+  // the request end with the step it is in.
+  void ClearStepContinuation() { stepContinuation_ = nullptr; }
   virtual void StartPortRetr();
   virtual void StepRetr();
   virtual void StartPortStor();

@@ -7,7 +7,7 @@
 #include "config/ThostData.h"
 #include "platform/FileSystem.h"
 #include "session/SessionTexts.h"
-#include "session/TSessionFtpClient.h"
+#include "engine/TFtpClient.h"
 #include "textconv/MbString.h"
 #include "textconv/RemotePath.h"
 
@@ -101,8 +101,8 @@ void TActFTP::EngineCall(Fn&& fn) {
 
 void TActFTP::BindFreshEngine() {
   RetireEngine();
-  engine_ = std::make_unique<TSessionFtpClient>(loop_);
-  TSessionFtpClient& e = *engine_;
+  engine_ = std::make_unique<TFtpClient>(loop_);
+  TFtpClient& e = *engine_;
   e.SetShareMode(ftpShareDenyWrite);
   // Every binding checks this token, so that detaching never replaces a handler that may be
   // running at that moment.
@@ -156,7 +156,7 @@ void TActFTP::BindFreshEngine() {
   };
 }
 
-void TActFTP::DetachEngine(TSessionFtpClient&) {
+void TActFTP::DetachEngine(TFtpClient&) {
   if (bindToken_) *bindToken_ = false;
   bindToken_.reset();
   doneHandler_ = TDoneHandler::None;

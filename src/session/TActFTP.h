@@ -17,7 +17,6 @@ namespace kaminex {
 
 struct ThostData;
 struct TAppOptionsRec;
-class TSessionFtpClient;
 
 // Values of TActFTP::SessionState().
 enum TSessionState : int {
@@ -205,7 +204,7 @@ class TActFTP {
   void BindFreshEngine();
   void RetireEngine();
   void FreeRetiredEngines();
-  void DetachEngine(TSessionFtpClient& engine);
+  void DetachEngine(TFtpClient& engine);
   void StatusLine(std::string& line);
   void ShowStatus(const std::string& text);
   void ProgressHandler(std::int64_t count);
@@ -271,9 +270,9 @@ class TActFTP {
 
   EventLoop& loop_;
   std::shared_ptr<bool> alive_;
-  std::unique_ptr<TSessionFtpClient> engine_;
+  std::unique_ptr<TFtpClient> engine_;
   std::shared_ptr<bool> bindToken_;  // cleared to detach the engine's events
-  std::vector<std::unique_ptr<TSessionFtpClient>> retired_;
+  std::vector<std::unique_ptr<TFtpClient>> retired_;
   int engineCallDepth_ = 0;
   EventLoop::TimerId retryTimer_ = 0;
   TAlwaysTransfer defaultCheck_;

@@ -7,7 +7,7 @@
 #include "session/PwdReply.h"
 #include "session/SessionTexts.h"
 #include "session/TActFTP.h"
-#include "session/TSessionFtpClient.h"
+#include "engine/TFtpClient.h"
 #include "textconv/LocalPath.h"
 #include "textconv/RemotePath.h"
 
@@ -212,7 +212,7 @@ void TActFTP::ExecuteHead() {
 }
 
 void TActFTP::ExecuteAction(const TActRecPtr& rec) {
-  TSessionFtpClient& e = *engine_;
+  TFtpClient& e = *engine_;
   switch (rec->Kind) {
     case akLoggedIn:
       loop_.EnableTimer(retryTimer_, false);
@@ -372,7 +372,7 @@ void TActFTP::ExecuteGet(const TActRecPtr& rec) {
     }
     return DownloadDone(rec, kNameNotAllowed);
   }
-  TSessionFtpClient& e = *engine_;
+  TFtpClient& e = *engine_;
   e.SetResumeAt(0);
   e.SetPassive(Pasv);
   e.SetHostFileName(rec->RemoteName);
@@ -392,7 +392,7 @@ void TActFTP::ExecuteGet(const TActRecPtr& rec) {
 }
 
 void TActFTP::ExecutePut(const TActRecPtr& rec) {
-  TSessionFtpClient& e = *engine_;
+  TFtpClient& e = *engine_;
   e.SetPassive(Pasv);
   e.SetHostFileName(rec->RemoteName);
   e.SetLocalFileName(JoinLocalPath(rec->LocalDir, rec->LocalName));

@@ -6,7 +6,7 @@
 #include "platform/FileSystem.h"
 #include "session/SessionTexts.h"
 #include "session/TActFTP.h"
-#include "session/TSessionFtpClient.h"
+#include "engine/TFtpClient.h"
 #include "textconv/RemotePath.h"
 #include "textconv/TempName.h"
 
@@ -97,7 +97,7 @@ void TActFTP::ExecuteList(const TActRecPtr& rec) {
 void TActFTP::ExecuteListFetch(const TActRecPtr& rec) {
   if (ListingFile.empty())
     ListingFile = UniqueTempName((TempDir.empty() ? DefaultTempDir() : TempDir) + "/tmpflist", "");
-  TSessionFtpClient& e = *engine_;
+  TFtpClient& e = *engine_;
   e.SetLocalFileName(ListingFile);
   e.SetPassive(Pasv);
   e.SetBinary(false);

@@ -1,7 +1,7 @@
 // Logging in: the action sequence of each firewall method, the prompts and the retries.
 #include "session/SessionTexts.h"
 #include "session/TActFTP.h"
-#include "session/TSessionFtpClient.h"
+#include "engine/TFtpClient.h"
 
 namespace kaminex {
 namespace {
@@ -129,7 +129,7 @@ void TActFTP::ExecuteLoginAction(const TActRecPtr& rec) {
 }
 
 void TActFTP::ExecuteOpen(const TActRecPtr& rec) {
-  TSessionFtpClient& e = *engine_;
+  TFtpClient& e = *engine_;
   e.SetHostName(rec->Host);
   e.SetPort(rec->Port);
   std::string attemptHost = rec->Host;
