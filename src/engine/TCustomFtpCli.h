@@ -251,6 +251,9 @@ class TCustomFtpCli {
   // Data connection (TCustomFtpCliData.cpp).
   void ResetDataSocket();
   void ClearDataHandlers();
+  // Ends a data request: the reply (when given) becomes the error, the data socket is closed.
+  void FailDataRequest(int code, std::string reply);
+  void CloseDataRequest(int code);
   bool ParsePasvReply(std::string& address, std::string& port) const;
   bool StartPassiveConnect(int failCode);
   void FreeLocalFile();

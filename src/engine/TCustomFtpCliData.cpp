@@ -57,6 +57,19 @@ void TCustomFtpCli::FreeLocalFile() {
   localStream_.reset();
 }
 
+void TCustomFtpCli::FailDataRequest(int code, std::string reply) {
+  lastReply_ = std::move(reply);
+  replyCode_ = code;
+  CloseDataRequest(code);
+}
+
+void TCustomFtpCli::CloseDataRequest(int code) {
+  TakeErrorMessage();
+  ClearDataHandlers();
+  dataSocket_->Close();
+  FinishRequest(code);
+}
+
 void TCustomFtpCli::ClearDataHandlers() {
   dataSocket_->OnSessionConnected = nullptr;
   dataSocket_->OnSessionAvailable = nullptr;
@@ -155,12 +168,8 @@ bool TCustomFtpCli::StartPassiveConnect(int failCode) {
     dataSocket_->Connect();
     return true;
   } catch (const ESocketException& e) {
-    lastReply_ = std::to_string(failCode) + " " + ESocketException::ClassName() + ": " + e.what();
-    replyCode_ = failCode;
-    TakeErrorMessage();
-    ClearDataHandlers();
-    dataSocket_->Close();
-    FinishRequest(failCode);
+    FailDataRequest(
+        failCode, std::to_string(failCode) + " " + ESocketException::ClassName() + ": " + e.what());
     return false;
   }
 }
@@ -210,12 +219,7 @@ void TCustomFtpCli::StartReceive(const char* verb, TFtpRequest rq) {
 
   FreeLocalFile();
   if (!OpenReceiveFile()) {
-    lastReply_ = "Unable to open local file " + localFileName_;
-    replyCode_ = 550;
-    TakeErrorMessage();
-    ClearDataHandlers();
-    dataSocket_->Close();
-    FinishRequest(550);
+    FailDataRequest(550, "Unable to open local file " + localFileName_);
     return;
   }
   dataSocket_->OnSessionConnected = [this](TWSocket*, int error) { ReceiveConnected(error); };
@@ -243,12 +247,7 @@ bool TCustomFtpCli::OpenReceiveFile() {
 
 void TCustomFtpCli::ReceiveConnected(int error) {
   if (error != 0) {
-    lastReply_ = "Unable to establish data connection, error #" + std::to_string(error);
-    replyCode_ = 550;
-    TakeErrorMessage();
-    ClearDataHandlers();
-    dataSocket_->Close();
-    FinishRequest(550);
+    FailDataRequest(550, "Unable to establish data connection, error #" + std::to_string(error));
     return;
   }
   dataStartTick_ = NowMs();
@@ -313,12 +312,9 @@ void TCustomFtpCli::ReceiveReply() {
     replyHandler_ = &TCustomFtpCli::TransferReply;
     return;
   }
-  TakeErrorMessage();
-  ClearDataHandlers();
-  dataSocket_->Close();
-  FreeLocalFile();
   resumeAt_ = 0;
-  FinishRequest(code);
+  FreeLocalFile();
+  CloseDataRequest(code);
 }
 
 void TCustomFtpCli::TransferReply() {
@@ -330,12 +326,9 @@ void TCustomFtpCli::TransferReply() {
     CheckReceiveEnd();
     return;
   }
-  TakeErrorMessage();
   FreeLocalFile();
-  ClearDataHandlers();
-  dataSocket_->Close();
   ShowLine("! RETR/LIST/NLST Failed");
-  FinishRequest(code);
+  CloseDataRequest(code);
 }
 
 void TCustomFtpCli::CheckReceiveEnd() {
@@ -406,12 +399,7 @@ void TCustomFtpCli::StartStore(bool append) {
 
 void TCustomFtpCli::StoreConnected(int error) {
   if (error != 0) {
-    lastReply_ = "Unable to establish data connection, error #" + std::to_string(error);
-    replyCode_ = 550;
-    TakeErrorMessage();
-    ClearDataHandlers();
-    dataSocket_->Close();
-    FinishRequest(550);
+    FailDataRequest(550, "Unable to establish data connection, error #" + std::to_string(error));
     return;
   }
   dataReady_ = true;
@@ -457,12 +445,9 @@ void TCustomFtpCli::StoreReply() {
     }
     return;
   }
-  TakeErrorMessage();
-  ClearDataHandlers();
-  dataSocket_->Close();
-  FreeLocalFile();
   resumeAt_ = 0;
-  FinishRequest(code);
+  FreeLocalFile();
+  CloseDataRequest(code);
 }
 
 void TCustomFtpCli::StartSending() {
@@ -515,12 +500,9 @@ void TCustomFtpCli::StoreEndReply() {
     CheckStoreEnd();
     return;
   }
-  TakeErrorMessage();
   FreeLocalFile();
-  ClearDataHandlers();
-  dataSocket_->Close();
   ShowLine("! STOR Failed");
-  FinishRequest(code);
+  CloseDataRequest(code);
 }
 
 void TCustomFtpCli::StoreClosed(int error) {
