@@ -17,6 +17,7 @@
 
 #include "ScriptedPeer.h"
 #include "platform/PollEventLoop.h"
+#include "support/TestFiles.h"
 #include "session/TActFTP.h"
 #include "support/ServerHarness.h"
 
@@ -54,26 +55,6 @@ inline std::vector<PeerStep> LoginSteps(const std::string& home = "/") {
           Say("230 in"),
           Want("PWD"),
           Say("257 \"" + home + "\" is current")};
-}
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void WriteFile(const std::string& path, const std::string& data) {
-  std::ofstream(path, std::ios::binary) << data;
-}
-
-// Varied bytes, so a shifted or dropped block shows.
-inline std::string Varied(std::size_t size, unsigned seed = 1) {
-  std::string s(size, '\0');
-  std::uint32_t x = seed * 2654435761u + 1;
-  for (std::size_t i = 0; i < size; ++i) {
-    x = x * 1664525u + 1013904223u;
-    s[i] = static_cast<char>(x >> 24);
-  }
-  return s;
 }
 
 class SessionFixture : public ::testing::Test {
