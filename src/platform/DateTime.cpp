@@ -32,7 +32,9 @@ void CivilFromDays(long z, int& y, int& m, int& d) {
   y = static_cast<int>(static_cast<long>(yoe) + era * 400 + (m <= 2));
 }
 
-bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeapYear(int y) {
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int DaysInMonth(int y, int m) {
   static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -67,23 +69,28 @@ std::time_t DateTimeToTimeT(TDateTime d) {
 TDateTime NowDateTime() {
   const auto now = std::chrono::system_clock::now();
   const std::time_t t = std::chrono::system_clock::to_time_t(now);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
   return DateTimeFromTimeT(t) + static_cast<double>(ms) / (kSecondsPerDay * 1000.0);
 }
 
 bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int second,
                        TDateTime& result) {
-  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+      day > DaysInMonth(year, month))
     return false;
   if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) return false;
-  const long days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) + kUnixEpochDay;
-  const double fraction = (hour * 3600 + minute * 60 + second) / static_cast<double>(kSecondsPerDay);
+  const long days =
+      DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) + kUnixEpochDay;
+  const double fraction =
+      (hour * 3600 + minute * 60 + second) / static_cast<double>(kSecondsPerDay);
   // Before day 0 the fraction still counts forward from midnight: -1.25 is 1899-12-29 06:00.
   result = days >= 0 ? days + fraction : days - fraction;
   return true;
 }
 
-void DecodeDateTime(TDateTime d, int& year, int& month, int& day, int& hour, int& minute, int& second) {
+void DecodeDateTime(TDateTime d, int& year, int& month, int& day, int& hour, int& minute,
+                    int& second) {
   double whole = std::trunc(d);
   double fraction = std::fabs(d - whole);
   long seconds = std::lround(fraction * kSecondsPerDay);

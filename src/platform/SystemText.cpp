@@ -47,8 +47,12 @@ std::optional<std::string> Convert(const char* to, const char* from, std::string
 
 }  // namespace
 
-std::optional<std::string> SjisToSystem(std::string_view sjis) { return Convert("UTF-8", "CP932", sjis); }
+std::optional<std::string> SjisToSystem(std::string_view sjis) {
+  return Convert("UTF-8", "CP932", sjis);
+}
 
-std::optional<std::string> SystemToSjis(std::string_view utf8) { return Convert("CP932", "UTF-8", utf8); }
+std::optional<std::string> SystemToSjis(std::string_view utf8) {
+  return Convert("CP932", "UTF-8", utf8);
+}
 
 }  // namespace kaminex

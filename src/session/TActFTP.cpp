@@ -5,9 +5,9 @@
 
 #include "config/TAppOptionsRec.h"
 #include "config/ThostData.h"
+#include "engine/TFtpClient.h"
 #include "platform/FileSystem.h"
 #include "session/SessionTexts.h"
-#include "engine/TFtpClient.h"
 #include "textconv/MbString.h"
 #include "textconv/RemotePath.h"
 

@@ -3,11 +3,11 @@
 #include <charconv>
 #include <chrono>
 
+#include "engine/TFtpClient.h"
 #include "platform/FileSystem.h"
 #include "session/PwdReply.h"
 #include "session/SessionTexts.h"
 #include "session/TActFTP.h"
-#include "engine/TFtpClient.h"
 #include "textconv/LocalPath.h"
 #include "textconv/RemotePath.h"
 

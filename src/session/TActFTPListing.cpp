@@ -2,11 +2,11 @@
 // follow from a finished listing.
 #include <chrono>
 
+#include "engine/TFtpClient.h"
 #include "listing/ListingParser.h"
 #include "platform/FileSystem.h"
 #include "session/SessionTexts.h"
 #include "session/TActFTP.h"
-#include "engine/TFtpClient.h"
 #include "textconv/RemotePath.h"
 #include "textconv/TempName.h"
 

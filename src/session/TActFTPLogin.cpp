@@ -1,7 +1,7 @@
 // Logging in: the action sequence of each firewall method, the prompts and the retries.
+#include "engine/TFtpClient.h"
 #include "session/SessionTexts.h"
 #include "session/TActFTP.h"
-#include "engine/TFtpClient.h"
 
 namespace kaminex {
 namespace {

@@ -5,7 +5,8 @@
 namespace kaminex::ui {
 
 QString SjisToQString(const std::string& sjis) {
-  if (auto utf8 = SjisToSystem(sjis)) return QString::fromUtf8(utf8->data(), qsizetype(utf8->size()));
+  if (auto utf8 = SjisToSystem(sjis))
+    return QString::fromUtf8(utf8->data(), qsizetype(utf8->size()));
   // Bytes that are no Shift_JIS still show as something rather than vanish.
   return QString::fromLatin1(sjis.data(), qsizetype(sjis.size()));
 }

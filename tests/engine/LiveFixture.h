@@ -19,8 +19,8 @@
 
 #include "engine/TFtpClient.h"
 #include "platform/PollEventLoop.h"
-#include "support/TestFiles.h"
 #include "support/ServerHarness.h"
+#include "support/TestFiles.h"
 
 namespace kaminex::test {
 

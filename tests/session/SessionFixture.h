@@ -17,9 +17,9 @@
 
 #include "ScriptedPeer.h"
 #include "platform/PollEventLoop.h"
-#include "support/TestFiles.h"
 #include "session/TActFTP.h"
 #include "support/ServerHarness.h"
+#include "support/TestFiles.h"
 
 namespace kaminex::test {
 

@@ -37,7 +37,7 @@ TEST(DateTextTest, ReadsTheFormsOfListings) {
       {"2024/02/29 23:59", {2024, 2, 29, 23, 59, 0}},
       {"1998/12/31 ", {1998, 12, 31, 0, 0, 0}},        // year with an empty time
       {"00/01/23 03:15PM", {2000, 1, 23, 15, 15, 0}},  // DOS listing, current century
-      {"99/1/2 12:00AM", {1999, 1, 2, 0, 0, 0}},  // more than 50 years ahead: last century
+      {"99/1/2 12:00AM", {1999, 1, 2, 0, 0, 0}},       // more than 50 years ahead: last century
       {"74/1/2 12:30 pm", {2074, 1, 2, 12, 30, 0}},
       {"75/1/2 12:30 pm", {1975, 1, 2, 12, 30, 0}},
       {"2023/1/5 PM 3:15", {2023, 1, 5, 15, 15, 0}},

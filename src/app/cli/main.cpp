@@ -17,9 +17,11 @@ std::vector<CliCommand>& Commands() {
 void PrintUsage(std::FILE* out) {
   std::fprintf(out, "usage: kaminex-cli COMMAND [ARGS...]\n\ncommands:\n");
   auto commands = Commands();
-  std::sort(commands.begin(), commands.end(),
-            [](const CliCommand& a, const CliCommand& b) { return std::strcmp(a.name, b.name) < 0; });
-  for (const auto& c : commands) std::fprintf(out, "  %s\n", c.usage);
+  std::sort(commands.begin(), commands.end(), [](const CliCommand& a, const CliCommand& b) {
+    return std::strcmp(a.name, b.name) < 0;
+  });
+  for (const auto& c : commands)
+    std::fprintf(out, "  %s\n", c.usage);
 }
 
 }  // namespace
@@ -38,7 +40,8 @@ int main(int argc, char** argv) {
     return argc < 2 ? 2 : 0;
   }
   for (const auto& c : Commands()) {
-    if (std::strcmp(c.name, argv[1]) == 0) return c.run(std::vector<std::string>(argv + 2, argv + argc));
+    if (std::strcmp(c.name, argv[1]) == 0)
+      return c.run(std::vector<std::string>(argv + 2, argv + argc));
   }
   std::fprintf(stderr, "kaminex-cli: unknown command '%s'\n", argv[1]);
   PrintUsage(stderr);
