@@ -56,6 +56,17 @@ void Check(bool condition, const char* what) {
   if (!condition) Fail(what);
 }
 
+std::string ReadFile(const std::string& path) {
+  std::string text;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+      text.append(buffer, n);
+    std::fclose(f);
+  }
+  return text;
+}
+
 int CountOpenFds() {
   int count = 0;
   DIR* dir = ::opendir("/proc/self/fd");
@@ -292,7 +303,7 @@ const std::vector<Request>& Requests() {
 // Drives the request list and checks how each request ends.
 class Session {
  public:
-  Session(PollEventLoop& loop, const std::string& listFile) : ftp_(loop) {
+  Session(PollEventLoop& loop, const std::string& listFile) : ftp_(loop), listFile_(listFile) {
     ftp_.SetHostName("127.0.0.1");
     ftp_.SetPort(std::to_string(Process().controlPort));
     ftp_.SetUserName("anonymous");
@@ -346,10 +357,13 @@ class Session {
     Check(rq == Requests()[current_].rq, "request end names another request");
     // A request cut off by the close before its final reply cannot have succeeded.
     if (lostMidRequest_) Check(error != 0, "request reported success without a final reply");
+    // A listing reported complete holds every byte the data connection carried.
+    if (rq == rqList && error == 0) Check(ReadFile(listFile_) == kListing, "listing lost data");
     running_ = false;
   }
 
   GuardedClient ftp_;
+  std::string listFile_;
   std::size_t next_ = 0;
   std::size_t current_ = 0;
   bool running_ = false;
