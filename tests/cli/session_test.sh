@@ -5,19 +5,8 @@
 set -uo pipefail
 cli=${1:?usage: session_test.sh KAMINEX_CLI vsftpd|pyftpd}
 server=${2:?usage: session_test.sh KAMINEX_CLI vsftpd|pyftpd}
-json=${KAMINEX_SERVERS_JSON:?KAMINEX_SERVERS_JSON is not set}
-env_file=${json%.json}.env
-[ -r "$env_file" ] || { echo "no $env_file: servers not started"; exit 77; }
-# shellcheck disable=SC1090
-source "$env_file"
-key=KAMINEX_${server^^}
-port_var=${key}_PORT
-if [ -z "${!port_var:-}" ]; then
-  echo "$server skipped in this run: ${KAMINEX_SKIPPED:-}"
-  exit 77
-fi
-user_var=${key}_USER password_var=${key}_PASSWORD root_var=${key}_ROOT
-user=${!user_var} password=${!password_var} root=${!root_var} port=${!port_var}
+# shellcheck source=../support/ftp_server_env.sh
+source "$(dirname "$0")/../support/ftp_server_env.sh"
 base="ftp://$user:$password@127.0.0.1:$port"
 work=cli-$$
 scratch=$(mktemp -d)
