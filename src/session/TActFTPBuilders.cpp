@@ -108,8 +108,10 @@ void TActFTP::QueueQuote(bool withCwd) {
 }
 
 void TActFTP::QueueKeepAlive(const std::string& command) {
-  LocalName = command;
+  // No directory and no action words: the reply reaches the owner as a plain raw command's.
+  RemoteDir.clear();
   ActionText.clear();
+  LocalName = command;
   QueueQuote(false);
 }
 

@@ -113,5 +113,73 @@ TEST_F(Firewall, HostWithoutFirewallConnectsDirectly) {
   EXPECT_FALSE(s->Pasv);
 }
 
+// The SOCKS types open the server itself through the SOCKS server, which the attempt names;
+// only type 11 authenticates. The owner refuses the open, so the planned login stays queued.
+TEST_F(Firewall, SocksTypesPlanOneOpenThroughTheSocksServer) {
+  struct Case {
+    int type;
+    const char* level;
+    std::uint32_t auth;
+  } cases[] = {{8, "4", 0}, {9, "4A", 0}, {10, "5", 0}, {11, "5", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    MakeSession(20);
+    events.clear();
+    status.clear();
+    allowAttempts = false;
+    s->Pasv = false;
+    s->UseFirewall = true;
+    s->FireType = c.type;
+    s->FireHost = "192.0.2.7";
+    s->FirePort = "1080";
+    s->FireID = "fu";
+    s->FirePass = "fp";
+    s->HostAddress = "192.0.2.1";
+    s->HostPort = "2121";
+    s->UserName = "u";
+    s->Password = "p";
+    s->BeginJob();
+    EXPECT_EQ(events, (std::vector<std::string>{"Attempt -2 192.0.2.7"}));
+    EXPECT_TRUE(StatusSeen(std::string("SOCKS") + c.level));
+    EXPECT_TRUE(s->Pasv);
+    ASSERT_EQ(s->Queue.size(), 5u);
+    const TActRec& open = *s->Queue[0];
+    EXPECT_EQ(open.Kind, akOpenSocks);
+    EXPECT_EQ(open.Host, "192.0.2.1");
+    EXPECT_EQ(open.Port, "2121");
+    EXPECT_EQ(open.SocksServer, "192.0.2.7");
+    EXPECT_EQ(open.SocksPort, "1080");
+    EXPECT_EQ(open.SocksLevel, c.level);
+    EXPECT_EQ(open.SocksAuth, c.auth);
+    EXPECT_EQ(open.SocksUser, c.auth ? "fu" : "");
+    EXPECT_EQ(open.SocksPassword, c.auth ? "fp" : "");
+    EXPECT_EQ(s->Queue[1]->Kind, akUser);
+    EXPECT_EQ(s->Queue[1]->User, "u");
+    EXPECT_EQ(s->Queue[2]->Kind, akPass);
+    EXPECT_EQ(s->Queue[2]->Password, "p");
+    EXPECT_EQ(s->Queue[3]->Kind, akLoggedIn);
+    EXPECT_EQ(s->Queue[4]->Kind, akPwd);
+    s->Disconnect();
+  }
+}
+
+// A firewall type beyond the known ones opens nothing and sends no login at all.
+TEST_F(Firewall, UnknownTypeOpensNothing) {
+  ScriptedPeer firewall({LoginSteps()});
+  ScriptedPeer server({LoginSteps()});
+  s->UseFirewall = true;
+  s->FireType = 12;
+  s->FireHost = "127.0.0.1";
+  s->FirePort = std::to_string(firewall.Port());
+  Target(server.Port());
+  s->BeginJob();
+  Pump(200);
+  EXPECT_EQ(firewall.Connections(), 0);
+  EXPECT_EQ(server.Connections(), 0);
+  EXPECT_TRUE(events.empty()) << events[0];
+  EXPECT_TRUE(s->Queue.empty());
+  EXPECT_FALSE(s->RetryTimerEnabled());
+}
+
 }  // namespace
 }  // namespace kaminex::test

@@ -220,8 +220,14 @@ TEST_F(LoginTest, KeepAliveIsARawCommand) {
   script.insert(script.end(), {Want("NOOP"), Say("200 ok"), Do(PeerStep::Hang)});
   ScriptedPeer peer({script});
   ASSERT_TRUE(LogIn(peer.Port()));
+  s->RemoteDir = "/pane";
+  s->ActionText = "GetFile";
   s->QueueKeepAlive("NOOP");
   ASSERT_TRUE(RunUntil([this] { return Seen("QuoteDone 0"); }));
+  // Sent without a directory change and carrying none of the pane's words.
+  EXPECT_EQ(s->RemoteDir, "");
+  EXPECT_EQ(s->ActionText, "");
+  EXPECT_EQ(s->LocalName, "NOOP");
 }
 
 }  // namespace
