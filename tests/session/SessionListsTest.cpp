@@ -2,7 +2,9 @@
 #include "SessionFixture.h"
 #include "config/TAppOptionsRec.h"
 #include "config/ThostData.h"
+#include "platform/SystemText.h"
 #include "session/PwdReply.h"
+#include "session/SessionTexts.h"
 
 namespace kaminex::test {
 namespace {
@@ -210,6 +212,29 @@ TEST(PwdReply, DirectoryOfTheReply) {
   };
   for (const auto& [reply, dir] : cases)
     EXPECT_EQ(RemoteDirOfPwdReply(reply), dir) << reply;
+}
+
+// The program's own texts, byte for byte: each Shift_JIS constant read back as UTF-8.
+TEST(SessionTexts, ShiftJisOfEachText) {
+  const std::pair<const char*, const char8_t*> cases[] = {
+      {sessiontext::kInputCaption, u8"入力"},
+      {sessiontext::kAskFireUser, u8"FireWallユーザーIDを入力してください"},
+      {sessiontext::kAskHostUser, u8"ホストユーザーIDを入力してください"},
+      {sessiontext::kAskFirePass, u8"FireWallパスワードを入力してください"},
+      {sessiontext::kAskHostPass, u8"ホストパスワードを入力してください"},
+      {sessiontext::kAborting, u8"中断します"},
+      {sessiontext::kKeepFile, u8"削除しない"},
+      {sessiontext::kGaveUp, u8"Akirameta "},
+      {sessiontext::kColon, u8"： "},
+      {sessiontext::kNoteDownload, u8"↓ダウンロード："},
+      {sessiontext::kNoteUpload, u8"↑："},
+      {sessiontext::kArrow, u8" → "},
+      {sessiontext::kBadLocalName, u8"このファイル名は使えません： "},
+  };
+  for (const auto& [sjis, utf8] : cases) {
+    const std::string expected(reinterpret_cast<const char*>(utf8));
+    EXPECT_EQ(SjisToSystem(sjis).value_or("(not Shift_JIS)"), expected);
+  }
 }
 
 }  // namespace
