@@ -27,6 +27,11 @@ constexpr std::uint32_t Bit(TFtpStep s) {
   return 1u << s;
 }
 
+bool IsTransfer(TFtpRequest rq) {
+  return rq == rqList || rq == rqNlst || rq == rqRetr || rq == rqRestRetr || rq == rqStor ||
+         rq == rqAppe;
+}
+
 }  // namespace
 
 TCustomFtpCli::TCustomFtpCli(EventLoop& loop)
@@ -172,6 +177,8 @@ void TCustomFtpCli::FinishRequest(int error) {
     requestResult_ = error;  // so the synchronous wait never reads a failure as success
   stepContinuation_ = nullptr;
   pendingSteps_ = 0;
+  // A failed transfer must not leave its offset to the next store, which would start there.
+  if (IsTransfer(rqType_)) resumeAt_ = 0;
   SetState(fsReady);
   if (dataSocket_->State() != wsClosed) {
     ClearDataHandlers();

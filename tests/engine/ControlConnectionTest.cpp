@@ -171,8 +171,11 @@ TEST_F(Control, EachRequestSendsItsLineAndJudgesItsCodes) {
        },
        "CWD /a b", "250 ok", rqCwd, 0},
       {"cwd 257", [](TFtpClient& f) { f.StartCwd(); }, "CWD /a b", "257 ok", rqCwd, 0},
+      {"cwd 200", [](TFtpClient& f) { f.StartCwd(); }, "CWD /a b", "200 ok", rqCwd, 0},
       {"cwd 550", [](TFtpClient& f) { f.StartCwd(); }, "CWD /a b", "550 no", rqCwd, 550},
       {"pwd", [](TFtpClient& f) { f.StartPwd(); }, "PWD", "257 \"/\"", rqPwd, 0},
+      {"pwd 250", [](TFtpClient& f) { f.StartPwd(); }, "PWD", "250 \"/\"", rqPwd, 0},
+      {"pwd 251", [](TFtpClient& f) { f.StartPwd(); }, "PWD", "251 \"/\"", rqPwd, 0},
       {"pwd 200 not listed", [](TFtpClient& f) { f.StartPwd(); }, "PWD", "200 what", rqPwd, 200},
       {"cdup", [](TFtpClient& f) { f.StartCdup(); }, "CDUP", "250 ok", rqCdup, 0},
       {"cdup 200 not listed", [](TFtpClient& f) { f.StartCdup(); }, "CDUP", "200 ok", rqCdup, 200},
@@ -186,7 +189,11 @@ TEST_F(Control, EachRequestSendsItsLineAndJudgesItsCodes) {
        "MKD d", "257 made", rqMkd, 0},
       {"mkd 250 not listed", [](TFtpClient& f) { f.StartMkd(); }, "MKD d", "250 made", rqMkd, 250},
       {"rmd", [](TFtpClient& f) { f.StartRmd(); }, "RMD d", "250 gone", rqRmd, 0},
+      {"rmd 257", [](TFtpClient& f) { f.StartRmd(); }, "RMD d", "257 gone", rqRmd, 0},
+      {"rmd 200 not listed", [](TFtpClient& f) { f.StartRmd(); }, "RMD d", "200 gone", rqRmd, 200},
       {"dele", [](TFtpClient& f) { f.StartDele(); }, "DELE d", "250 gone", rqDele, 0},
+      {"dele 200", [](TFtpClient& f) { f.StartDele(); }, "DELE d", "200 gone", rqDele, 0},
+      {"dele 257", [](TFtpClient& f) { f.StartDele(); }, "DELE d", "257 gone", rqDele, 0},
       {"dele 450", [](TFtpClient& f) { f.StartDele(); }, "DELE d", "450 busy", rqDele, 450},
       {"rnfr",
        [](TFtpClient& f) {
@@ -200,6 +207,12 @@ TEST_F(Control, EachRequestSendsItsLineAndJudgesItsCodes) {
          f.StartRnto();
        },
        "RNTO new", "250 ok", rqRnto, 0},
+      {"rnto 200", [](TFtpClient& f) { f.StartRnto(); }, "RNTO new", "200 ok", rqRnto, 0},
+      {"rnto 257", [](TFtpClient& f) { f.StartRnto(); }, "RNTO new", "257 ok", rqRnto, 0},
+      {"rnto 350 not listed", [](TFtpClient& f) { f.StartRnto(); }, "RNTO new", "350 ok", rqRnto,
+       350},
+      {"rnfr 250 not listed", [](TFtpClient& f) { f.StartRnfr(); }, "RNFR old", "250 ok", rqRnfr,
+       250},
       {"quote 200",
        [](TFtpClient& f) {
          f.SetLocalFileName("SITE CHMOD 644 x");
@@ -217,6 +230,10 @@ TEST_F(Control, EachRequestSendsItsLineAndJudgesItsCodes) {
          f.StepRest();
        },
        "REST 3221225472", "350 ok", rqRest, 0},
+      {"rest 200 is below 500", [](TFtpClient& f) { f.StepRest(); }, "REST 3221225472", "200 ok",
+       rqRest, 0},
+      {"rest 502", [](TFtpClient& f) { f.StepRest(); }, "REST 3221225472", "502 no", rqRest, 502},
+      {"type 504", [](TFtpClient& f) { f.StartTypeBinary(); }, "TYPE I", "504 no", rqType, 504},
   };
   std::vector<Step> script = {R("220 hi")};
   for (const auto& c : cases) {

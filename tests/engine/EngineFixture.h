@@ -37,6 +37,7 @@ class EngineFixture : public ::testing::Test {
     };
     ftp.OnProgress = [this](TCustomFtpCli*, std::int64_t count, bool& abort) {
       progress.push_back(count);
+      progressAt.push_back(std::chrono::steady_clock::now());
       if (abortAtProgress > 0 && count >= abortAtProgress) abort = true;
     };
     dir = std::filesystem::temp_directory_path() /
@@ -82,6 +83,7 @@ class EngineFixture : public ::testing::Test {
   std::vector<std::string> refusals;
   std::vector<std::string> order;
   std::vector<std::int64_t> progress;
+  std::vector<std::chrono::steady_clock::time_point> progressAt;
   std::int64_t abortAtProgress = 0;
   std::filesystem::path dir;
 };

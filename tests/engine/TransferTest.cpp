@@ -1,7 +1,9 @@
 // Transfers against transcripts: the end rule, resume, stores, aborts and every failure path
 // that must end the request with an error and leave no local file open.
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <regex>
 
 #include "engine/EngineFixture.h"
 #include "engine/ScriptedFtpServer.h"
@@ -36,6 +38,27 @@ std::vector<Step> Join(std::vector<std::vector<Step>> parts) {
 
 Step OpenData(bool passive) {
   return passive ? Step(Step::AcceptData) : Step(Step::ConnectData);
+}
+
+// Checks the statistics line "<bytes> in <s> sec (<rate> Bytes/s)": the rate must come from
+// the same elapsed milliseconds as the seconds, by the formula for its size. Returns what is
+// wrong, or "".
+std::string CheckStatsLine(const std::vector<std::string>& lines, long long bytes,
+                           bool rateExpected) {
+  static const std::regex kStats(R"(^(\d+) in (\d+) sec(?: \((\d+) Bytes/s\))?$)");
+  for (const auto& l : lines) {
+    std::smatch m;
+    if (!std::regex_match(l, m, kStats)) continue;
+    if (std::stoll(m[1]) != bytes) return "wrong count: " + l;
+    if (!m[3].matched) return rateExpected ? "no rate: " + l : "";
+    long long sec = std::stoll(m[2]), rate = std::stoll(m[3]);
+    for (long long ms = std::max(1LL, sec * 1000); ms < sec * 1000 + 1000; ++ms) {
+      long long expected = bytes < 32768 ? bytes * 1000 / ms : bytes / ms * 1000;
+      if (expected == rate) return "";
+    }
+    return "rate does not fit: " + l;
+  }
+  return "no statistics line";
 }
 
 // ---- receiving ----
@@ -75,10 +98,8 @@ TEST_P(Receive, EndsOnlyWhenReplyAndCloseHaveBothArrived) {
   EXPECT_EQ(progress.back(), size);  // the final event is never held back
   EXPECT_TRUE(Shown(replyFirst ? "! not file yet" : "! not ServerSaidDone"));
   EXPECT_TRUE(Shown("! DoGetAsync"));
-  bool stats = false;
-  for (const auto& l : lines)
-    stats |= l.rfind(std::to_string(size) + " in ", 0) == 0;
-  EXPECT_TRUE(stats);
+  // The 300 ms pause lies between the data connection and the end, so a rate is shown.
+  EXPECT_EQ(CheckStatsLine(lines, size, true), "");
   if (!passive) {
     ASSERT_GE(server.Commands().size(), 1u);
     EXPECT_EQ(server.Commands()[0].rfind("PORT 127,0,0,1,", 0), 0u) << server.Commands()[0];
@@ -171,6 +192,38 @@ TEST_F(Transfer, ActiveServerMayConnectBeforeTheTransferCommand) {
   EXPECT_EQ(server.Mismatches(), std::vector<std::string>{});
 }
 
+TEST_F(Transfer, ProgressIsThrottledToOneEventIn200Ms) {
+  // Data trickles in for about half a second, so unthrottled events would come every 40 ms.
+  std::vector<Step> trickle;
+  for (int i = 0; i < 12; ++i) {
+    trickle.push_back({Step::SendData, "0123456789"});
+    trickle.push_back({Step::Sleep, "", 40});
+  }
+  ScriptedFtpServer server(Join({{R("220 hi")},
+                                 PortSteps(true),
+                                 {E("RETR f"), {Step::AcceptData}, R("150 here")},
+                                 trickle,
+                                 {{Step::CloseData}, R("226 ok"), {Step::Hang}}}));
+  OpenTo(server.Port());
+  done.clear();
+  ftp.SetPassive(true);
+  ftp.SetHostFileName("f");
+  ftp.SetLocalFileName(Path("f"));
+  ftp.StartPortRetr();
+  ASSERT_TRUE(RunUntilDone());
+  EXPECT_EQ(done[0].error, 0) << ftp.ErrorMessage();
+  // At least one throttled event besides the first and the final one.
+  ASSERT_GE(progress.size(), 3u);
+  EXPECT_EQ(progress.back(), 120);
+  // The final event is exempt; every other one waits for more than 200 ms.
+  for (std::size_t i = 1; i + 1 < progressAt.size(); ++i) {
+    auto gap =
+        std::chrono::duration_cast<std::chrono::milliseconds>(progressAt[i] - progressAt[i - 1]);
+    EXPECT_GE(gap.count(), 199) << "event " << i;
+  }
+  EXPECT_EQ(server.Mismatches(), std::vector<std::string>{});
+}
+
 // ---- resume ----
 
 TEST_F(Transfer, RestartDownloadContinuesAtTheLocalSize) {
@@ -201,6 +254,7 @@ TEST_F(Transfer, RestartDownloadContinuesAtTheLocalSize) {
   EXPECT_EQ(progress.front(), 1000);  // progress counts from the restart position
   EXPECT_EQ(progress.back(), 5000);
   EXPECT_EQ(ftp.ResumeAt(), 0);
+  EXPECT_EQ(CheckStatsLine(lines, 4000, false), "");  // the bytes moved, without the offset
   EXPECT_EQ(server.Mismatches(), std::vector<std::string>{});
 }
 
@@ -221,6 +275,7 @@ TEST_F(Transfer, RestartRefusedOrNotNeeded) {
     Pump(100);
     EXPECT_EQ(server.Commands(), (std::vector<std::string>{"PASV", "REST 10"}));
     EXPECT_EQ(ReadFile(Path("f")), "0123456789");  // the local part is untouched
+    EXPECT_EQ(ftp.ResumeAt(), 0);
   }
   // No local file: no REST, the download starts at 0.
   TFtpClient other(loop);
@@ -496,10 +551,12 @@ TEST_F(Transfer, StoreRefusedOrFailedByTheServer) {
   EXPECT_EQ(ftp.ErrorMessage(), "553 not allowed");
   EXPECT_FALSE(ftp.LocalFileOpen());
   done.clear();
+  ftp.SetResumeAt(1000);
   ftp.StartPortStor();
   ASSERT_TRUE(RunUntilDone());
   EXPECT_EQ(done[0].error, 452);
   EXPECT_TRUE(Shown("! STOR Failed"));
+  EXPECT_EQ(ftp.ResumeAt(), 0);  // a failed transfer leaves no offset for the next store
   EXPECT_FALSE(ftp.LocalFileOpen());
   EXPECT_EQ(server.Mismatches(), std::vector<std::string>{});
 }
@@ -517,9 +574,11 @@ TEST_F(Transfer, StoreFailures) {
   // A local file that cannot be opened.
   done.clear();
   ftp.SetLocalFileName(Path("missing"));
+  ftp.SetResumeAt(7);
   ftp.StartPortStor();
   ASSERT_TRUE(RunUntilDone());
   EXPECT_EQ(done[0].error, 426);
+  EXPECT_EQ(ftp.ResumeAt(), 0);
   EXPECT_EQ(ftp.ErrorMessage(), "426 Unable to open local file " + Path("missing"));
   EXPECT_TRUE(Shown("! 426 Unable to open local file " + Path("missing")));
   // Stopping the sender and closing the connection (the session's abort of an upload): the
