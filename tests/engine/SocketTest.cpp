@@ -167,6 +167,16 @@ const Bytes kConnectReq = B({5, 1, 0, 3, 9}) + "ftp.local" + B({0, 21});
 const Bytes kAuthReq = B({1, 3}) + "bob" + B({2}) + "pw";
 const Bytes kGranted = B({5, 0, 0, 1, 10, 0, 0, 1, 0x12, 0x34});
 
+// The proxy refuses the connect request with `rep`: the socket reports `code` and `text`.
+Socks5Case RefusedConnect(const char* name, unsigned char rep, int code, const std::string& text) {
+  const std::string error = std::to_string(code);
+  return {name,
+          false,
+          {{3, B({5, 0})}, {kConnectReq.size(), B({5, rep, 0, 1, 0, 0, 0, 0, 0, 0})}},
+          B({5, 1, 0}) + kConnectReq,
+          {"socks-connected 0", "socks-error " + error + " " + text, "connected " + error}};
+}
+
 TEST_P(Socks5, ExchangeIsByteExactAndEndsAsTheProxySays) {
   const Socks5Case& c = GetParam();
   ScriptedProxy proxy(c.turns);
@@ -261,6 +271,24 @@ INSTANTIATE_TEST_SUITE_P(
                    B({5, 1, 0}) + kConnectReq,
                    {"socks-connected 0", "socks-error 20011 address type not supported",
                     "connected 20011"}},
+        RefusedConnect("GeneralFailure", 1, 20004, "general SOCKS server failure"),
+        RefusedConnect("NetworkUnreachable", 3, 20006, "network unreachable"),
+        RefusedConnect("HostUnreachable", 4, 20007, "host unreachable"),
+        RefusedConnect("TtlExpired", 6, 20009, "time to live expired"),
+        RefusedConnect("CommandNotSupported", 7, 20010, "command not supported"),
+        RefusedConnect("AddressTypeRefused", 8, 20011, "address type not supported"),
+        Socks5Case{"AuthReplyWrongVersion",
+                   true,
+                   {{3, B({5, 2})}, {kAuthReq.size(), B({5, 0})}},
+                   B({5, 1, 2}) + kAuthReq,
+                   {"socks-connected 0", "auth 0", "socks-error 20002 socks version error",
+                    "connected 20002"}},
+        Socks5Case{
+            "MethodReplyTooLong",
+            false,
+            {{3, B({5, 0, 0})}},
+            B({5, 1, 0}),
+            {"socks-connected 0", "socks-error 20001 too much data availaible", "connected 20001"}},
         Socks5Case{"ProxyClosesDuringAuth",
                    true,
                    {{3, B({5, 2})}, {kAuthReq.size(), "", false, true}},
