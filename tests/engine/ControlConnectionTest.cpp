@@ -94,6 +94,7 @@ TEST_F(Control, ConnectFailuresCarryTheWinsockNumber) {
   ASSERT_TRUE(RunUntilDone());
   EXPECT_EQ(done[0].error, WSAECONNREFUSED);
   EXPECT_EQ(ftp.ErrorMessage(), "500 Connection refused (Winsock error #10061)");
+  EXPECT_EQ(ftp.ReplyCode(), 500);
   EXPECT_EQ(ftp.State(), fsReady);
   EXPECT_FALSE(ftp.Connected());
 

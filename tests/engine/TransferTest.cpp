@@ -346,9 +346,9 @@ TEST_P(Store, SendsTheFileFromTheResumePosition) {
   EXPECT_EQ(done[0].error, 0) << ftp.ErrorMessage();
   EXPECT_EQ(server.ReceivedData(), data.substr(static_cast<std::size_t>(c.resumeAt)));
   EXPECT_EQ(ftp.ByteCount(), c.size - c.resumeAt);
-  if (!progress.empty()) {
-    EXPECT_EQ(progress.back(), c.size);
-  }
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back(), c.size);  // the final event counts the resume offset too
+  EXPECT_EQ(CheckStatsLine(lines, c.size - c.resumeAt, false), "");
   EXPECT_EQ(ftp.ResumeAt(), 0);
   EXPECT_FALSE(ftp.LocalFileOpen());
   EXPECT_EQ(server.Mismatches(), std::vector<std::string>{});
