@@ -548,6 +548,11 @@ void TCustomFtpCli::AbortRequest() {
   dataSocket_->Close();
   replyHandler_ = nullptr;
   FreeLocalFile();
+  // The dropped request leaves no sequence behind: the next request would otherwise end under
+  // its name or run its remaining steps.
+  inSequence_ = false;
+  stepContinuation_ = nullptr;
+  pendingSteps_ = 0;
   SetState(fsReady);
 }
 

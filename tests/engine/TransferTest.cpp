@@ -398,6 +398,8 @@ TEST_F(Transfer, AbortRequestDropsTheTransferWithoutARequestEnd) {
                                   {Step::AcceptData},
                                   R("150 here"),
                                   {Step::SendDataSize, "", 1000},
+                                  E("PWD"),
+                                  R("257 \"/\""),
                                   {Step::Hang}}}));
   OpenTo(server.Port());
   done.clear();
@@ -412,6 +414,14 @@ TEST_F(Transfer, AbortRequestDropsTheTransferWithoutARequestEnd) {
   EXPECT_EQ(ftp.DataSocket().State(), wsClosed);
   Pump(100);
   EXPECT_TRUE(done.empty());
+  // The next request is a plain one: it ends under its own name, once.
+  ftp.StartPwd();
+  ASSERT_TRUE(RunUntilDone());
+  Pump(50);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(int{done[0].rq}, int{rqPwd});
+  EXPECT_EQ(done[0].error, 0);
+  EXPECT_EQ(server.Mismatches(), std::vector<std::string>{});
 }
 
 struct FailureCase {
