@@ -105,6 +105,9 @@ void TCustomFtpCli::Refuse(const std::string& msg) {
     stepContinuation_ = nullptr;
     pendingSteps_ = 0;
     FreeLocalFile();
+    // Nor a data connection: an active port step may already be listening.
+    ClearDataHandlers();
+    dataSocket_->Close();
     SetState(fsReady);
   }
   ReportError(msg);

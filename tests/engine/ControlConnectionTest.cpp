@@ -316,9 +316,13 @@ TEST_F(Control, RenameStopsAtARefusedRnfr) {
 TEST_F(Control, RefusalsEndNothing) {
   ScriptedFtpServer server(
       {R("220 hi"), E("PWD"), {Step::Sleep, "", 200}, R("257 \"/\""), {Step::Hang}});
-  // Before connecting.
+  // Before connecting; an active transfer leaves no listening socket behind.
   ftp.StartPwd();
-  EXPECT_EQ(refusals, std::vector<std::string>{"FTP component not connected"});
+  ftp.SetLocalFileName(Path("list"));
+  ftp.StartPortList();
+  EXPECT_EQ(refusals, (std::vector<std::string>{"FTP component not connected",
+                                                "FTP component not connected"}));
+  EXPECT_EQ(ftp.DataSocket().State(), wsClosed);
   OpenTo(server.Port());
   done.clear();
   refusals.clear();
