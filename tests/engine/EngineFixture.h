@@ -69,6 +69,16 @@ class EngineFixture : public ::testing::Test {
     ASSERT_TRUE(RunUntilDone());
     ASSERT_EQ(done.back().error, 0) << ftp.ErrorMessage();
   }
+  // Connects to the scripted server, then starts one transfer request.
+  void StartTransfer(int port, bool passive, const std::string& hostFile,
+                     const std::string& localFile, void (TCustomFtpCli::*start)()) {
+    OpenTo(port);
+    done.clear();
+    ftp.SetPassive(passive);
+    ftp.SetHostFileName(hostFile);
+    ftp.SetLocalFileName(localFile);
+    (ftp.*start)();
+  }
   bool Shown(const std::string& line) const {
     for (const auto& l : lines)
       if (l == line) return true;

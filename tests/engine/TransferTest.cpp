@@ -8,20 +8,12 @@
 #include "engine/EngineFixture.h"
 #include "engine/ScriptedFtpServer.h"
 #include "engine/WinsockError.h"
+#include "support/TestFiles.h"
 
 namespace kaminex::test {
 namespace {
 
 using Transfer = EngineFixture;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const std::string& path, const std::string& data) {
-  std::ofstream(path, std::ios::binary) << data;
-}
 
 // The port step as the server sees it, in either mode.
 std::vector<Step> PortSteps(bool passive) {
@@ -82,12 +74,7 @@ TEST_P(Receive, EndsOnlyWhenReplyAndCloseHaveBothArrived) {
             {E("RETR dir/f"), OpenData(passive), R("150 here"), {Step::SendDataSize, "", size}},
             ending,
             {{Step::Hang}}}));
-  OpenTo(server.Port());
-  done.clear();
-  ftp.SetPassive(passive);
-  ftp.SetHostFileName("dir/f");
-  ftp.SetLocalFileName(Path("f"));
-  ftp.StartPortRetr();
+  StartTransfer(server.Port(), passive, "dir/f", Path("f"), &TCustomFtpCli::StartPortRetr);
   ASSERT_TRUE(RunUntilDone());
   EXPECT_EQ(done[0].rq, rqRetr);
   EXPECT_EQ(done[0].error, 0) << ftp.ErrorMessage();
@@ -174,12 +161,7 @@ TEST_F(Transfer, ActiveServerMayConnectBeforeTheTransferCommand) {
                             {Step::ReadData},
                             R("226 ok"),
                             {Step::Hang}});
-  OpenTo(server.Port());
-  done.clear();
-  ftp.SetPassive(false);
-  ftp.SetHostFileName("f");
-  ftp.SetLocalFileName(Path("f"));
-  ftp.StartPortRetr();
+  StartTransfer(server.Port(), false, "f", Path("f"), &TCustomFtpCli::StartPortRetr);
   ASSERT_TRUE(RunUntilDone());
   EXPECT_EQ(done[0].error, 0) << ftp.ErrorMessage();
   EXPECT_EQ(ReadFile(Path("f")), "early");
@@ -204,12 +186,7 @@ TEST_F(Transfer, ProgressIsThrottledToOneEventIn200Ms) {
                                  {E("RETR f"), {Step::AcceptData}, R("150 here")},
                                  trickle,
                                  {{Step::CloseData}, R("226 ok"), {Step::Hang}}}));
-  OpenTo(server.Port());
-  done.clear();
-  ftp.SetPassive(true);
-  ftp.SetHostFileName("f");
-  ftp.SetLocalFileName(Path("f"));
-  ftp.StartPortRetr();
+  StartTransfer(server.Port(), true, "f", Path("f"), &TCustomFtpCli::StartPortRetr);
   ASSERT_TRUE(RunUntilDone());
   EXPECT_EQ(done[0].error, 0) << ftp.ErrorMessage();
   // At least one throttled event besides the first and the final one.
@@ -240,12 +217,7 @@ TEST_F(Transfer, RestartDownloadContinuesAtTheLocalSize) {
                                   {Step::CloseData},
                                   R("226 ok"),
                                   {Step::Hang}}}));
-  OpenTo(server.Port());
-  done.clear();
-  ftp.SetPassive(true);
-  ftp.SetHostFileName("f");
-  ftp.SetLocalFileName(Path("f"));
-  ftp.StartPortRestRetr();
+  StartTransfer(server.Port(), true, "f", Path("f"), &TCustomFtpCli::StartPortRestRetr);
   ASSERT_TRUE(RunUntilDone());
   EXPECT_EQ(done[0].rq, rqRestRetr);
   EXPECT_EQ(done[0].error, 0) << ftp.ErrorMessage();
@@ -264,12 +236,7 @@ TEST_F(Transfer, RestartRefusedOrNotNeeded) {
   {
     ScriptedFtpServer server(Join(
         {{R("220 hi")}, PortSteps(true), {E("REST 10"), R("502 not implemented"), {Step::Hang}}}));
-    OpenTo(server.Port());
-    done.clear();
-    ftp.SetPassive(true);
-    ftp.SetHostFileName("f");
-    ftp.SetLocalFileName(Path("f"));
-    ftp.StartPortRestRetr();
+    StartTransfer(server.Port(), true, "f", Path("f"), &TCustomFtpCli::StartPortRestRetr);
     ASSERT_TRUE(RunUntilDone());
     EXPECT_EQ(done[0].error, 502);
     Pump(100);
@@ -401,12 +368,7 @@ TEST_F(Transfer, AbortRequestDropsTheTransferWithoutARequestEnd) {
                                   E("PWD"),
                                   R("257 \"/\""),
                                   {Step::Hang}}}));
-  OpenTo(server.Port());
-  done.clear();
-  ftp.SetPassive(true);
-  ftp.SetHostFileName("f");
-  ftp.SetLocalFileName(Path("f"));
-  ftp.StartPortRetr();
+  StartTransfer(server.Port(), true, "f", Path("f"), &TCustomFtpCli::StartPortRetr);
   Pump(200);
   ftp.AbortRequest();
   EXPECT_EQ(ftp.State(), fsReady);
@@ -441,12 +403,8 @@ TEST_P(ReceiveFailure, EndsWithTheCodeAndLeavesNoFileOpen) {
   std::vector<Step> port =
       c.pasv.empty() ? PortSteps(true) : std::vector<Step>{E("PASV"), R(c.pasv)};
   ScriptedFtpServer server(Join({{R("220 hi")}, port, c.afterRetr, {{Step::Hang}}}));
-  OpenTo(server.Port());
-  done.clear();
-  ftp.SetPassive(true);
-  ftp.SetHostFileName("f");
-  ftp.SetLocalFileName(c.localName.empty() ? Path("f") : c.localName);
-  ftp.StartPortRetr();
+  StartTransfer(server.Port(), true, "f", c.localName.empty() ? Path("f") : c.localName,
+                &TCustomFtpCli::StartPortRetr);
   ASSERT_TRUE(RunUntilDone());
   EXPECT_EQ(done[0].error, c.error) << ftp.ErrorMessage();
   EXPECT_EQ(ftp.ErrorMessage().rfind(c.message, 0), 0u) << ftp.ErrorMessage();
