@@ -5,15 +5,9 @@
 namespace kaminex {
 namespace {
 
-const char* const kNoHostSelected =
-    "\x90\xDA\x91\xB1\x90\xE6\x82\xAA\x91I\x91\xF0\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82"
-    "\xB9\x82\xF1";  // 接続先が選択されていません
-const char* const kNoAddress =
-    "\x90\xDA\x91\xB1\x90\xE6\x82\xCC\x83"
-    "A\x83h\x83\x8C\x83X\x82\xAA\x8Ew\x92\xE8\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82\xB9\x82"
-    "\xF1";  // 接続先のアドレスが指定されていません
-const char* const kBadPort =
-    "Port\x82\xF0\x8C\x88\x92\xE8\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";  // Portを決定できません
+const char* const kNoHostSelected = "接続先が選択されていません";
+const char* const kNoAddress = "接続先のアドレスが指定されていません";
+const char* const kBadPort = "Portを決定できません";
 
 void CopyHostSettings(ThostData& d, const THost& h, const std::string& mailAddress) {
   d.Host = h.Host;

@@ -14,8 +14,7 @@ const std::string kTable =
     "|!}F~?B{LkQRxXJ(6j8]zZ\\b)&;Evd+aM#I0\"YiDN3_2'tr-[^f>OAnhm9pU1HTKW7.clyug@e:*%PqV=<$/`"
     "SoCs54wG";
 
-const char* const kUnsupportedChar =
-    "\x96\xA2\x91\xCE\x89\x9E\x83p\x83X\x83\x8F\x81[\x83h\x83L\x83\x83\x83\x89\x83N\x83^";  // 未対応パスワードキャラクタ
+const char* const kUnsupportedChar = "未対応パスワードキャラクタ";
 
 const std::array<int, 256>& TableIndex() {
   static const std::array<int, 256> index = [] {

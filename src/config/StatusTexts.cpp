@@ -8,23 +8,17 @@
 namespace kaminex {
 namespace {
 
-const char* const kSelected = "\x8C\xC2\x91I\x91\xF0(";       // 個選択(
-const char* const kItems = "\x8C\xC2";                        // 個
-const char* const kReserved = "\x97\x5C\x96\xF1";             // 予約
-const char* const kCases = "\x8C\x8F";                        // 件
-const char* const kUnprocessed = "\x96\xA2\x8F\x88\x97\x9D";  // 未処理
-const char* const kDone = "\x8E\xC0\x8Ds\x8D\xCF\x82\xDD";    // 実行済み
-const char* const kSending =
-    "\x91\x97\x90M\x81"
-    "F";  // 送信：
-const char* const kReceiving =
-    "\x8E\xF3\x90M\x81"
-    "F";                                        // 受信：
-const char* const kHours = "\x8E\x9E\x8A\xD4";  // 時間
-const char* const kMinutes = "\x95\xAA";        // 分
-const char* const kSeconds =
-    "\x95"
-    "b) ";  // 秒)
+const char* const kSelected = "個選択(";
+const char* const kItems = "個";
+const char* const kReserved = "予約";
+const char* const kCases = "件";
+const char* const kUnprocessed = "未処理";
+const char* const kDone = "実行済み";
+const char* const kSending = "送信：";
+const char* const kReceiving = "受信：";
+const char* const kHours = "時間";
+const char* const kMinutes = "分";
+const char* const kSeconds = "秒) ";
 constexpr int kProgressPanelWidth = 148;
 constexpr int kGripWidth = 18;
 

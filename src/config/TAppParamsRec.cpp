@@ -9,10 +9,7 @@ namespace kaminex {
 namespace {
 
 constexpr int kNumberedTempFiles = 100;
-const char* const kIniFileIs =
-    "ini\x83t\x83@\x83"
-    "C\x83\x8B\x81"
-    "F ";  // iniファイル：
+const char* const kIniFileIs = "iniファイル： ";
 
 // "-c\"name\"": the quotes the shell left around the value go.
 std::string Unquoted(std::string value) {

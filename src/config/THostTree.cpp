@@ -7,8 +7,8 @@
 namespace kaminex {
 namespace {
 
-const char* const kNewName = "\x90\x56\x8B\x4B";  // 新規
-const char* const kFullWidthComma = "\x81\x43";   // ，
+const char* const kNewName = "新規";
+const char* const kFullWidthComma = "，";
 
 void CollectNodes(const THostTree::Children& nodes, std::vector<THostNode*>& out) {
   for (const auto& n : nodes) {

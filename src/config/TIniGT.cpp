@@ -17,8 +17,7 @@ namespace {
 constexpr char kOpen = '\xA2';   // ｢
 constexpr char kClose = '\xA3';  // ｣
 constexpr std::size_t kListCountMargin = 256;
-const char* const kCannotWrite =
-    " \x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1";  // に書き込めません
+const char* const kCannotWrite = " に書き込めません";
 
 std::string ExecutablePath() {
   char buf[4096];

@@ -8,7 +8,7 @@
 namespace kaminex {
 namespace {
 
-const char* const kFullWidthBlank = "\x81\x40";  // 　
+const char* const kFullWidthBlank = "　";
 
 class ELogWrite {};
 

@@ -14,25 +14,14 @@
 namespace kaminex {
 namespace {
 
-const char* const kSelectRemote =
-    "\x8A\xEE\x8F\x80\x82\xC9\x82\xB7\x82\xE9\x83\x8A\x83\x82\x81[\x83g\x83t\x83@\x83"
-    "C\x83\x8B\x82\xF0\x91I\x91\xF0\x82\xB5\x82\xAD\x82\xBE\x82\xB3\x82\xA2";  // 基準にするリモートファイルを選択しください
-const char* const kNoLocalFile =
-    " \x82\xC6\x93\xAF\x82\xB6\x96\xBC\x91O\x82\xCC\x83\x8D\x81[\x83J\x83\x8B\x83t\x83@\x83"
-    "C\x83\x8B\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";  //  と同じ名前のローカルファイルがありません
-const char* const kNoDate =
-    "\x93\xFA\x95t\x82\xAA\x8E\xE6\x93\xBE\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";  // 日付が取得できません
-const char* const kRemoteSide =
-    "\x83\x8A\x83\x82\x81[\x83g\x91\xA4\x81"
-    "F ";  // リモート側：
-const char* const kLocalSide =
-    "\x83\x8D\x81[\x83J\x83\x8B\x91\xA4\x81"
-    "F ";                                                    // ローカル側：
-const char* const kResult = "\x8Cv\x8EZ\x8C\x8B\x89\xCA: ";  // 計算結果:
-const char* const kMinutes = " \x95\xAA";                    //  分
-const char* const kCurrent =
-    "\x8C\xBB\x8D\xDD\x82\xCC\x90\xDD\x92\xE8\x81"
-    "F ";  // 現在の設定：
+const char* const kSelectRemote = "基準にするリモートファイルを選択しください";
+const char* const kNoLocalFile = " と同じ名前のローカルファイルがありません";
+const char* const kNoDate = "日付が取得できません";
+const char* const kRemoteSide = "リモート側： ";
+const char* const kLocalSide = "ローカル側： ";
+const char* const kResult = "計算結果: ";
+const char* const kMinutes = " 分";
+const char* const kCurrent = "現在の設定： ";
 
 TTimeDiffResult Message(std::string text) {
   TTimeDiffResult r;

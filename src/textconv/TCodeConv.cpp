@@ -15,14 +15,14 @@ namespace {
 using u8 = std::uint8_t;
 
 // Program texts (Shift_JIS).
-const char kTextAuto[] = "\x8E\xA9\x93\xAE\x94\xBB\x95\xCA";                 // 自動判別
-const char kTextLineEndOnly[] = "\x89\xFC\x8D\x73\x83\x52\x81\x5B\x83\x68";  // 改行コード
-const char kTextBinary[] = "\x83\x6F\x83\x43\x83\x69\x83\x8A";               // バイナリ
-const char kTextConverted[] = "\x95\xCF\x8A\xB7: ";                          // 変換:
-const char kTextArrow[] = "\x81\xA8";                                        // →
-const char kTextFailed[] = "\x8E\xB8\x94\x73";                               // 失敗
+const char kTextAuto[] = "自動判別";
+const char kTextLineEndOnly[] = "改行コード";
+const char kTextBinary[] = "バイナリ";
+const char kTextConverted[] = "変換: ";
+const char kTextArrow[] = "→";
+const char kTextFailed[] = "失敗";
 const char kTextWhichCode[] =  // 元コードはどちらですか
-    "\x8C\xB3\x83\x52\x81\x5B\x83\x68\x82\xCD\x82\xC7\x82\xBF\x82\xE7\x82\xC5\x82\xB7\x82\xA9";
+    "元コードはどちらですか";
 
 // Bytes of the line shown with the question.
 constexpr std::size_t kQuestionLineBytes = 32;
@@ -501,17 +501,13 @@ std::uint8_t CodeKindOfIndex(int index) {
 std::string SourceAnswerCaption(TSourceAnswer answer) {
   switch (answer) {
     case saFileEuc:  // このファイルはEUC
-      return "\x82\xB1\x82\xCC\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCD"
-             "EUC";
+      return "このファイルはEUC";
     case saFileSjis:  // このファイルはSJIS
-      return "\x82\xB1\x82\xCC\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCD"
-             "SJIS";
+      return "このファイルはSJIS";
     case saAllEuc:  // 以降すべてのファイルEUC
-      return "\x88\xC8\x8D\x7E\x82\xB7\x82\xD7\x82\xC4\x82\xCC\x83\x74\x83\x40\x83\x43\x83\x8B"
-             "EUC";
+      return "以降すべてのファイルEUC";
     case saAllSjis:  // 以降すべてのファイルSJIS
-      return "\x88\xC8\x8D\x7E\x82\xB7\x82\xD7\x82\xC4\x82\xCC\x83\x74\x83\x40\x83\x43\x83\x8B"
-             "SJIS";
+      return "以降すべてのファイルSJIS";
     default:
       return "";
   }

@@ -38,7 +38,7 @@ std::string VersionBanner() {
 
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("frmMain"));
-  setWindowTitle(SjisToQString("\x96\xa2\x90\xda\x91\xb1 - Kaminex"));  // 未接続 - Kaminex
+  setWindowTitle(SjisToQString("未接続 - Kaminex"));
 
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);

@@ -170,7 +170,7 @@ int RunConv(const std::vector<std::string>& args) {
     return 1;
   }
   // The program's log line: "変換: " path " →" target.
-  const std::string line = "\x95\xCF\x8A\xB7: " + *src + " \x81\xA8" + conv.ToName;
+  const std::string line = "変換: " + *src + " →" + conv.ToName;
   std::printf("%s\n", ToTerminal(line).c_str());
   return 0;
 }
