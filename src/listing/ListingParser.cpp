@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "platform/LocalFile.h"
@@ -32,10 +33,15 @@ constexpr TDateWordSet kDateWords[] = {
     {"\xB7\xEE", "\xC7\xAF", "\xC6\xFC", "\xBB\xFE", "\xCA\xAC"},
     // in JIS, each between ESC $ B and ESC ( B
     {"\x1B$B7n\x1B(B", "\x1B$BG/\x1B(B", "\x1B$BF|\x1B(B", "\x1B$B;~\x1B(B", "\x1B$BJ,\x1B(B"},
+    // in UTF-8, as "ls -l" writes them on a server in a Japanese UTF-8 locale
+    {"月", "年", "日", "時", "分"},
 };
+constexpr int kDateWordCodes = static_cast<int>(std::size(kDateWords));
 
 constexpr std::string_view kTotalSjis = "\x91\x8D";               // 総
 constexpr std::string_view kGrandTotalSjis = "\x8D\x87\x8C\x76";  // 合計
+constexpr std::string_view kTotalUtf8 = "総";
+constexpr std::string_view kGrandTotalUtf8 = "合計";
 // Enough of a first line to see whether its converted form begins with a total word.
 constexpr std::size_t kHeaderProbeBytes = 4096;
 
@@ -132,7 +138,7 @@ int SelectDateWordCode(std::string_view line) {
     }
     if (!mayHold) continue;
     const std::string_view word = line.substr(start, i - start);
-    for (int code = 0; code < 3; ++code) {
+    for (int code = 0; code < kDateWordCodes; ++code) {
       if (word.find(kDateWords[code].month) != npos) return code;
     }
   }
@@ -224,7 +230,8 @@ bool IsHeaderLine(std::string_view line, TCodeConv& conv) {
   }
   if (!mayHold) return false;
   const auto beginsWithTotal = [](std::string_view s) {
-    return s.substr(0, 2) == kTotalSjis || s.substr(0, 4) == kGrandTotalSjis;
+    return s.substr(0, 2) == kTotalSjis || s.substr(0, 4) == kGrandTotalSjis ||
+           s.starts_with(kTotalUtf8) || s.starts_with(kGrandTotalUtf8);
   };
   if (beginsWithTotal(probe)) return true;
   for (std::uint8_t from : {kcEuc, kcJis}) {
@@ -638,11 +645,11 @@ void ParseListing(std::string_view listing, const TListingClock& clock, TremoteF
   if (entries.capacity() - entries.size() > entries.size() / 4 + 64) entries.shrink_to_fit();
 }
 
-bool ParseListingFile(const std::string& sjisPath, const TListingClock& clock,
+bool ParseListingFile(const std::string& localPath, const TListingClock& clock,
                       TremoteFileList& entries, int& err) {
   TremoteFileList().swap(entries);
   err = 0;
-  auto file = TLocalFile::Open(sjisPath, TFileAccess::Read,
+  auto file = TLocalFile::Open(localPath, TFileAccess::Read,
                                static_cast<std::uint16_t>(TFileShare::DenyNone), err);
   if (!file) return false;
   std::string bytes;

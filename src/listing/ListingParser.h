@@ -29,7 +29,7 @@ void ParseListing(std::string_view listing, const TListingClock& clock, TremoteF
 
 // Reads the listing file and parses it. False when the file cannot be read: entries is then
 // empty and err holds the errno value.
-bool ParseListingFile(const std::string& sjisPath, const TListingClock& clock,
+bool ParseListingFile(const std::string& localPath, const TListingClock& clock,
                       TremoteFileList& entries, int& err);
 
 // The tokenizer of a listing line: replaces Japanese date words in line (so line may change)

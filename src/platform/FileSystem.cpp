@@ -13,9 +13,9 @@
 namespace kaminex {
 namespace {
 
-bool StatPath(const std::string& sjisPath, struct stat& st) {
+bool StatPath(const std::string& localPath, struct stat& st) {
   std::string path;
-  if (!ToSystemPath(sjisPath, path)) return false;
+  if (!ToSystemPath(localPath, path)) return false;
   return ::stat(path.c_str(), &st) == 0;
 }
 
@@ -65,41 +65,28 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-bool ToSystemPath(const std::string& sjisPath, std::string& systemPath) {
-  if (sjisPath.find('\0') != std::string::npos) {
+bool ToSystemPath(const std::string& localPath, std::string& systemPath) {
+  if (localPath.find('\0') != std::string::npos) {
     errno = EINVAL;
     return false;
   }
-  auto converted = SjisToSystem(sjisPath);
-  if (!converted) {
-    errno = EILSEQ;
-    return false;
-  }
-  systemPath = std::move(*converted);
+  systemPath = localPath;
   return true;
 }
 
-std::optional<std::string> FromSystemName(const std::string& systemName) {
-  auto sjis = SystemToSjis(systemName);
-  if (!sjis) return std::nullopt;
-  auto back = SjisToSystem(*sjis);
-  if (!back || *back != systemName) return std::nullopt;
-  return sjis;
+bool FileExists(const std::string& localPath) {
+  struct stat st;
+  return StatPath(localPath, st) && !S_ISDIR(st.st_mode);
 }
 
-bool FileExists(const std::string& sjisPath) {
+bool DirectoryExists(const std::string& localPath) {
   struct stat st;
-  return StatPath(sjisPath, st) && !S_ISDIR(st.st_mode);
+  return StatPath(localPath, st) && S_ISDIR(st.st_mode);
 }
 
-bool DirectoryExists(const std::string& sjisPath) {
+std::int64_t FileSizeOf(const std::string& localPath) {
   struct stat st;
-  return StatPath(sjisPath, st) && S_ISDIR(st.st_mode);
-}
-
-std::int64_t FileSizeOf(const std::string& sjisPath) {
-  struct stat st;
-  if (!StatPath(sjisPath, st)) return -1;
+  if (!StatPath(localPath, st)) return -1;
   if (S_ISDIR(st.st_mode)) {
     errno = EISDIR;
     return -1;
@@ -107,15 +94,15 @@ std::int64_t FileSizeOf(const std::string& sjisPath) {
   return static_cast<std::int64_t>(st.st_size);
 }
 
-std::optional<TDateTime> GetFileModTime(const std::string& sjisPath) {
+std::optional<TDateTime> GetFileModTime(const std::string& localPath) {
   struct stat st;
-  if (!StatPath(sjisPath, st)) return std::nullopt;
+  if (!StatPath(localPath, st)) return std::nullopt;
   return DateTimeFromTimeT(st.st_mtim.tv_sec);
 }
 
-bool SetFileModTime(const std::string& sjisPath, TDateTime when) {
+bool SetFileModTime(const std::string& localPath, TDateTime when) {
   std::string path;
-  if (!ToSystemPath(sjisPath, path)) return false;
+  if (!ToSystemPath(localPath, path)) return false;
   const std::time_t t = DateTimeToTimeT(when);
   if (t == static_cast<std::time_t>(-1)) {
     errno = EINVAL;
@@ -129,10 +116,10 @@ bool SetFileModTime(const std::string& sjisPath, TDateTime when) {
   return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }
 
-TLocalDirListing ListDirectory(const std::string& sjisPath) {
+TLocalDirListing ListDirectory(const std::string& localPath) {
   TLocalDirListing listing;
   std::string path;
-  if (!ToSystemPath(sjisPath, path)) {
+  if (!ToSystemPath(localPath, path)) {
     listing.error = errno;
     return listing;
   }
@@ -151,24 +138,18 @@ TLocalDirListing ListDirectory(const std::string& sjisPath) {
     }
     const std::string name = ent->d_name;
     if (name == "." || name == "..") continue;
-    auto sjisName = FromSystemName(name);
-    if (!sjisName) {
-      listing.unconvertible.push_back(name);
-      continue;
-    }
     TLocalDirEntry entry;
-    entry.name = std::move(*sjisName);
+    entry.name = name;
     if (DescribeEntry(dirFd, name.c_str(), entry)) listing.entries.push_back(std::move(entry));
   }
   std::sort(listing.entries.begin(), listing.entries.end(),
             [](const TLocalDirEntry& a, const TLocalDirEntry& b) { return a.name < b.name; });
-  std::sort(listing.unconvertible.begin(), listing.unconvertible.end());
   return listing;
 }
 
-bool ForceDirectories(const std::string& sjisPath) {
+bool ForceDirectories(const std::string& localPath) {
   std::string path;
-  if (!ToSystemPath(sjisPath, path)) return false;
+  if (!ToSystemPath(localPath, path)) return false;
   while (path.size() > 1 && path.back() == '/')
     path.pop_back();
   if (path.empty()) {
@@ -190,24 +171,24 @@ bool ForceDirectories(const std::string& sjisPath) {
   return true;
 }
 
-bool CreateDirectory(const std::string& sjisPath) {
+bool CreateDirectory(const std::string& localPath) {
   std::string path;
-  return ToSystemPath(sjisPath, path) && ::mkdir(path.c_str(), 0777) == 0;
+  return ToSystemPath(localPath, path) && ::mkdir(path.c_str(), 0777) == 0;
 }
 
-bool RemoveDirectory(const std::string& sjisPath) {
+bool RemoveDirectory(const std::string& localPath) {
   std::string path;
-  return ToSystemPath(sjisPath, path) && ::rmdir(path.c_str()) == 0;
+  return ToSystemPath(localPath, path) && ::rmdir(path.c_str()) == 0;
 }
 
-bool DeleteFile(const std::string& sjisPath) {
+bool DeleteFile(const std::string& localPath) {
   std::string path;
-  return ToSystemPath(sjisPath, path) && ::unlink(path.c_str()) == 0;
+  return ToSystemPath(localPath, path) && ::unlink(path.c_str()) == 0;
 }
 
-bool RenameFile(const std::string& sjisFrom, const std::string& sjisTo) {
+bool RenameFile(const std::string& localFrom, const std::string& localTo) {
   std::string from, to;
-  if (!ToSystemPath(sjisFrom, from) || !ToSystemPath(sjisTo, to)) return false;
+  if (!ToSystemPath(localFrom, from) || !ToSystemPath(localTo, to)) return false;
   struct stat a, b;
   // Renaming a name onto itself (or onto another link of the same file) is the system's plain
   // rename, which leaves everything as it is.

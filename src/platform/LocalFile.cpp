@@ -137,12 +137,12 @@ int CheckKind(int fd) {
 
 }  // namespace
 
-std::unique_ptr<TLocalFile> TLocalFile::OpenWith(const std::string& sjisPath, int openFlags,
+std::unique_ptr<TLocalFile> TLocalFile::OpenWith(const std::string& localPath, int openFlags,
                                                  bool truncate, std::uint16_t shareFlags,
                                                  int& err) {
   err = 0;
   std::string path;
-  if (!ToSystemPath(sjisPath, path)) {
+  if (!ToSystemPath(localPath, path)) {
     err = errno;
     return nullptr;
   }
@@ -152,7 +152,7 @@ std::unique_ptr<TLocalFile> TLocalFile::OpenWith(const std::string& sjisPath, in
     err = errno;
     return nullptr;
   }
-  std::unique_ptr<TLocalFile> file(new TLocalFile(fd, sjisPath));
+  std::unique_ptr<TLocalFile> file(new TLocalFile(fd, localPath));
   if ((err = CheckKind(fd)) != 0) return nullptr;
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
@@ -171,22 +171,22 @@ std::unique_ptr<TLocalFile> TLocalFile::OpenWith(const std::string& sjisPath, in
   return file;
 }
 
-std::unique_ptr<TLocalFile> TLocalFile::Create(const std::string& sjisPath,
+std::unique_ptr<TLocalFile> TLocalFile::Create(const std::string& localPath,
                                                std::uint16_t shareFlags, int& err) {
-  return OpenWith(sjisPath, O_WRONLY | O_CREAT, true, shareFlags, err);
+  return OpenWith(localPath, O_WRONLY | O_CREAT, true, shareFlags, err);
 }
 
-std::unique_ptr<TLocalFile> TLocalFile::CreateNew(const std::string& sjisPath,
+std::unique_ptr<TLocalFile> TLocalFile::CreateNew(const std::string& localPath,
                                                   std::uint16_t shareFlags, int& err) {
-  return OpenWith(sjisPath, O_WRONLY | O_CREAT | O_EXCL, false, shareFlags, err);
+  return OpenWith(localPath, O_WRONLY | O_CREAT | O_EXCL, false, shareFlags, err);
 }
 
-std::unique_ptr<TLocalFile> TLocalFile::Open(const std::string& sjisPath, TFileAccess access,
+std::unique_ptr<TLocalFile> TLocalFile::Open(const std::string& localPath, TFileAccess access,
                                              std::uint16_t shareFlags, int& err) {
   const int flags = access == TFileAccess::Read    ? O_RDONLY
                     : access == TFileAccess::Write ? O_WRONLY
                                                    : O_RDWR;
-  return OpenWith(sjisPath, flags, false, shareFlags, err);
+  return OpenWith(localPath, flags, false, shareFlags, err);
 }
 
 TLocalFile::~TLocalFile() {

@@ -29,22 +29,22 @@ enum class TFileAccess { Read, Write, ReadWrite };
 // Two opens that race each other may both be refused, never both admitted.
 constexpr int kShareViolation = EWOULDBLOCK;
 
-// An open local file. Paths are Shift_JIS texts, converted to UTF-8 at the system call.
+// An open local file. Paths are the file system's bytes, passed on unchanged.
 // Failures return nullptr / -1 and set err to an errno value (EILSEQ for a path without a
 // UTF-8 form); the object closes its descriptor (and releases its lock) on destruction.
 class TLocalFile {
  public:
   // Creates or truncates the file for writing; a file held by a conflicting share mode is left
   // untouched and the call fails with kShareViolation.
-  static std::unique_ptr<TLocalFile> Create(const std::string& sjisPath, std::uint16_t shareFlags,
+  static std::unique_ptr<TLocalFile> Create(const std::string& localPath, std::uint16_t shareFlags,
                                             int& err);
   // Creates a file that must not exist yet (EEXIST otherwise, a dangling link included), so that
   // two processes picking names never share one.
-  static std::unique_ptr<TLocalFile> CreateNew(const std::string& sjisPath,
+  static std::unique_ptr<TLocalFile> CreateNew(const std::string& localPath,
                                                std::uint16_t shareFlags, int& err);
   // Opens an existing file. Directories (EISDIR), pipes and sockets (EINVAL) are refused, so that
   // no open can block.
-  static std::unique_ptr<TLocalFile> Open(const std::string& sjisPath, TFileAccess access,
+  static std::unique_ptr<TLocalFile> Open(const std::string& localPath, TFileAccess access,
                                           std::uint16_t shareFlags, int& err);
   ~TLocalFile();
   TLocalFile(const TLocalFile&) = delete;
@@ -64,7 +64,7 @@ class TLocalFile {
 
  private:
   TLocalFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  static std::unique_ptr<TLocalFile> OpenWith(const std::string& sjisPath, int openFlags,
+  static std::unique_ptr<TLocalFile> OpenWith(const std::string& localPath, int openFlags,
                                               bool truncate, std::uint16_t shareFlags, int& err);
   int fd_ = -1;
   int lockFd_ = -1;  // separate descriptor holding the share locks when fd_ cannot read

@@ -1,6 +1,6 @@
 #pragma once
 
-// The session's own texts, in Shift_JIS.
+// The session's own texts.
 namespace kaminex::sessiontext {
 
 inline constexpr const char* kInputCaption = "入力";

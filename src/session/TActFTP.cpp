@@ -10,6 +10,7 @@
 #include "session/SessionTexts.h"
 #include "textconv/MbString.h"
 #include "textconv/RemotePath.h"
+#include "textconv/TNameCodec.h"
 
 namespace kaminex {
 namespace {
@@ -123,7 +124,10 @@ void TActFTP::BindFreshEngine() {
   e.OnRequestError = [this, bound](TCustomFtpCli*, std::string& msg) {
     if (!*bound) return;
     EngineCall([&] {
-      if (OnStatusLine) OnStatusLine(this, msg);
+      if (OnStatusLine) {
+        std::string shown = TNameCodec(NameCodeOfIndex(NameCode)).ToDisplay(msg);
+        OnStatusLine(this, shown);
+      }
       ClearAll();
     });
   };
@@ -152,7 +156,9 @@ void TActFTP::BindFreshEngine() {
       ShowStatus("#SocksAuthState" + std::string(sessiontext::kColon) + AuthStateName(state));
   };
   control.OnError = [this, bound](TWSocket*) {
-    if (*bound) ShowStatus("#ControlSocketError " + engine_->LastReply());
+    if (*bound)
+      ShowStatus("#ControlSocketError " +
+                 TNameCodec(NameCodeOfIndex(NameCode)).ToDisplay(engine_->LastReply()));
   };
 }
 
@@ -194,9 +200,13 @@ void TActFTP::ShowStatus(const std::string& text) {
   OnStatusLine(this, line);
 }
 
-// A server reply announcing that the peer closed the connection ends the session.
+// A server reply announcing that the peer closed the connection ends the session. The line
+// carries the server's bytes (replies, names in commands): the log gets them in the local code.
 void TActFTP::StatusLine(std::string& line) {
-  if (OnStatusLine) OnStatusLine(this, line);
+  if (OnStatusLine) {
+    std::string shown = TNameCodec(NameCodeOfIndex(NameCode)).ToDisplay(line);
+    OnStatusLine(this, shown);
+  }
   const std::string lower = LowerAscii(line);
   if (lower.find('<') != std::string::npos && lower.find("peer") != std::string::npos &&
       lower.find("close") != std::string::npos)

@@ -10,6 +10,8 @@
 #include "session/TActFTP.h"
 #include "textconv/LocalPath.h"
 #include "textconv/RemotePath.h"
+#include "textconv/SjisUnicode.h"
+#include "textconv/TNameCodec.h"
 
 namespace kaminex {
 namespace {
@@ -298,7 +300,8 @@ void TActFTP::DirectoryDone(const TActRecPtr& rec, int error) {
 
 void TActFTP::PwdDone(const TActRecPtr& rec, int error) {
   if (error == 0) {
-    const std::string here = RemoteDirOfPwdReply(engine_->LastReply());
+    const std::string here =
+        RemoteDirOfPwdReply(engine_->LastReply(), TextCodeOfNameCode(NameCodeOfIndex(NameCode)));
     RemoteDir = here;
     CurrentDir = here;
     if (rec->Kind == akPwdCheck && !PlanDirectorySteps(rec, here)) return DirectoryDone(rec, 0);
@@ -367,7 +370,7 @@ void TActFTP::ExecuteType(const TActRecPtr& rec) {
 void TActFTP::ExecuteGet(const TActRecPtr& rec) {
   if (!IsSafeLocalName(rec->LocalName)) {
     if (OnLogLine) {
-      std::string line = sessiontext::kBadLocalName + rec->LocalName;
+      std::string line = sessiontext::kBadLocalName + DisplayText(rec->LocalName);
       OnLogLine(this, line);
     }
     return DownloadDone(rec, kNameNotAllowed);

@@ -4,14 +4,16 @@
 #include "session/TActFTP.h"
 #include "textconv/LocalPath.h"
 #include "textconv/RemotePath.h"
+#include "textconv/SjisUnicode.h"
+#include "textconv/TNameCodec.h"
 
 namespace kaminex {
 
 TTransferDecision TAlwaysTransfer::Check(TActFTP& session, TActRec& transfer) {
   TTransferDecision decision;
   if (transfer.Kind == akGet) {
-    decision.Line = std::string(sessiontext::kNoteDownload) + transfer.LocalName +
-                    sessiontext::kArrow + transfer.LocalDir;
+    decision.Line = std::string(sessiontext::kNoteDownload) + DisplayText(transfer.LocalName) +
+                    sessiontext::kArrow + DisplayText(transfer.LocalDir);
     return decision;
   }
   if (transfer.UserFilePath.empty())
@@ -23,8 +25,9 @@ TTransferDecision TAlwaysTransfer::Check(TActFTP& session, TActRec& transfer) {
     const TremoteFileData* entry = FindRemoteEntry(session.Listing, transfer.RemoteName);
     if (entry && entry->Size() != UnknownSize) transfer.RemoteSize = std::string(entry->Size());
   }
-  decision.Line = std::string(sessiontext::kNoteUpload) + transfer.LocalName + sessiontext::kArrow +
-                  transfer.RemoteDir;
+  const TNameCodec names(NameCodeOfIndex(session.NameCode));
+  decision.Line = std::string(sessiontext::kNoteUpload) + DisplayText(transfer.LocalName) +
+                  sessiontext::kArrow + names.ToDisplay(transfer.RemoteDir);
   return decision;
 }
 

@@ -1,18 +1,11 @@
 #include "textconv/LocalPath.h"
 
-#include "textconv/MbString.h"
-
 namespace kaminex {
+
 std::string TrimTrailingBackslashes(std::string_view p) {
-  // Walk by characters: 表 is 95 5C and its second byte, a backslash, must stay.
-  std::size_t keep = 0;
-  for (std::size_t i = 0; i < p.size();) {
-    const std::size_t size =
-        IsLeadByte(static_cast<unsigned char>(p[i])) && i + 1 < p.size() ? 2 : 1;
-    if (size == 2 || p[i] != '\\') keep = i + size;
-    i += size;
-  }
-  return std::string(p.substr(0, keep));
+  while (!p.empty() && p.back() == '\\')
+    p.remove_suffix(1);
+  return std::string(p);
 }
 
 std::string TrimTrailingSlashes(std::string_view p) {
@@ -23,12 +16,8 @@ std::string TrimTrailingSlashes(std::string_view p) {
 
 std::string BackslashToSlash(std::string_view p) {
   std::string out(p);
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    if (IsLeadByte(static_cast<unsigned char>(out[i])))
-      ++i;
-    else if (out[i] == '\\')
-      out[i] = '/';
-  }
+  for (char& c : out)
+    if (c == '\\') c = '/';
   return out;
 }
 

@@ -5,8 +5,9 @@
 
 namespace kaminex {
 
-// Local path texts (Shift_JIS). On Linux the separator is "/"; the backslash routines remain
-// for texts written in the Windows form (INI values, user input).
+// Local paths are the file system's bytes, UTF-8 where they are valid. No byte of a UTF-8
+// character is ASCII, so "\", "/" and "." are found byte by byte, in invalid bytes too. The
+// separator is "/"; the backslash routines serve texts written in the Windows form.
 std::string TrimTrailingBackslashes(std::string_view p);
 std::string TrimTrailingSlashes(std::string_view p);  // keeps a lone "/"
 std::string BackslashToSlash(std::string_view p);

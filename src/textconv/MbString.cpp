@@ -2,31 +2,28 @@
 
 #include <vector>
 
+#include "textconv/SjisUnicode.h"
+
 namespace kaminex {
 namespace {
 
-// Bytes taken by the character that starts at i.
-std::size_t CharSize(std::string_view s, std::size_t i) {
-  return IsLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
-}
-
 // Byte offset of every character, plus s.size() as the end mark.
-std::vector<std::size_t> CharStarts(std::string_view s) {
+std::vector<std::size_t> CharStarts(std::string_view s, TTextCode code) {
   std::vector<std::size_t> starts;
   starts.reserve(s.size() + 1);
-  for (std::size_t i = 0; i < s.size(); i += CharSize(s, i))
+  for (std::size_t i = 0; i < s.size(); i += MbCharSize(s, i, code))
     starts.push_back(i);
   starts.push_back(s.size());
   return starts;
 }
 
 // Byte offsets of every occurrence of t that begins and ends on a character boundary of s,
-// so that a two-byte character is never matched by half of it.
-std::vector<std::size_t> CharMatches(std::string_view s, std::string_view t) {
+// so that a multi-byte character is never matched by a part of it.
+std::vector<std::size_t> CharMatches(std::string_view s, std::string_view t, TTextCode code) {
   std::vector<std::size_t> hits;
   if (t.empty() || t.size() > s.size()) return hits;
   std::vector<bool> boundary(s.size() + 1, false);
-  for (std::size_t i = 0; i < s.size(); i += CharSize(s, i))
+  for (std::size_t i = 0; i < s.size(); i += MbCharSize(s, i, code))
     boundary[i] = true;
   boundary[s.size()] = true;
   for (std::size_t i = 0; i + t.size() <= s.size(); ++i)
@@ -34,72 +31,106 @@ std::vector<std::size_t> CharMatches(std::string_view s, std::string_view t) {
   return hits;
 }
 
-int CharIndexOfByte(std::string_view s, std::size_t offset) {
+int CharIndexOfByte(std::string_view s, std::size_t offset, TTextCode code) {
   int index = 1;
-  for (std::size_t i = 0; i < offset; i += CharSize(s, i))
+  for (std::size_t i = 0; i < offset; i += MbCharSize(s, i, code))
     ++index;
   return index;
 }
 
 template <typename Fold>
-std::string FoldSingleBytes(std::string_view s, Fold fold) {
+std::string FoldSingleBytes(std::string_view s, TTextCode code, Fold fold) {
   std::string out(s);
-  for (std::size_t i = 0; i < out.size(); i += CharSize(out, i))
-    out[i] = fold(static_cast<unsigned char>(out[i]));
+  for (std::size_t i = 0; i < out.size();) {
+    const std::size_t size = MbCharSize(out, i, code);
+    if (size == 1) out[i] = fold(static_cast<unsigned char>(out[i]));
+    i += size;
+  }
   return out;
 }
 
 }  // namespace
 
-std::string LowerAscii(std::string_view s) {
-  return FoldSingleBytes(s, [](unsigned char c) {
+TTextCode TextCodeOfNameCode(TNameCode code) {
+  switch (code) {
+    case TNameCode::None:
+    case TNameCode::Samba:
+      return TTextCode::Sjis;
+    case TNameCode::Euc:
+    case TNameCode::Jis:
+    case TNameCode::Utf8:
+      return TTextCode::Utf8;
+  }
+  return TTextCode::Sjis;
+}
+
+std::size_t MbCharSize(std::string_view s, std::size_t i, TTextCode code) {
+  if (code == TTextCode::Sjis)
+    return IsLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
+  const std::size_t size = Utf8CharLength(s.substr(i));
+  return size == 0 ? 1 : size;
+}
+
+std::string_view MbFitBytes(std::string_view s, std::size_t maxBytes, TTextCode code) {
+  if (s.size() <= maxBytes) return s;
+  std::size_t end = 0;
+  while (end < maxBytes) {
+    const std::size_t size = MbCharSize(s, end, code);
+    if (end + size > maxBytes) break;
+    end += size;
+  }
+  return s.substr(0, end);
+}
+
+std::string LowerAscii(std::string_view s, TTextCode code) {
+  return FoldSingleBytes(s, code, [](unsigned char c) {
     return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
   });
 }
 
-std::string UpperAscii(std::string_view s) {
-  return FoldSingleBytes(s, [](unsigned char c) {
+std::string UpperAscii(std::string_view s, TTextCode code) {
+  return FoldSingleBytes(s, code, [](unsigned char c) {
     return static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
   });
 }
 
-int MbLength(std::string_view s) {
-  return static_cast<int>(CharStarts(s).size()) - 1;
+int MbLength(std::string_view s, TTextCode code) {
+  return static_cast<int>(CharStarts(s, code).size()) - 1;
 }
 
-std::string MbCopy(std::string_view s, int start, int count) {
+std::string MbCopy(std::string_view s, int start, int count, TTextCode code) {
   if (count <= 0) return "";
   if (start < 1) start = 1;
-  const std::vector<std::size_t> starts = CharStarts(s);
+  const std::vector<std::size_t> starts = CharStarts(s, code);
   const int length = static_cast<int>(starts.size()) - 1;
   if (start > length) return "";
   const int last = count > length - start + 1 ? length + 1 : start + count;
   return std::string(s.substr(starts[start - 1], starts[last - 1] - starts[start - 1]));
 }
 
-std::string MbLeft(std::string_view s, int n) {
-  if (n <= 0 || MbLength(s) < n) return "";
-  return MbCopy(s, 1, n);
+std::string MbLeft(std::string_view s, int n, TTextCode code) {
+  if (n <= 0 || MbLength(s, code) < n) return "";
+  return MbCopy(s, 1, n, code);
 }
 
-std::string MbRight(std::string_view s, int n) {
-  const int length = MbLength(s);
+std::string MbRight(std::string_view s, int n, TTextCode code) {
+  const int length = MbLength(s, code);
   if (n <= 0 || length < n) return "";
-  return MbCopy(s, length - n + 1, n);
+  return MbCopy(s, length - n + 1, n, code);
 }
 
-int MbPos(std::string_view s, std::string_view t) {
-  const std::vector<std::size_t> hits = CharMatches(s, t);
-  return hits.empty() ? 0 : CharIndexOfByte(s, hits.front());
+int MbPos(std::string_view s, std::string_view t, TTextCode code) {
+  const std::vector<std::size_t> hits = CharMatches(s, t, code);
+  return hits.empty() ? 0 : CharIndexOfByte(s, hits.front(), code);
 }
 
-int MbLastPos(std::string_view s, std::string_view t) {
-  const std::vector<std::size_t> hits = CharMatches(s, t);
-  return hits.empty() ? 0 : CharIndexOfByte(s, hits.back());
+int MbLastPos(std::string_view s, std::string_view t, TTextCode code) {
+  const std::vector<std::size_t> hits = CharMatches(s, t, code);
+  return hits.empty() ? 0 : CharIndexOfByte(s, hits.back(), code);
 }
 
-std::string MbReplace(std::string& s, int at, int count, std::string_view t) {
-  const std::vector<std::size_t> starts = CharStarts(s);
+std::string MbReplace(std::string& s, int at, int count, std::string_view t, TTextCode code) {
+  const std::vector<std::size_t> starts = CharStarts(s, code);
   const int length = static_cast<int>(starts.size()) - 1;
   if (at <= 0 || at > length + 1) return "";
   if (count < 0) count = 0;
@@ -108,17 +139,17 @@ std::string MbReplace(std::string& s, int at, int count, std::string_view t) {
   return s;
 }
 
-std::string MbDelete(std::string& s, int at, int count) {
-  return MbReplace(s, at, count, "");
+std::string MbDelete(std::string& s, int at, int count, TTextCode code) {
+  return MbReplace(s, at, count, "", code);
 }
 
-std::string MbInsert(std::string& s, int at, std::string_view t) {
-  return MbReplace(s, at, 0, t);
+std::string MbInsert(std::string& s, int at, std::string_view t, TTextCode code) {
+  return MbReplace(s, at, 0, t, code);
 }
 
-std::string MbCutToken(std::string& s, std::string_view delim) {
+std::string MbCutToken(std::string& s, std::string_view delim, TTextCode code) {
   if (delim.empty()) return s;
-  const std::vector<std::size_t> hits = CharMatches(s, delim);
+  const std::vector<std::size_t> hits = CharMatches(s, delim, code);
   if (hits.empty()) {
     std::string all;
     all.swap(s);
@@ -143,7 +174,6 @@ std::string CutToken(std::string& s, std::string_view delim) {
 }
 
 std::string CutFirstWord(std::string& s) {
-  // A blank is never the second byte of a Shift_JIS character, so bytes are safe here.
   const std::size_t begin = s.find_first_not_of(' ');
   if (begin == std::string::npos) {
     s.clear();

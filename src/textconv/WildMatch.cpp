@@ -1,37 +1,49 @@
 #include "textconv/WildMatch.h"
 
-#include "textconv/MbString.h"
-
 namespace kaminex {
 namespace {
 
-// Marks the second byte of every two-byte character: such a byte is neither folded nor a
-// place where a "*" may stop, so "*a" does not match the second half of ア (83 41).
-std::vector<bool> TrailBytes(std::string_view s) {
-  std::vector<bool> trail(s.size(), false);
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (IsLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) trail[++i] = true;
+// The characters of a text, each as the bytes it takes.
+std::vector<std::string_view> Characters(std::string_view s, TTextCode code) {
+  std::vector<std::string_view> chars;
+  chars.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t size = MbCharSize(s, i, code);
+    chars.push_back(s.substr(i, size));
+    i += size;
   }
-  return trail;
+  return chars;
+}
+
+bool Is(std::string_view ch, char c) {
+  return ch.size() == 1 && ch[0] == c;
 }
 
 char FoldAscii(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
 }
 
-bool SameByte(char a, bool aTrail, char b, bool bTrail) {
-  if (a == b) return true;
-  return !aTrail && !bTrail && FoldAscii(a) == FoldAscii(b);
+// Letters without regard to case; a multi-byte character only equals the same bytes.
+bool SameChar(std::string_view a, std::string_view b) {
+  if (a.size() != 1 || b.size() != 1) return a == b;
+  return FoldAscii(a[0]) == FoldAscii(b[0]);
 }
 
 // "**" and "*?" lose their second character, repeatedly.
-std::string CollapseStars(std::string_view pattern) {
-  std::string out;
+std::vector<std::string_view> CollapseStars(std::vector<std::string_view> pattern) {
+  std::vector<std::string_view> out;
   out.reserve(pattern.size());
-  for (char c : pattern) {
-    if (!out.empty() && out.back() == '*' && (c == '*' || c == '?')) continue;
-    out.push_back(c);
+  for (std::string_view ch : pattern) {
+    if (!out.empty() && Is(out.back(), '*') && (Is(ch, '*') || Is(ch, '?'))) continue;
+    out.push_back(ch);
   }
+  return out;
+}
+
+std::string Joined(const std::vector<std::string_view>& chars) {
+  std::string out;
+  for (std::string_view ch : chars)
+    out += ch;
   return out;
 }
 
@@ -41,19 +53,18 @@ bool NoDotOrOnlyDotLast(std::string_view name) {
 }
 
 // What may be left of the pattern when the name has run out.
-bool RestFitsEmptyName(std::string_view pattern, std::size_t j) {
-  if (pattern.size() - j == 1 && pattern[j] == '*') return true;
+bool RestFitsEmptyName(const std::vector<std::string_view>& pattern, std::size_t j) {
+  if (pattern.size() - j == 1 && Is(pattern[j], '*')) return true;
   for (; j < pattern.size(); ++j)
-    if (pattern[j] != '?') return false;
+    if (!Is(pattern[j], '?')) return false;
   return true;
 }
 
 // Matching from the left with backtracking to the latest "*" only: a later "*" can take up
 // whatever an earlier one would have, so the work stays within name size times pattern size
-// however many stars there are. The whole name and pattern are used, of any length.
-bool MatchCollapsed(std::string_view name, std::string_view pattern) {
-  const std::vector<bool> nameTrail = TrailBytes(name);
-  const std::vector<bool> patternTrail = TrailBytes(pattern);
+// however many stars there are.
+bool MatchCollapsed(const std::vector<std::string_view>& name,
+                    const std::vector<std::string_view>& pattern) {
   const std::size_t n = name.size();
   const std::size_t m = pattern.size();
 
@@ -63,11 +74,11 @@ bool MatchCollapsed(std::string_view name, std::string_view pattern) {
   std::size_t i = 0;
   std::size_t j = 0;
 
-  // The next place from `from` where the byte after the latest "*" starts a character.
+  // The next place from `from` where the name has the character after the latest "*".
   auto resumeStar = [&](std::size_t from) {
-    const char c = pattern[starAt + 1];
+    const std::string_view c = pattern[starAt + 1];
     for (std::size_t p = from; p < n; ++p) {
-      if (!nameTrail[p] && SameByte(name[p], false, c, false)) {
+      if (SameChar(name[p], c)) {
         i = p;
         j = starAt + 1;
         nextFrom = p + 1;
@@ -78,7 +89,7 @@ bool MatchCollapsed(std::string_view name, std::string_view pattern) {
   };
 
   for (;;) {
-    if (j < m && pattern[j] == '*') {
+    if (j < m && Is(pattern[j], '*')) {
       if (j + 1 == m) return true;
       haveStar = true;
       starAt = j;
@@ -91,7 +102,7 @@ bool MatchCollapsed(std::string_view name, std::string_view pattern) {
       failed = true;
     } else if (j == m) {
       failed = true;
-    } else if (pattern[j] == '?' || SameByte(name[i], nameTrail[i], pattern[j], patternTrail[j])) {
+    } else if (Is(pattern[j], '?') || SameChar(name[i], pattern[j])) {
       ++i;
       ++j;
       failed = false;
@@ -104,28 +115,29 @@ bool MatchCollapsed(std::string_view name, std::string_view pattern) {
 
 }  // namespace
 
-bool WildMatch(std::string_view name, std::string_view pattern) {
-  const std::string p = CollapseStars(pattern);
-  if (p == "*" || p == "*.*" || p == "????????.???") return true;
-  if (p == "*.") return NoDotOrOnlyDotLast(name);
-  return MatchCollapsed(name, p);
+bool WildMatch(std::string_view name, std::string_view pattern, TTextCode code) {
+  const std::vector<std::string_view> p = CollapseStars(Characters(pattern, code));
+  const std::string collapsed = Joined(p);
+  if (collapsed == "*" || collapsed == "*.*" || collapsed == "????????.???") return true;
+  if (collapsed == "*.") return NoDotOrOnlyDotLast(name);
+  return MatchCollapsed(Characters(name, code), p);
 }
 
-bool MatchAny(const std::vector<std::string>& patterns, std::string_view name) {
-  return MatchIndex(patterns, name).has_value();
+bool MatchAny(const std::vector<std::string>& patterns, std::string_view name, TTextCode code) {
+  return MatchIndex(patterns, name, code).has_value();
 }
 
 std::optional<std::size_t> MatchIndex(const std::vector<std::string>& patterns,
-                                      std::string_view name) {
+                                      std::string_view name, TTextCode code) {
   for (std::size_t k = 0; k < patterns.size(); ++k)
-    if (WildMatch(name, patterns[k])) return k;
+    if (WildMatch(name, patterns[k], code)) return k;
   return std::nullopt;
 }
 
-int IndexOfNoCase(const std::vector<std::string>& list, std::string_view s) {
-  const std::string key = LowerAscii(s);
+int IndexOfNoCase(const std::vector<std::string>& list, std::string_view s, TTextCode code) {
+  const std::string key = LowerAscii(s, code);
   for (std::size_t k = 0; k < list.size(); ++k)
-    if (LowerAscii(list[k]) == key) return static_cast<int>(k);
+    if (LowerAscii(list[k], code) == key) return static_cast<int>(k);
   return -1;
 }
 

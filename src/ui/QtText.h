@@ -5,9 +5,10 @@
 
 namespace kaminex::ui {
 
-// The screen edge: the program's Shift_JIS texts become QStrings here and nowhere else.
-QString SjisToQString(const std::string& sjis);
-// nullopt-like: ok is false when the text has no Shift_JIS form.
-std::string QStringToSjis(const QString& text, bool* ok = nullptr);
+// The screen edge. Program texts are UTF-8; local names are the file system's bytes, whose
+// invalid bytes show as "\xNN" (the bytes themselves stay with the model, never with the widget).
+QString ToQString(const std::string& text);
+// What the user typed, as the program's UTF-8.
+std::string FromQString(const QString& text);
 
 }  // namespace kaminex::ui

@@ -38,7 +38,7 @@ std::string VersionBanner() {
 
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("frmMain"));
-  setWindowTitle(SjisToQString("未接続 - Kaminex"));
+  setWindowTitle(ToQString("未接続 - Kaminex"));
 
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
@@ -89,7 +89,7 @@ void TfrmMain::AppendLine(QTextEdit* view, const TLogLine& line) {
   if (!view->document()->isEmpty()) cursor.insertBlock();
   QTextCharFormat format;
   format.setForeground(FromColorRef(line.Color));
-  cursor.insertText(SjisToQString(line.Text), format);
+  cursor.insertText(ToQString(line.Text), format);
   view->setTextCursor(cursor);
   view->ensureCursorVisible();
 }

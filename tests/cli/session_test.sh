@@ -94,7 +94,7 @@ has "$scratch/err" "550" "missing file"
 run 1 ls "ftp://$user:wrong@127.0.0.1:$port/"
 grep -qE "(530|Login)" "$scratch/err" && pass || fail "wrong password: $(cat "$scratch/err")"
 run 2 get "http://127.0.0.1/x" "$scratch/x"
-run 2 get --name-code utf8 "$base/x" "$scratch/x"
+run 2 get --name-code bogus "$base/x" "$scratch/x"
 
 # A remote name that would leave the target folder is refused; nothing is written outside.
 mkdir -p "$scratch/in"
@@ -107,6 +107,39 @@ run 0 put --name-code euc "$scratch/text.txt" "$base/$work/日本.txt"
 [ -f "$root/$work/$(printf '\xc6\xfc\xcb\xdc').txt" ] && pass || fail "EUC-JP name on the disk"
 run 0 ls --name-code euc "$base/$work/"
 has "$scratch/out" "日本.txt" "EUC-JP name listed"
+
+# Local names as users have them, and a legacy name in Shift_JIS bytes ("表示"), to a UTF-8
+# server and back: every byte kept both ways.
+names=("東京〜大阪.txt" "a−b.txt" "café.txt" "표.txt" "😀.bin" "ソ表能.txt" "$(printf '\x95\x5c\x8e\xa6').txt")
+mkdir -p "$scratch/names" "$scratch/names-back"
+for n in "${names[@]}"; do printf '%s\n' "$n" >"$scratch/names/$n"; done
+run 0 mkdir "$base/$work/u"
+for n in "${names[@]}"; do
+  run 0 put --name-code utf8 "$scratch/names/$n" "$base/$work/u/"
+  same "$scratch/names/$n" "$root/$work/u/$n" "utf8 server: $n on the disk"
+  run 0 get --name-code utf8 "$base/$work/u/$n" "$scratch/names-back/"
+  same "$scratch/names/$n" "$scratch/names-back/$n" "utf8 server: $n back"
+done
+# To a Shift_JIS server: 〜 (U+301C, as Linux input methods type it) arrives as 81 60, the emoji
+# is refused with a message naming it, the others go on.
+run 0 mkdir "$base/$work/s"
+run 0 put "$scratch/names/東京〜大阪.txt" "$base/$work/s/"
+[ -f "$root/$work/s/$(printf '\x93\x8c\x8b\x9e\x81\x60\x91\xe5\x8d\xe3').txt" ] && pass ||
+  fail "〜 did not arrive as Shift_JIS 81 60: $(ls "$root/$work/s" | od -c | head -3)"
+run 1 put "$scratch/names/😀.bin" "$base/$work/s/"
+has "$scratch/err" "「😀」" "emoji refused for a Shift_JIS server"
+run 0 put "$scratch/names/ソ表能.txt" "$base/$work/s/"
+[ -f "$root/$work/s/$(printf '\x83\x5c\x95\x5c\x94\x5c').txt" ] && pass || fail "ソ表能 in Shift_JIS"
+# Downloads of Shift_JIS and EUC-JP server names become UTF-8 local names.
+mkdir -p "$scratch/dl"
+run 0 get "$base/$work/s/$(printf '\xe3\x82\xbd')表能.txt" "$scratch/dl/"
+[ -f "$scratch/dl/ソ表能.txt" ] && pass || fail "Shift_JIS name downloaded: $(ls "$scratch/dl")"
+run 0 get --name-code euc "$base/$work/日本.txt" "$scratch/dl/"
+[ -f "$scratch/dl/日本.txt" ] && pass || fail "EUC-JP name downloaded: $(ls "$scratch/dl")"
+# A server name that is no valid Shift_JIS shows escaped and still downloads byte for byte.
+printf 'raw\n' >"$root/$work/s/$(printf 'bad\x85\x40')"
+run 0 ls "$base/$work/s/"
+has "$scratch/out" 'bad\x85@' "invalid server name shown escaped"
 
 # Through SOCKS 5 (and with authentication), which also forces passive mode.
 run 0 ls -v --active --firewall-type 10 --firewall-host 127.0.0.1 \

@@ -209,6 +209,7 @@ const JapaneseCode kJapaneseCodes[] = {
     {"EUC-JP", "\xB7\xEE", "\xC7\xAF", "\xC6\xFC", "\xBB\xFE", "\xCA\xAC", "\xCC\xBE\xC1\xB0"},
     {"JIS", "\x1B$B7n\x1B(B", "\x1B$BG/\x1B(B", "\x1B$BF|\x1B(B", "\x1B$B;~\x1B(B",
      "\x1B$BJ,\x1B(B", "\x1B$BL>A0\x1B(B"},
+    {"UTF-8", "月", "年", "日", "時", "分", "名前"},
 };
 
 TEST(ListingParser, JapaneseDateWordsInEveryCode) {
@@ -295,7 +296,9 @@ TEST(ListingParser, HeaderLineOnlyFirst) {
       {"\xC1\xED 12", true},          // 総 in EUC-JP
       {"\x1B$B9g7W\x1B(B 12", true},  // 合計 in JIS
       {"\x1B$BAm\x1B(B 12", true},    // 総 in JIS
-      {"\x8D\x87 12", false},         // 合 alone
+      {"合計 12", true},
+      {"総数 12", true},
+      {"\x8D\x87 12", false},  // 合 alone
   };
   for (const auto& c : cases) {
     const std::string listing = c.first + "\r\nb\r\n";

@@ -16,14 +16,22 @@ elif ! cmp -s "$work/out" "$data/vsftpd_list.expected.tsv"; then
   fail "vsftpd listing: table differs"; diff <(cat -A "$work/out") <(cat -A "$data/vsftpd_list.expected.tsv")
 fi
 
-# The EUC-JP name 日本語.txt: raw bytes without a name code, Shift_JIS with --name-code euc.
-euc=$(printf '\xc6\xfc\xcb\xdc\xb8\xec.txt')
-sjis=$(printf '\x93\xfa\x96\x7b\x8c\xea.txt')
+# The EUC-JP name 日本語.txt: UTF-8 with --name-code euc; read as Shift_JIS (none) its bytes
+# make no valid name, so the unreadable bytes show escaped rather than garbled.
 "$cli" parse-listing --name-code none "$data/vsftpd_list.txt" | cut -f2 >"$work/raw"
 "$cli" parse-listing --name-code euc "$data/vsftpd_list.txt" | cut -f2 >"$work/disp"
-[ "$(tail -n 1 "$work/raw")" = "$euc" ] || fail "name code none changed the name"
-[ "$(tail -n 1 "$work/disp")" = "$sjis" ] || fail "name code euc did not give the Shift_JIS name"
+[ "$(tail -n 1 "$work/disp")" = "日本語.txt" ] || fail "name code euc did not give the UTF-8 name"
 [ "$(head -n 1 "$work/disp")" = "a.txt" ] || fail "name code euc changed an ASCII name"
+grep -q '\\x' "$work/raw" || fail "name code none: EUC bytes were not shown escaped"
+iconv -f UTF-8 -t UTF-8 "$work/raw" >/dev/null || fail "name code none printed bytes that are not UTF-8"
+
+# Shift_JIS, UTF-8 and a hostile name (escape sequence, tab) in one listing of a UTF-8 server.
+printf -- '-rw-r--r-- 1 u g 1 Jan 01 2024 \x93\xfa.txt\r\n-rw-r--r-- 1 u g 1 Jan 01 2024 日本.txt\r\n-rw-r--r-- 1 u g 1 Jan 01 2024 a\x1b[2J\tb\r\n' >"$work/mixed"
+"$cli" parse-listing --name-code utf8 "$work/mixed" | cut -f2 >"$work/names"
+printf '%s\n' '\x93\xFA.txt' '日本.txt' 'a\x1B[2J\x09b' | cmp -s - "$work/names" ||
+  fail "mixed listing: $(cat -A "$work/names")"
+"$cli" parse-listing --name-code none "$work/mixed" | cut -f2 | head -n 1 | grep -qx '日.txt' ||
+  fail "name code none did not give the UTF-8 name of a Shift_JIS name"
 
 # An empty listing prints nothing and succeeds.
 : >"$work/empty"

@@ -17,10 +17,17 @@
 namespace kaminex {
 namespace {
 
-// "ソフト表示" in Shift_JIS: ソ (83 5C) and 表 (95 5C) end in the byte of "\", which a
-// byte-wise path routine would take for a separator.
-const std::string kSjisName = "\x83\x5C\x83\x74\x83\x67\x95\x5C\x8E\xA6";
-const std::string kUtf8Name = "\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88\xE8\xA1\xA8\xE7\xA4\xBA";
+// Names as users have them: typed variants (U+301C, U+2212), characters outside Shift_JIS,
+// and a legacy name in Shift_JIS bytes ("ソフト表示": ソ and 表 end in the byte of "\").
+const std::vector<std::string> kLocalNames = {
+    "東京〜大阪.txt",
+    "a−b.txt",
+    "café.txt",
+    "표.txt",
+    "😀.bin",
+    "ソ表能.txt",
+    "\x83\x5C\x83\x74\x83\x67\x95\x5C\x8E\xA6",
+};
 
 class FileSystemTest : public ::testing::Test {
  protected:
@@ -31,10 +38,7 @@ class FileSystemTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  // Paths below the test folder: the system form and the program's Shift_JIS form (the folder
-  // itself is ASCII, so both share it).
-  std::string Sys(const std::string& utf8) const { return dir_ + "/" + utf8; }
-  std::string Sjis(const std::string& sjis) const { return dir_ + "/" + sjis; }
+  std::string Sys(const std::string& name) const { return dir_ + "/" + name; }
 
   void WriteSys(const std::string& utf8, const std::string& content) const {
     std::ofstream(Sys(utf8), std::ios::binary) << content;
@@ -49,66 +53,52 @@ class FileSystemTest : public ::testing::Test {
   std::string dir_;
 };
 
-TEST_F(FileSystemTest, ShiftJisNamesBecomeUtf8NamesOnDiskAndListBackUnchanged) {
-  ASSERT_TRUE(ForceDirectories(Sjis(kSjisName + "/" + kSjisName)));
-  int err = 0;
-  auto file = TLocalFile::Create(Sjis(kSjisName + "/" + kSjisName + ".txt"), 0x40, err);
-  ASSERT_TRUE(file) << err;
-  ASSERT_EQ(file->Write("abc", 3), 3);
-  file.reset();
-
-  EXPECT_EQ(NamesOnDisk(), std::set<std::string>{kUtf8Name});
-  std::set<std::string> inner;
-  for (const auto& e : std::filesystem::directory_iterator(Sys(kUtf8Name)))
-    inner.insert(e.path().filename().string());
-  EXPECT_EQ(inner, (std::set<std::string>{kUtf8Name, kUtf8Name + ".txt"}));
-
-  const TLocalDirListing listing = ListDirectory(Sjis(kSjisName));
-  ASSERT_EQ(listing.error, 0);
-  EXPECT_TRUE(listing.unconvertible.empty());
-  ASSERT_EQ(listing.entries.size(), 2u);
-  EXPECT_EQ(listing.entries[0].name, kSjisName);
-  EXPECT_TRUE(listing.entries[0].isDirectory);
-  EXPECT_EQ(listing.entries[1].name, kSjisName + ".txt");
-  EXPECT_EQ(listing.entries[1].size, 3);
-  EXPECT_TRUE(FileExists(Sjis(kSjisName + "/" + kSjisName + ".txt")));
-  EXPECT_TRUE(DirectoryExists(Sjis(kSjisName + "/" + kSjisName)));
-}
-
-TEST_F(FileSystemTest, NamesWithoutAShiftJisFormAreReportedNotListedAndLeftAlone) {
-  const std::vector<std::string> foreign = {
-      "\xF0\x9F\x98\x80.txt",  // emoji: no CP932 form at all
-      "\xE3\x80\x9C.txt",      // U+301C wave dash: converts to 81 60, which comes back as U+FF5E
-      "\xFF\xFE.bin",          // not UTF-8
-  };
-  for (const auto& name : foreign)
-    WriteSys(name, "keep");
-  WriteSys("plain.txt", "x");
+// Every name reaches the disk as the very bytes given, lists back the same and works with
+// every call: no conversion stands between the program and the file system.
+TEST_F(FileSystemTest, NamesAreTheFileSystemsBytesBothWays) {
+  std::set<std::string> expected;
+  for (const auto& name : kLocalNames) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(ForceDirectories(Sys(name + ".d/" + name)));
+    int err = 0;
+    auto file = TLocalFile::Create(Sys(name), 0x40, err);
+    ASSERT_TRUE(file) << err;
+    ASSERT_EQ(file->Write("abc", 3), 3);
+    file.reset();
+    EXPECT_TRUE(FileExists(Sys(name)));
+    EXPECT_EQ(FileSizeOf(Sys(name)), 3);
+    EXPECT_TRUE(DirectoryExists(Sys(name + ".d/" + name)));
+    expected.insert(name);
+    expected.insert(name + ".d");
+  }
+  EXPECT_EQ(NamesOnDisk(), expected);
 
   const TLocalDirListing listing = ListDirectory(dir_);
   ASSERT_EQ(listing.error, 0);
-  ASSERT_EQ(listing.entries.size(), 1u);
-  EXPECT_EQ(listing.entries[0].name, "plain.txt");
-  std::vector<std::string> expected = foreign;
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(listing.unconvertible, expected);
-  for (const auto& name : foreign)
-    EXPECT_TRUE(std::filesystem::exists(Sys(name)));
+  std::set<std::string> listed;
+  for (const auto& e : listing.entries)
+    listed.insert(e.name);
+  EXPECT_EQ(listed, expected);
+  EXPECT_TRUE(std::is_sorted(listing.entries.begin(), listing.entries.end(),
+                             [](const auto& a, const auto& b) { return a.name < b.name; }));
+
+  for (const auto& name : kLocalNames) {
+    ASSERT_TRUE(RenameFile(Sys(name), Sys(name + ".old")));
+    EXPECT_TRUE(DeleteFile(Sys(name + ".old")));
+    EXPECT_TRUE(RemoveDirectory(Sys(name + ".d/" + name)));
+  }
 }
 
-// A path that is no valid Shift_JIS (or would be cut short at a NUL byte) must not reach the
-// system at all: nothing is created, deleted, renamed or overwritten.
-TEST_F(FileSystemTest, InvalidShiftJisPathsFailWithoutTouchingAnything) {
+// A path that would be cut short at a NUL byte must not reach the system at all: nothing is
+// created, deleted, renamed or overwritten.
+TEST_F(FileSystemTest, PathsWithANulByteFailWithoutTouchingAnything) {
   WriteSys("victim", "data");
   const struct {
     std::string path;
     int err;
   } cases[] = {
-      {Sjis("victim\x81"), EILSEQ},                 // lead byte at the end
-      {Sjis("\x85\x40"), EILSEQ},                   // unassigned double-byte code
-      {Sjis("\xA0x"), EILSEQ},                      // byte with no meaning in CP932
-      {Sjis("\x81\x20"), EILSEQ},                   // lead byte followed by a blank
-      {Sjis(std::string("victim\0x", 8)), EINVAL},  // the system would see "victim"
+      {Sys(std::string("victim\0x", 8)), EINVAL},  // the system would see "victim"
+      {Sys(std::string("\0", 1)), EINVAL},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -126,8 +116,8 @@ TEST_F(FileSystemTest, InvalidShiftJisPathsFailWithoutTouchingAnything) {
     EXPECT_FALSE(DeleteFile(c.path));
     EXPECT_EQ(errno, c.err);
     EXPECT_FALSE(RemoveDirectory(c.path));
-    EXPECT_FALSE(RenameFile(Sjis("victim"), c.path));
-    EXPECT_FALSE(RenameFile(c.path, Sjis("victim")));
+    EXPECT_FALSE(RenameFile(Sys("victim"), c.path));
+    EXPECT_FALSE(RenameFile(c.path, Sys("victim")));
     int err = 0;
     EXPECT_FALSE(TLocalFile::Create(c.path, 0x40, err));
     EXPECT_EQ(err, c.err);
@@ -143,7 +133,7 @@ TEST_F(FileSystemTest, InvalidShiftJisPathsFailWithoutTouchingAnything) {
 
 TEST_F(FileSystemTest, ModificationTimeRoundTripsAndLeavesAccessTime) {
   WriteSys("f", "x");
-  ASSERT_TRUE(CreateDirectory(Sjis("d")));
+  ASSERT_TRUE(CreateDirectory(Sys("d")));
   struct timespec atimeOnly[2] = {{1000000000, 0}, {0, UTIME_OMIT}};
   ASSERT_EQ(::utimensat(AT_FDCWD, Sys("f").c_str(), atimeOnly, 0), 0);
 
@@ -151,8 +141,8 @@ TEST_F(FileSystemTest, ModificationTimeRoundTripsAndLeavesAccessTime) {
   ASSERT_TRUE(TryEncodeDateTime(2001, 2, 3, 4, 5, 6, when));
   for (const std::string name : {"f", "d"}) {
     SCOPED_TRACE(name);
-    ASSERT_TRUE(SetFileModTime(Sjis(name), when));
-    const auto back = GetFileModTime(Sjis(name));
+    ASSERT_TRUE(SetFileModTime(Sys(name), when));
+    const auto back = GetFileModTime(Sys(name));
     ASSERT_TRUE(back);
     EXPECT_DOUBLE_EQ(*back, when);
     struct stat st;
@@ -162,21 +152,21 @@ TEST_F(FileSystemTest, ModificationTimeRoundTripsAndLeavesAccessTime) {
   struct stat st;
   ASSERT_EQ(::stat(Sys("f").c_str(), &st), 0);
   EXPECT_EQ(st.st_atim.tv_sec, 1000000000);
-  EXPECT_FALSE(SetFileModTime(Sjis("missing"), when));
-  EXPECT_FALSE(GetFileModTime(Sjis("missing")));
+  EXPECT_FALSE(SetFileModTime(Sys("missing"), when));
+  EXPECT_FALSE(GetFileModTime(Sys("missing")));
 }
 
 TEST_F(FileSystemTest, ForceDirectoriesCreatesEveryLevelAndStopsAtAFile) {
-  EXPECT_TRUE(ForceDirectories(Sjis("a/b/c/d/")));
-  EXPECT_TRUE(DirectoryExists(Sjis("a/b/c/d")));
-  EXPECT_TRUE(ForceDirectories(Sjis("a/b")));  // existing levels are fine
+  EXPECT_TRUE(ForceDirectories(Sys("a/b/c/d/")));
+  EXPECT_TRUE(DirectoryExists(Sys("a/b/c/d")));
+  EXPECT_TRUE(ForceDirectories(Sys("a/b")));  // existing levels are fine
 
   WriteSys("a/file", "x");
   errno = 0;
-  EXPECT_FALSE(ForceDirectories(Sjis("a/file/x/y")));
+  EXPECT_FALSE(ForceDirectories(Sys("a/file/x/y")));
   EXPECT_EQ(errno, ENOTDIR);
-  EXPECT_FALSE(ForceDirectories(Sjis("a/file")));
-  EXPECT_TRUE(FileExists(Sjis("a/file")));
+  EXPECT_FALSE(ForceDirectories(Sys("a/file")));
+  EXPECT_TRUE(FileExists(Sys("a/file")));
   EXPECT_FALSE(ForceDirectories(""));
 }
 
@@ -184,34 +174,34 @@ TEST_F(FileSystemTest, RenameNeverReplacesAnExistingTarget) {
   WriteSys("a", "first");
   WriteSys("b", "second");
   errno = 0;
-  EXPECT_FALSE(RenameFile(Sjis("a"), Sjis("b")));
+  EXPECT_FALSE(RenameFile(Sys("a"), Sys("b")));
   EXPECT_EQ(errno, EEXIST);
-  EXPECT_EQ(FileSizeOf(Sjis("a")), 5);
-  EXPECT_EQ(FileSizeOf(Sjis("b")), 6);
+  EXPECT_EQ(FileSizeOf(Sys("a")), 5);
+  EXPECT_EQ(FileSizeOf(Sys("b")), 6);
 
-  EXPECT_TRUE(RenameFile(Sjis("a"), Sjis("a")));
-  EXPECT_TRUE(RenameFile(Sjis("a"), Sjis(kSjisName)));
-  EXPECT_FALSE(FileExists(Sjis("a")));
-  EXPECT_TRUE(std::filesystem::exists(Sys(kUtf8Name)));
+  EXPECT_TRUE(RenameFile(Sys("a"), Sys("a")));
+  EXPECT_TRUE(RenameFile(Sys("a"), Sys("ソフト表示")));
+  EXPECT_FALSE(FileExists(Sys("a")));
+  EXPECT_TRUE(std::filesystem::exists(Sys("ソフト表示")));
 }
 
 TEST_F(FileSystemTest, RemovalFunctionsKeepToTheirKind) {
   WriteSys("f", "x");
-  ASSERT_TRUE(CreateDirectory(Sjis("d")));
+  ASSERT_TRUE(CreateDirectory(Sys("d")));
   WriteSys("d/inner", "x");
-  EXPECT_FALSE(CreateDirectory(Sjis("d")));
-  EXPECT_FALSE(DeleteFile(Sjis("d")));
-  EXPECT_FALSE(RemoveDirectory(Sjis("f")));
-  EXPECT_FALSE(RemoveDirectory(Sjis("d")));  // not empty
-  EXPECT_TRUE(DeleteFile(Sjis("d/inner")));
-  EXPECT_TRUE(RemoveDirectory(Sjis("d")));
-  EXPECT_TRUE(DeleteFile(Sjis("f")));
+  EXPECT_FALSE(CreateDirectory(Sys("d")));
+  EXPECT_FALSE(DeleteFile(Sys("d")));
+  EXPECT_FALSE(RemoveDirectory(Sys("f")));
+  EXPECT_FALSE(RemoveDirectory(Sys("d")));  // not empty
+  EXPECT_TRUE(DeleteFile(Sys("d/inner")));
+  EXPECT_TRUE(RemoveDirectory(Sys("d")));
+  EXPECT_TRUE(DeleteFile(Sys("f")));
   EXPECT_TRUE(NamesOnDisk().empty());
 }
 
 TEST_F(FileSystemTest, ListingDescribesLinksSizesAndKinds) {
   WriteSys("b-file", "12345");
-  ASSERT_TRUE(CreateDirectory(Sjis("a-dir")));
+  ASSERT_TRUE(CreateDirectory(Sys("a-dir")));
   ASSERT_EQ(::symlink("a-dir", Sys("c-link-to-dir").c_str()), 0);
   ASSERT_EQ(::symlink("b-file", Sys("d-link-to-file").c_str()), 0);
   ASSERT_EQ(::symlink("nowhere", Sys("e-dangling").c_str()), 0);
@@ -236,13 +226,13 @@ TEST_F(FileSystemTest, ListingDescribesLinksSizesAndKinds) {
     EXPECT_EQ(listing.entries[i].isSymlink, expected[i].link);
     EXPECT_EQ(listing.entries[i].size, expected[i].size);
   }
-  EXPECT_EQ(FileSizeOf(Sjis("b-file")), 5LL << 30);
-  EXPECT_EQ(FileSizeOf(Sjis("a-dir")), -1);
-  EXPECT_EQ(FileSizeOf(Sjis("missing")), -1);
-  EXPECT_TRUE(FileExists(Sjis("d-link-to-file")));
-  EXPECT_FALSE(FileExists(Sjis("c-link-to-dir")));
-  EXPECT_FALSE(FileExists(Sjis("e-dangling")));
-  EXPECT_EQ(ListDirectory(Sjis("missing")).error, ENOENT);
+  EXPECT_EQ(FileSizeOf(Sys("b-file")), 5LL << 30);
+  EXPECT_EQ(FileSizeOf(Sys("a-dir")), -1);
+  EXPECT_EQ(FileSizeOf(Sys("missing")), -1);
+  EXPECT_TRUE(FileExists(Sys("d-link-to-file")));
+  EXPECT_FALSE(FileExists(Sys("c-link-to-dir")));
+  EXPECT_FALSE(FileExists(Sys("e-dangling")));
+  EXPECT_EQ(ListDirectory(Sys("missing")).error, ENOENT);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 #include "SessionFixture.h"
 #include "config/TAppOptionsRec.h"
 #include "config/ThostData.h"
-#include "platform/SystemText.h"
 #include "session/PwdReply.h"
 #include "session/SessionTexts.h"
 
@@ -212,10 +211,12 @@ TEST(PwdReply, DirectoryOfTheReply) {
   };
   for (const auto& [reply, dir] : cases)
     EXPECT_EQ(RemoteDirOfPwdReply(reply), dir) << reply;
+  // A UTF-8 server: ぁ (E3 81 81) ends in a Shift_JIS lead byte, which must not take the "\".
+  EXPECT_EQ(RemoteDirOfPwdReply("257 \"\\ぁ\\x\"", TTextCode::Utf8), "/ぁ/x");
 }
 
-// The program's own texts, byte for byte: each Shift_JIS constant read back as UTF-8.
-TEST(SessionTexts, ShiftJisOfEachText) {
+// The program's own texts, character for character.
+TEST(SessionTexts, EachTextAsTheUserReadsIt) {
   const std::pair<const char*, const char8_t*> cases[] = {
       {sessiontext::kInputCaption, u8"入力"},
       {sessiontext::kAskFireUser, u8"FireWallユーザーIDを入力してください"},
@@ -231,10 +232,8 @@ TEST(SessionTexts, ShiftJisOfEachText) {
       {sessiontext::kArrow, u8" → "},
       {sessiontext::kBadLocalName, u8"このファイル名は使えません： "},
   };
-  for (const auto& [sjis, utf8] : cases) {
-    const std::string expected(reinterpret_cast<const char*>(utf8));
-    EXPECT_EQ(SjisToSystem(sjis).value_or("(not Shift_JIS)"), expected);
-  }
+  for (const auto& [text, utf8] : cases)
+    EXPECT_EQ(std::string(text), std::string(reinterpret_cast<const char*>(utf8)));
 }
 
 }  // namespace

@@ -5,22 +5,36 @@
 namespace kaminex {
 namespace {
 
-const std::string kHyo = "\x95\x5C";  // 表, second byte "\"
+const std::string kHyoU = "\xE8\xA1\xA8";  // 表 in UTF-8
+const std::string kHyo = "\x95\x5C";       // 表 in Shift_JIS, second byte "\"
 
 struct Case {
   std::string in, want;
 };
 
-TEST(LocalPathTest, BackslashRoutinesKeepSecondBytes) {
+// Local paths are file-system bytes: a 5C byte is always a backslash, and bytes that are not
+// valid UTF-8 pass through untouched.
+TEST(LocalPathTest, BackslashRoutines) {
   const Case trims[] = {
-      {"C:\\dir\\\\", "C:\\dir"},     {"\\\\", ""},     {"", ""},
-      {"C:\\" + kHyo, "C:\\" + kHyo},  // ends in 表: unchanged
-      {kHyo + "\\\\", kHyo},          {"\x95", "\x95"},
+      {"C:\\dir\\\\", "C:\\dir"},
+      {"\\\\", ""},
+      {"", ""},
+      {"C:\\" + kHyoU, "C:\\" + kHyoU},
+      {kHyoU + "\\\\", kHyoU},
+      {"\xE8\xA1\\", "\xE8\xA1"},  // a cut-short character keeps its bytes
+      {kHyo, "\x95"},              // Shift_JIS bytes in a file name: 5C is a backslash here
   };
   for (const Case& c : trims)
     EXPECT_EQ(TrimTrailingBackslashes(c.in), c.want) << c.in;
-  EXPECT_EQ(BackslashToSlash("a\\" + kHyo + "\\b"), "a/" + kHyo + "/b");
-  EXPECT_EQ(BackslashToSlash("\\\\srv\\x"), "//srv/x");
+
+  const Case slashes[] = {
+      {"a\\" + kHyoU + "\\b", "a/" + kHyoU + "/b"},
+      {"\\\\srv\\x", "//srv/x"},
+      {"\xFF\\x\x80", "\xFF/x\x80"},
+      {kHyo + "x", "\x95/x"},
+  };
+  for (const Case& c : slashes)
+    EXPECT_EQ(BackslashToSlash(c.in), c.want) << c.in;
 }
 
 TEST(LocalPathTest, SlashRoutines) {
@@ -36,7 +50,8 @@ TEST(LocalPathTest, SlashRoutines) {
       {"/home/u//", "/a.txt", "/home/u/a.txt"},
       {"/", "a", "/a"},
       {"", "a", "a"},
-      {"/tmp", kHyo, "/tmp/" + kHyo},
+      {"/tmp", kHyoU, "/tmp/" + kHyoU},
+      {"/tmp/\xFF", kHyo, "/tmp/\xFF/" + kHyo},  // invalid bytes kept as they are
   };
   for (const JoinCase& c : joins)
     EXPECT_EQ(JoinLocalPath(c.dir, c.name), c.want) << c.dir;
@@ -46,9 +61,15 @@ TEST(LocalPathTest, SplitExt) {
   struct ExtCase {
     std::string name, base, ext;
   } cases[] = {
-      {"a.tar.gz", "a.tar", ".gz"},  {"readme", "readme", ""}, {".profile", ".profile", ""},
-      {".a.b", ".a.b", ""},          {"a.", "a", "."},         {"", "", ""},
-      {kHyo + ".txt", kHyo, ".txt"},
+      {"a.tar.gz", "a.tar", ".gz"},
+      {"readme", "readme", ""},
+      {".profile", ".profile", ""},
+      {".a.b", ".a.b", ""},
+      {"a.", "a", "."},
+      {"", "", ""},
+      {kHyoU + ".txt", kHyoU, ".txt"},
+      {"x." + kHyoU, "x", "." + kHyoU},
+      {"\xFF.\xFE", "\xFF", ".\xFE"},
   };
   for (const ExtCase& c : cases) {
     const TNameExt split = SplitExt(c.name);

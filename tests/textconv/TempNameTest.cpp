@@ -52,10 +52,10 @@ TEST_F(TempNameTest, TakesTheLowestFreeNumberAndCreatesTheFile) {
   EXPECT_EQ(UniqueTempName(base, ""), base + "1");
 }
 
-TEST_F(TempNameTest, ExtensionAndShiftJisBase) {
-  const std::string base = dir_.string() + "/\x95\x5C";  // 表
+TEST_F(TempNameTest, ExtensionAndNonAsciiBase) {
+  const std::string base = dir_.string() + "/表";
   EXPECT_EQ(UniqueTempName(base, ".tmp"), base + "0.tmp");
-  EXPECT_TRUE(fs::is_regular_file(dir_ / u8"表0.tmp"));  // UTF-8 on disk
+  EXPECT_TRUE(fs::is_regular_file(dir_ / u8"表0.tmp"));
 }
 
 TEST_F(TempNameTest, FailsWhereNoFileCanBeCreated) {

@@ -9,8 +9,8 @@
 #include "ui/QtText.h"
 #include "ui/TfrmMain.h"
 
-using kaminex::ui::SjisToQString;
 using kaminex::ui::TfrmMain;
+using kaminex::ui::ToQString;
 
 namespace {
 
@@ -22,9 +22,9 @@ TEST(TfrmMain, StartsDisconnectedWithBannerInProtocolLog) {
   EXPECT_TRUE(window.MessageLog()->toPlainText().isEmpty());
 }
 
-TEST(TfrmMain, LogLinesAreShiftJisAndKeepTheirColour) {
+TEST(TfrmMain, LogLinesShowAsWrittenAndKeepTheirColour) {
   TfrmMain window;
-  window.Logs().MainMessage("\x90\xda\x91\xb1", kaminex::clLogRed);  // 接続
+  window.Logs().MainMessage("接続", kaminex::clLogRed);
   window.Logs().MainMessage("ok");
   const QStringList lines = window.MessageLog()->toPlainText().split('\n');
   ASSERT_EQ(lines.size(), 2);
@@ -41,7 +41,7 @@ TEST(TfrmMain, LogFontDrawsJapanese) {
   for (QChar c : QString::fromUtf8("あア漢ｱ"))
     EXPECT_TRUE(metrics.inFont(c)) << QFontInfo(window.MessageLog()->font()).family().toStdString();
   // Kept for a look at the rendering; the build folder is throw-away.
-  window.Logs().MainMessage("\x90\xda\x91\xb1\x82\xb5\x82\xdc\x82\xb5\x82\xbd");  // 接続しました
+  window.Logs().MainMessage("接続しました");
   window.grab().save(QStringLiteral(KAMINEX_BINARY_DIR "/TfrmMain.png"));
 }
 
@@ -56,13 +56,11 @@ TEST(TfrmMain, PaneFollowsTheLogRulesAndItsModel) {
   EXPECT_TRUE(window.MessageLog()->toPlainText().isEmpty());
 }
 
-TEST(QtText, ShiftJisEdgeRoundTripsAndRefusesWhatHasNoForm) {
-  bool ok = false;
-  EXPECT_EQ(kaminex::ui::QStringToSjis(QString::fromUtf8("表示"), &ok), "\x95\x5c\x8e\xa6");
-  EXPECT_TRUE(ok);
-  kaminex::ui::QStringToSjis(QString::fromUtf8("한국어"), &ok);
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(SjisToQString("\x95\x5c\x8e\xa6"), QString::fromUtf8("表示"));
+TEST(QtText, UnreadableBytesShowEscapedAndTypedTextIsUtf8) {
+  EXPECT_EQ(kaminex::ui::ToQString("東京〜大阪.txt"), QString::fromUtf8("東京〜大阪.txt"));
+  // "表示" in Shift_JIS bytes, a legacy file name
+  EXPECT_EQ(kaminex::ui::ToQString("\x95\x5c\x8e\xa6.txt"), QString("\\x95\\\\x8E\\xA6.txt"));
+  EXPECT_EQ(kaminex::ui::FromQString(QString::fromUtf8("😀 표")), "😀 표");
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "textconv/TNameCodec.h"
 
 namespace kaminex::cli {
 
@@ -15,5 +18,14 @@ struct CliCommand {
 
 // Called from a static initialiser in each command's source file.
 bool RegisterCliCommand(const CliCommand& command);
+
+// The words of --name-code: none (Shift_JIS), euc, jis, samba, utf8.
+inline constexpr const char* kNameCodeWords = "none|euc|jis|samba|utf8";
+inline std::optional<TNameCode> NameCodeOfWord(const std::string& word) {
+  const char* words[] = {"none", "euc", "jis", "samba", "utf8"};
+  for (int i = 0; i < 5; ++i)
+    if (word == words[i]) return NameCodeOfIndex(i);
+  return std::nullopt;
+}
 
 }  // namespace kaminex::cli

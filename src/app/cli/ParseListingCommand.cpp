@@ -8,21 +8,20 @@
 
 #include "app/cli/CliCommand.h"
 #include "listing/ListingParser.h"
-#include "platform/SystemText.h"
 #include "textconv/DateText.h"
-#include "textconv/TCodeConv.h"
+#include "textconv/SjisUnicode.h"
 
 namespace kaminex::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "parse-listing [--name-code none|euc|jis|samba] [--today YYYY/MM/DD] FILE\n"
+    "parse-listing [--name-code none|euc|jis|samba|utf8] [--today YYYY/MM/DD] FILE\n"
     "      one tab-separated line per entry: Kind, Name, Size, Date, Attr, Owner, Group, Ext,\n"
-    "      LinkTo, as bytes in the listing's code; with a name code other than none, Name is\n"
-    "      the display name converted from that code to Shift_JIS";
+    "      LinkTo; Name converted from the name code (none: Shift_JIS) to UTF-8, every field\n"
+    "      with bytes that are not UTF-8 and control characters shown as \\xNN";
 
 struct TOptions {
-  int nameCodeIndex = 0;  // the host setting's index: 0 none, 1 EUC, 2 JIS, 3 SAMBA
+  TNameCode nameCode = TNameCode::None;
   std::optional<TDateTime> today;
   std::string file;
 };
@@ -33,23 +32,15 @@ int Fail(const std::string& message, int status) {
   return status;
 }
 
-std::optional<int> NameCodeIndex(const std::string& word) {
-  const char* names[] = {"none", "euc", "jis", "samba"};
-  for (int i = 0; i < 4; ++i) {
-    if (word == names[i]) return i;
-  }
-  return std::nullopt;
-}
-
 // Returns an exit status when the arguments are unusable.
 std::optional<int> ReadOptions(const std::vector<std::string>& args, TOptions& options) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     const bool hasValue = i + 1 < args.size();
     if (a == "--name-code" && hasValue) {
-      const auto index = NameCodeIndex(args[++i]);
-      if (!index) return Fail("unknown name code '" + args[i] + "'", 2);
-      options.nameCodeIndex = *index;
+      const auto code = NameCodeOfWord(args[++i]);
+      if (!code) return Fail("unknown name code '" + args[i] + "'", 2);
+      options.nameCode = *code;
     } else if (a == "--today" && hasValue) {
       const TDateRead read = ReadDateText(args[++i], 2000);
       if (read.notRead) return Fail("not a date: '" + args[i] + "'", 2);
@@ -74,7 +65,7 @@ TListingClock ClockOf(const TOptions& options) {
 }
 
 void WriteField(std::string& out, std::string_view text, bool last = false) {
-  out.append(text);
+  out.append(DisplayText(text));
   out.push_back(last ? '\n' : '\t');
 }
 
@@ -82,28 +73,18 @@ int RunParseListing(const std::vector<std::string>& args) {
   TOptions options;
   if (const auto status = ReadOptions(args, options)) return *status;
 
-  // The program's paths are Shift_JIS; the argument comes from the system in UTF-8.
-  const std::optional<std::string> sjisPath = SystemToSjis(options.file);
-  if (!sjisPath) return Fail("cannot read " + options.file + ": name has no Shift_JIS form", 1);
   TremoteFileList entries;
   int err = 0;
-  if (!ParseListingFile(*sjisPath, ClockOf(options), entries, err)) {
+  if (!ParseListingFile(options.file, ClockOf(options), entries, err)) {
     return Fail("cannot read " + options.file + ": " + std::strerror(err), 1);
   }
 
-  TCodeConv conv;
-  const std::uint8_t nameCode = CodeKindOfIndex(options.nameCodeIndex);
+  const TNameCodec names(options.nameCode);
   std::string out;
   for (const auto& e : entries) {
     out.clear();
     WriteField(out, std::to_string(e.Kind));
-    if (options.nameCodeIndex == 0) {
-      WriteField(out, e.Name());
-    } else {
-      std::string display(e.Name());
-      ConvText(conv, display, nameCode, kcSjis);
-      WriteField(out, display);
-    }
+    WriteField(out, names.ToLocal(std::string(e.Name())));
     WriteField(out, e.Size());
     WriteField(out, e.Date());
     WriteField(out, e.Attr());

@@ -7,8 +7,8 @@
 #include "app/cli/CliCommand.h"
 #include "app/cli/TransferSession.h"
 #include "platform/FileSystem.h"
-#include "platform/SystemText.h"
 #include "textconv/RemotePath.h"
+#include "textconv/TNameCodec.h"
 
 namespace kaminex::cli {
 namespace {
@@ -34,21 +34,20 @@ std::optional<TRemoteTarget> RemoteTarget(const TCliTransfer& t, const std::stri
 }
 
 struct TLocalTarget {
-  std::string dir;  // Shift_JIS
+  std::string dir;  // the file system's bytes
   std::string name;
 };
 
-std::optional<TLocalTarget> LocalTarget(const std::string& path) {
-  std::optional<std::string> sjis = SystemToSjis(path);
-  if (!sjis || sjis->empty()) return std::nullopt;
-  if (sjis->back() == '/' || DirectoryExists(*sjis)) {
-    while (sjis->size() > 1 && sjis->back() == '/')
-      sjis->pop_back();
-    return TLocalTarget{*sjis, ""};
+std::optional<TLocalTarget> LocalTarget(std::string path) {
+  if (path.empty()) return std::nullopt;
+  if (path.back() == '/' || DirectoryExists(path)) {
+    while (path.size() > 1 && path.back() == '/')
+      path.pop_back();
+    return TLocalTarget{path, ""};
   }
-  const std::size_t slash = sjis->rfind('/');
-  if (slash == std::string::npos) return TLocalTarget{".", *sjis};
-  return TLocalTarget{slash == 0 ? "/" : sjis->substr(0, slash), sjis->substr(slash + 1)};
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return TLocalTarget{".", path};
+  return TLocalTarget{slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
 // Reads the options; exactly `count` words must remain.
@@ -89,12 +88,9 @@ int RunGet(const std::vector<std::string>& args) {
   const auto remote = RemoteTarget(t, url->Path);
   if (!remote || remote->name.empty()) return t.Fail("the address names no file: " + words[0]);
   auto local = LocalTarget(words[1]);
-  if (!local) return t.Fail("the local path has no Shift_JIS form: " + words[1]);
-  if (local->name.empty()) {
-    // Into a folder under the remote name; the session refuses names that would leave it.
-    std::optional<std::string> name = SystemToSjis(t.ToDisplay(remote->name));
-    local->name = name.value_or(remote->name);
-  }
+  if (!local) return t.Fail("no local path given");
+  // Into a folder under the remote name; the session refuses names that would leave it.
+  if (local->name.empty()) local->name = t.ToLocal(remote->name);
   const std::string localPath = local->dir + "/" + local->name;
   const bool existed = FileExists(localPath);
   if (!t.Connect()) return 1;
@@ -141,10 +137,12 @@ int RunPut(const std::vector<std::string>& args) {
   if (!local || local->name.empty() || !FileExists(local->dir + "/" + local->name))
     return t.Fail("no such local file: " + words[0]);
   auto remote = RemoteTarget(t, url->Path);
-  if (!remote) return t.Fail("the address has no Shift_JIS form: " + words[1]);
+  if (!remote) return t.Fail(t.NoServerFormText(url->Path));
   if (remote->name.empty()) {
-    const auto name = t.ToRemote(*SjisToSystem(local->name));
-    remote->name = name.value_or(local->name);
+    std::string character;
+    const auto name = t.ToRemote(local->name, &character);
+    if (!name) return t.Fail(UnmappableNameText(local->name, character));
+    remote->name = *name;
   }
   if (!t.Connect()) return 1;
   TActFTP& s = t.Session();
@@ -181,7 +179,7 @@ int RunLs(const std::vector<std::string>& args) {
   if (!url) return 2;
   TCliTransfer t("ls", options, *url);
   const auto dir = t.ToRemote(url->Path);
-  if (!dir) return t.Fail("the address has no Shift_JIS form: " + words[0]);
+  if (!dir) return t.Fail(t.NoServerFormText(url->Path));
   if (!t.Connect()) return 1;
   TActFTP& s = t.Session();
   bool listed = false;
@@ -222,7 +220,8 @@ int RunMkdir(const std::vector<std::string>& args) {
   if (!url) return 2;
   TCliTransfer t("mkdir", options, *url);
   const auto path = t.ToRemote(url->Path);
-  if (!path || NormalizeRemotePath(*path) == "/")
+  if (!path) return t.Fail(t.NoServerFormText(url->Path));
+  if (NormalizeRemotePath(*path) == "/")
     return t.Fail("the address names no directory to make: " + words[0]);
   const std::string full = NormalizeRemotePath(*path);
   if (!t.Connect()) return 1;
@@ -260,7 +259,8 @@ int RunRm(const std::vector<std::string>& args) {
   if (!url) return 2;
   TCliTransfer t("rm", options, *url);
   const auto path = t.ToRemote(url->Path);
-  if (!path || NormalizeRemotePath(*path) == "/")
+  if (!path) return t.Fail(t.NoServerFormText(url->Path));
+  if (NormalizeRemotePath(*path) == "/")
     return t.Fail("the address names nothing to delete: " + words[0]);
   const std::string full = NormalizeRemotePath(*path);
   if (!t.Connect()) return 1;
@@ -310,7 +310,8 @@ int RunQuote(const std::vector<std::string>& args) {
   TCliTransfer t("quote", options, *url);
   const auto dir = t.ToRemote(url->Path);
   const auto line = t.ToRemote(words[1]);
-  if (!dir || !line) return t.Fail("the address or command has no Shift_JIS form");
+  if (!dir) return t.Fail(t.NoServerFormText(url->Path));
+  if (!line) return t.Fail(t.NoServerFormText(words[1]));
   if (!t.Connect()) return 1;
   TActFTP& s = t.Session();
   int result = -1;

@@ -8,7 +8,8 @@
 #include <cstdio>
 #include <iostream>
 
-#include "platform/SystemText.h"
+#include "app/cli/CliCommand.h"
+#include "textconv/SjisUnicode.h"
 
 namespace kaminex::cli {
 namespace {
@@ -46,22 +47,14 @@ std::optional<int> Number(const std::string& text, int low, int high) {
   return value;
 }
 
-std::optional<int> NameCodeIndex(const std::string& word) {
-  const char* names[] = {"none", "euc", "jis", "samba"};
-  for (int i = 0; i < 4; ++i)
-    if (word == names[i]) return i;
-  return std::nullopt;
-}
-
 std::int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
-std::string ToTerminal(const std::string& sjis) {
-  if (auto utf8 = SjisToSystem(sjis)) return *utf8;
-  return sjis;
+std::string ToTerminal(const std::string& text) {
+  return DisplayText(text);
 }
 
 }  // namespace
@@ -69,7 +62,8 @@ std::string ToTerminal(const std::string& sjis) {
 const char* const kTransferOptionsUsage =
     "      options: --passive (default) | --active, --resume, --ascii,\n"
     "      --firewall-type N --firewall-host H --firewall-port P --firewall-user U\n"
-    "      --firewall-pass W, --name-code none|euc|jis|samba, --use-list, --list-option TEXT,\n"
+    "      --firewall-pass W, --name-code none|euc|jis|samba|utf8, --use-list, --list-option "
+    "TEXT,\n"
     "      --step-cwd, --retry-interval S, --attempts N, --timeout S (300; silence before\n"
     "      giving up), -v (protocol log on stderr),\n"
     "      --trace (with trace lines)\n"
@@ -167,9 +161,9 @@ std::optional<int> ReadTransferOptions(const std::string& command, bool allowRec
     } else if (a == "--firewall-pass" && hasValue) {
       o.FirewallPass = value();
     } else if (a == "--name-code" && hasValue) {
-      const auto index = NameCodeIndex(value());
-      if (!index) return usage("unknown name code '" + args[i] + "'");
-      o.NameCode = *index;
+      const auto code = NameCodeOfWord(value());
+      if (!code) return usage("unknown name code '" + args[i] + "'");
+      o.NameCode = static_cast<int>(*code);
     } else if (a == "--list-option" && hasValue) {
       o.ListOption = value();
     } else if (a == "--retry-interval" && hasValue) {
@@ -196,7 +190,7 @@ std::optional<int> ReadTransferOptions(const std::string& command, bool allowRec
 }
 
 TCliTransfer::TCliTransfer(std::string command, const TTransferOptions& options, const TFtpUrl& url)
-    : command_(std::move(command)), options_(options) {
+    : command_(std::move(command)), options_(options), names_(NameCodeOfIndex(options.NameCode)) {
   appFlags_.Trace = options.Trace;
   session_ = std::make_unique<TActFTP>(loop_, this, options.RetryInterval);
   TActFTP& s = *session_;
@@ -320,17 +314,23 @@ void TCliTransfer::Close() {
   loop_.ProcessPending(0);
 }
 
-std::optional<std::string> TCliTransfer::ToRemote(const std::string& text) const {
-  std::optional<std::string> sjis = SystemToSjis(text);
-  if (!sjis) return std::nullopt;
-  if (options_.NameCode != 0) ConvText(conv_, *sjis, kcSjis, CodeKindOfIndex(options_.NameCode));
-  return sjis;
+std::optional<std::string> TCliTransfer::ToRemote(const std::string& text,
+                                                  std::string* unmappable) const {
+  return names_.ToServer(text, unmappable);
+}
+
+std::string TCliTransfer::NoServerFormText(const std::string& text) const {
+  std::string character;
+  names_.ToServer(text, &character);
+  return UnmappableNameText(text, character);
+}
+
+std::string TCliTransfer::ToLocal(const std::string& remote) const {
+  return names_.ToLocal(remote);
 }
 
 std::string TCliTransfer::ToDisplay(const std::string& remote) const {
-  std::string sjis = remote;
-  if (options_.NameCode != 0) ConvText(conv_, sjis, CodeKindOfIndex(options_.NameCode), kcSjis);
-  return ToTerminal(sjis);
+  return names_.ToDisplay(remote);
 }
 
 void TCliTransfer::SessionMessage(TActFTP*, int) {}
@@ -352,7 +352,7 @@ std::string TCliTransfer::Ask(const std::string& prompt, bool secret) {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     std::fprintf(stderr, "\n");
   }
-  return SystemToSjis(line).value_or("");
+  return line;
 }
 
 std::string TCliTransfer::InputBox(const std::string&, const std::string& prompt) {

@@ -11,7 +11,7 @@
 #include "config/TLogs.h"
 #include "platform/PollEventLoop.h"
 #include "session/TActFTP.h"
-#include "textconv/TCodeConv.h"
+#include "textconv/TNameCodec.h"
 
 namespace kaminex::cli {
 
@@ -37,7 +37,7 @@ struct TTransferOptions {
   std::string FirewallPort = "21";
   std::string FirewallUser;
   std::string FirewallPass;
-  int NameCode = 0;  // the host setting's index: 0 none, 1 EUC, 2 JIS, 3 SAMBA
+  int NameCode = 0;  // the host setting's index: 0 none, 1 EUC, 2 JIS, 3 SAMBA, 4 UTF-8
   bool UseList = false;
   std::string ListOption = "-alL";
   bool NotFullPath = false;
@@ -72,9 +72,15 @@ class TCliTransfer : public TSessionOwner {
   // QUIT and close.
   void Close();
 
-  // A command-line text (UTF-8) as a remote path in the host's name code.
-  std::optional<std::string> ToRemote(const std::string& text) const;
-  // A remote name in the host's name code as text for the terminal.
+  // A command-line text (UTF-8) as a remote path in the host's name code; nullopt when a
+  // character has no form there (that character goes to *unmappable).
+  std::optional<std::string> ToRemote(const std::string& text,
+                                      std::string* unmappable = nullptr) const;
+  // Why text has no form in the server's code.
+  std::string NoServerFormText(const std::string& text) const;
+  // A remote name as a local name (bytes invalid in the server's code kept).
+  std::string ToLocal(const std::string& remote) const;
+  // A remote name as text for the terminal.
   std::string ToDisplay(const std::string& remote) const;
 
   // Prints "kaminex-cli COMMAND: message" and returns 1.
@@ -82,7 +88,7 @@ class TCliTransfer : public TSessionOwner {
   // Fails with the server's last reply.
   int FailWithReply(const std::string& what) const;
   std::string ServerReply() const;
-  // The last line for the message log (Shift_JIS), such as a transfer the session refused.
+  // The last line for the message log, such as a transfer the session refused.
   const std::string& LastMessage() const { return lastMessage_; }
 
   // TSessionOwner
@@ -103,7 +109,7 @@ class TCliTransfer : public TSessionOwner {
   TAppFlagsRec appFlags_;
   TLogs logs_{appOptions_, appFlags_};
   PollEventLoop loop_;
-  mutable TCodeConv conv_;
+  TNameCodec names_;
   std::unique_ptr<TActFTP> session_;
   int opens_ = 0;
   bool loginFailed_ = false;
