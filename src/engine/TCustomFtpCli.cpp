@@ -11,17 +11,13 @@ namespace kaminex {
 
 namespace {
 
-bool HasLineBreak(const std::string& s) {
-  return s.find_first_of("\r\n") != std::string::npos;
-}
-
 std::string WinsockReply(int error) {
   return "500 " + ErrorText(error) + " (Winsock error #" + std::to_string(error) + ")";
 }
 
 // The fixed order in which the sequencer takes pending steps.
-constexpr TFtpStep kStepOrder[] = {stepPort, stepRest, stepRetr, stepStor, stepAppe,
-                                   stepList, stepNlst, stepRnfr, stepRnto};
+constexpr TFtpStep kStepOrder[] = {stepPort, stepSize, stepRest, stepRetr, stepStor,
+                                   stepAppe, stepList, stepNlst, stepRnfr, stepRnto};
 
 constexpr std::uint32_t Bit(TFtpStep s) {
   return 1u << s;
@@ -105,6 +101,7 @@ void TCustomFtpCli::Refuse(const std::string& msg) {
     stepContinuation_ = nullptr;
     pendingSteps_ = 0;
     FreeLocalFile();
+    receiveTarget_.Discard(byteCount_);
     // Nor a data connection: an active port step may already be listening.
     ClearDataHandlers();
     dataSocket_->Close();
@@ -147,8 +144,7 @@ void TCustomFtpCli::ExecCommand(TFtpRequest rq, const std::string& line, Handler
                                 std::initializer_list<int> accepted) {
   if (!Ready()) return Refuse("FTP component not ready");
   if (!connected_) return Refuse("FTP component not connected");
-  // A name with a line break would smuggle a second command onto the control connection.
-  if (HasLineBreak(line)) return Refuse("Command contains a line break");
+  if (IsUnsafeCommandText(line)) return Refuse("Command contains a line break or NUL byte");
   if (!inSequence_) {
     rqType_ = rq;
     stepContinuation_ = nullptr;
@@ -176,6 +172,7 @@ void TCustomFtpCli::FinishRequest(int error) {
     (this->*stepContinuation_)();
     return;
   }
+  if (receiveTarget_.Pending()) error = EndReceiveFile(error);
   if (error != 0)
     requestResult_ = error;  // so the synchronous wait never reads a failure as success
   stepContinuation_ = nullptr;
@@ -237,6 +234,8 @@ void TCustomFtpCli::StartStep(TFtpStep step) {
   switch (step) {
     case stepPort:
       return StepPort();
+    case stepSize:
+      return StepSize();
     case stepRest:
       return StepRest();
     case stepRetr:
@@ -551,6 +550,7 @@ void TCustomFtpCli::AbortRequest() {
   dataSocket_->Close();
   replyHandler_ = nullptr;
   FreeLocalFile();
+  receiveTarget_.Discard(byteCount_);
   // The dropped request leaves no sequence behind: the next request would otherwise end under
   // its name or run its remaining steps.
   inSequence_ = false;
@@ -629,7 +629,7 @@ void TCustomFtpCli::StartPortRetr() {
 }
 
 void TCustomFtpCli::StartPortRestRetr() {
-  StartSequence(rqRestRetr, Bit(stepPort) | Bit(stepRest) | Bit(stepRetr));
+  StartSequence(rqRestRetr, Bit(stepPort) | Bit(stepSize) | Bit(stepRest) | Bit(stepRetr));
 }
 
 void TCustomFtpCli::StartPortList() {

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/TReceiveTarget.h"
 #include "engine/TWSocket.h"
 #include "platform/EventLoop.h"
 
@@ -75,6 +76,7 @@ enum TFtpStep : std::uint8_t {
   stepList = 11,
   stepStor = 17,
   stepRest = 19,
+  stepSize = 20,
   stepNlst = 21,
   stepAppe = 22,
   stepPort = 23,
@@ -135,6 +137,15 @@ class TCustomFtpCli {
   std::int64_t ByteCount() const { return byteCount_; }
   bool StopSending() const { return stopSending_; }
   void SetStopSending(bool v) { stopSending_ = v; }
+  // The remote file's whole size when the caller knows it (from a listing), -1 otherwise. A
+  // resumed download is checked against it (or against SIZE, asked when it is unknown), so a
+  // server that ignores REST and sends the whole file again cannot corrupt the local file.
+  std::int64_t ExpectedSize() const { return expectedSize_; }
+  void SetExpectedSize(std::int64_t v) { expectedSize_ = v; }
+  // Passive mode connects to the control connection's server, whatever address the PASV reply
+  // names, unless this is set (for the rare set-ups whose data comes from another machine).
+  bool FollowPasvAddress() const { return followPasvAddress_; }
+  void SetFollowPasvAddress(bool v) { followPasvAddress_ = v; }
 
   // SOCKS settings, copied onto the sockets at connect time.
   std::string SocksServer, SocksLevel = "5", SocksPort, SocksUsercode, SocksPassword;
@@ -210,6 +221,7 @@ class TCustomFtpCli {
   virtual void StartRename();
   virtual void StartQuote();
   virtual void StepRest();
+  void StepSize();
   virtual void StartPortRestRetr();
 
   static constexpr std::size_t kReceiveBufferSize = 4096;
@@ -230,6 +242,11 @@ class TCustomFtpCli {
   void RunSequencer();
   void StartStep(TFtpStep step);
   void PostGuarded(std::function<void()> fn);
+  // A command line must not smuggle a second command onto the control connection, nor be cut
+  // at a NUL byte.
+  static bool IsUnsafeCommandText(const std::string& s) {
+    return s.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
+  }
   void DeliverRequestDone(TFtpRequest rq, int error);
 
   // Control connection.
@@ -255,6 +272,19 @@ class TCustomFtpCli {
   void FailDataRequest(int code, std::string reply);
   void CloseDataRequest(int code);
   bool ParsePasvReply(std::string& address, std::string& port) const;
+  // The address the data connection of passive mode goes to.
+  std::string PassiveDataAddress(const std::string& announced);
+  // The server's address as the control connection sees it ("" when unknown or through SOCKS).
+  std::string ControlPeerAddress() const;
+  // Takes a waiting data connection when it comes from the server; -1 when none does.
+  int AcceptServerDataConnection();
+  void AfterSizeReply();
+  // Ends the local side of a download with the request: keeps the complete data, drops the
+  // rest. Returns the request's error, which a local failure may set.
+  int EndReceiveFile(int error);
+  int CheckReceivedSize();
+  // The close error of the data connection, with a message saying so; 0 for a clean close.
+  int DataCloseFailure();
   bool StartPassiveConnect(int failCode);
   void FreeLocalFile();
   void StartReceive(const char* verb, TFtpRequest rq);
@@ -343,6 +373,13 @@ class TCustomFtpCli {
   Handler stepContinuation_ = nullptr;
 
   std::unique_ptr<TLocalFile> localStream_;
+  TReceiveTarget receiveTarget_;
+  std::int64_t expectedSize_ = -1;
+  std::int64_t sizeReplied_ = -1;    // what SIZE said before a resumed download
+  std::int64_t announcedSize_ = -1;  // "(N bytes)" of the 150 reply
+  std::int64_t storeExpected_ = -1;  // bytes the local file held when a store began
+  bool cutBackResume_ = false;       // the server's data cannot follow the local part
+  bool followPasvAddress_ = false;
   std::unique_ptr<char[]> ioBuffer_;
   bool refusedDuringStart_ = false;
 };

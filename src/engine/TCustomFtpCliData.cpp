@@ -1,6 +1,11 @@
 // The data-connection half of TCustomFtpCli: port step, receiving, storing, progress.
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -20,8 +25,44 @@ constexpr std::size_t kIoChunk = 1024 * 1024;
 constexpr std::size_t kStoreChunk = 256 * 1024;
 constexpr int kStoreChunksPerEvent = 16;
 
-bool HasLineBreak(const std::string& s) {
-  return s.find_first_of("\r\n") != std::string::npos;
+// "(N bytes)" in a 150 reply, as most servers announce a download; -1 without one.
+std::int64_t AnnouncedSize(const std::string& reply) {
+  const std::size_t open = reply.rfind('(');
+  if (open == std::string::npos) return -1;
+  std::int64_t value = 0;
+  std::size_t pos = open + 1;
+  const std::size_t digits = pos;
+  while (pos < reply.size() && std::isdigit(static_cast<unsigned char>(reply[pos]))) {
+    if (value > (INT64_MAX - 9) / 10) return -1;
+    value = value * 10 + (reply[pos++] - '0');
+  }
+  if (pos == digits || reply.compare(pos, 7, " bytes)") != 0) return -1;
+  return value;
+}
+
+// "213 N", the reply to SIZE; -1 for anything else.
+std::int64_t SizeOfReply(const std::string& reply) {
+  if (reply.rfind("213 ", 0) != 0) return -1;
+  std::int64_t value = 0;
+  std::size_t pos = 4;
+  if (pos >= reply.size() || !std::isdigit(static_cast<unsigned char>(reply[pos]))) return -1;
+  while (pos < reply.size() && std::isdigit(static_cast<unsigned char>(reply[pos]))) {
+    if (value > (INT64_MAX - 9) / 10) return -1;
+    value = value * 10 + (reply[pos++] - '0');
+  }
+  return value;
+}
+
+std::string PeerOf(int fd) {
+  sockaddr_storage sa{};
+  socklen_t len = sizeof sa;
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) return "";
+  char text[INET6_ADDRSTRLEN] = {};
+  if (sa.ss_family == AF_INET)
+    ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&sa)->sin_addr, text, sizeof text);
+  else if (sa.ss_family == AF_INET6)
+    ::inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(&sa)->sin6_addr, text, sizeof text);
+  return text;
 }
 
 // Reads up to six comma-separated numbers starting at text[pos].
@@ -160,7 +201,7 @@ bool TCustomFtpCli::StartPassiveConnect(int failCode) {
     std::string address, port;
     if (!ParsePasvReply(address, port))
       throw ESocketException("invalid passive mode reply '" + pasvReply_ + "'");
-    dataSocket_->SetAddr(address);
+    dataSocket_->SetAddr(PassiveDataAddress(address));
     dataSocket_->SetPort(port);
     dataSocket_->SetLingerOnOff(wsLingerOff);
     dataSocket_->SetLingerTimeout(0);
@@ -174,7 +215,62 @@ bool TCustomFtpCli::StartPassiveConnect(int failCode) {
   }
 }
 
-// ---- rest step ----
+std::string TCustomFtpCli::ControlPeerAddress() const {
+  if (!SocksServer.empty()) return "";
+  std::string address;
+  int port = 0;
+  if (!controlSocket_->GetPeerName(address, port)) return "";
+  return address;
+}
+
+// A hostile or confused server must not send the client's data elsewhere: the data connection
+// goes where the control connection goes. Through SOCKS the proxy connects onwards to the
+// host the user named.
+std::string TCustomFtpCli::PassiveDataAddress(const std::string& announced) {
+  if (followPasvAddress_) return announced;
+  const std::string server = SocksServer.empty() ? ControlPeerAddress() : hostName_;
+  if (server.empty() || server == announced) return announced;
+  ShowLine("! PASV names " + announced + ", connecting to the server at " + server);
+  return server;
+}
+
+// In active mode a connection from any other machine is not the server's: it is closed
+// unread, and the listener waits on.
+int TCustomFtpCli::AcceptServerDataConnection() {
+  const std::string server = ControlPeerAddress();
+  for (;;) {
+    const int handle = dataSocket_->Accept();
+    if (handle < 0) return -1;
+    const std::string from = PeerOf(handle);
+    if (server.empty() || from == server) return handle;
+    ShowLine("! Data connection from " + from + " refused: not the server " + server);
+    ::close(handle);
+  }
+}
+
+// ---- size and rest steps ----
+
+// Only a resumed download asks, and only when the caller does not know the size: what arrives
+// is then checked against it.
+void TCustomFtpCli::StepSize() {
+  sizeReplied_ = -1;
+  std::int64_t resumeAt = resumeAt_;
+  if ((options_ & ftpNoAutoResumeAt) == 0) resumeAt = FileSizeOf(localFileName_);
+  if (resumeAt <= 0 || expectedSize_ >= 0 || typeLetter_ != 'I') {
+    doneSignalled_ = false;
+    FinishRequest(0);
+    return;
+  }
+  ExecCommand(rqRest, "SIZE " + hostFileName_, &TCustomFtpCli::AfterSizeReply, {});
+}
+
+void TCustomFtpCli::AfterSizeReply() {
+  // A server without SIZE is no failure; the transfer just goes unchecked.
+  sizeReplied_ = SizeOfReply(lastReply_);
+  requestResult_ = 0;
+  errorMessage_.clear();
+  FinishRequest(0);
+}
 
 void TCustomFtpCli::StepRest() {
   if ((options_ & ftpNoAutoResumeAt) == 0) resumeAt_ = FileSizeOf(localFileName_);
@@ -207,19 +303,22 @@ void TCustomFtpCli::StartReceive(const char* verb, TFtpRequest rq) {
   ShowLine("! DoGetAsync");
   if (!connected_) return Refuse(dataVerb_ + ": not connected");
   if (localFileName_.empty()) return Refuse("LocalFileName empty");
-  if (HasLineBreak(hostFileName_)) return Refuse("Command contains a line break");
+  if (IsUnsafeCommandText(hostFileName_))
+    return Refuse("Command contains a line break or NUL byte");
   if (!inSequence_) rqType_ = rq;
   dataVerb_ = verb;
   bool restAccepted = inSequence_ && previousStep_ == stepRest && replyCode_ == 350;
   if (!restAccepted) resumeAt_ = 0;
-  serverSaidDone_ = dataClosed_ = doneSignalled_ = false;
+  serverSaidDone_ = dataClosed_ = doneSignalled_ = cutBackResume_ = false;
   byteCount_ = 0;
+  announcedSize_ = -1;
   dataCloseError_ = transferError_ = 0;
   lastProgressTick_ = NowMs() - 300;
 
   FreeLocalFile();
   if (!OpenReceiveFile()) {
-    FailDataRequest(550, "Unable to open local file " + localFileName_);
+    FailDataRequest(
+        550, "550 Unable to open local file " + localFileName_ + ": " + std::strerror(errno));
     return;
   }
   dataSocket_->OnSessionConnected = [this](TWSocket*, int error) { ReceiveConnected(error); };
@@ -236,13 +335,57 @@ void TCustomFtpCli::StartReceive(const char* verb, TFtpRequest rq) {
 
 bool TCustomFtpCli::OpenReceiveFile() {
   int err = 0;
-  if (resumeAt_ > 0) {
-    localStream_ = TLocalFile::Open(localFileName_, TFileAccess::Write, shareFlags_, err);
-    if (localStream_ && localStream_->Seek(resumeAt_, SEEK_SET) != resumeAt_) localStream_.reset();
-  } else {
-    localStream_ = TLocalFile::Create(localFileName_, shareFlags_, err);
-  }
+  localStream_ = receiveTarget_.Open(localFileName_, resumeAt_, shareFlags_, err);
+  errno = err;
   return localStream_ != nullptr;
+}
+
+int TCustomFtpCli::EndReceiveFile(int error) {
+  FreeLocalFile();
+  if (error != 0) {
+    receiveTarget_.Discard(byteCount_, cutBackResume_);
+    return error;
+  }
+  int err = 0;
+  if (receiveTarget_.Commit(err)) return 0;
+  errorMessage_ = "550 Cannot replace local file " + localFileName_ + ": " + std::strerror(err);
+  ShowLine("! " + errorMessage_);
+  return 550;
+}
+
+int TCustomFtpCli::DataCloseFailure() {
+  if (dataCloseError_ == 0) return 0;
+  if (errorMessage_.empty())
+    errorMessage_ = "426 Data connection failed: " + ErrorText(dataCloseError_) + " (error #" +
+                    std::to_string(dataCloseError_) + ")";
+  return dataCloseError_;
+}
+
+// A download that ends cleanly with fewer bytes than the server announced, or a resumed one
+// whose server sent the file from the start, is no complete file.
+int TCustomFtpCli::CheckReceivedSize() {
+  if (dataVerb_ != "RETR" || typeLetter_ != 'I') return 0;
+  const std::string got = std::to_string(byteCount_);
+  if (resumeAt_ == 0) {
+    if (announcedSize_ < 0 || byteCount_ >= announcedSize_) return 0;
+    errorMessage_ = "426 Transfer incomplete: " + got + " of " + std::to_string(announcedSize_) +
+                    " bytes arrived";
+  } else {
+    const std::int64_t whole = expectedSize_ >= 0 ? expectedSize_ : sizeReplied_;
+    if (whole < 0 || resumeAt_ + byteCount_ == whole) return 0;
+    const std::string total = std::to_string(resumeAt_ + byteCount_);
+    if (resumeAt_ + byteCount_ > whole) {
+      cutBackResume_ = true;
+      errorMessage_ = "426 The server did not resume at byte " + std::to_string(resumeAt_) +
+                      ": the file would hold " + total + " of " + std::to_string(whole) +
+                      " bytes; the local part is kept as it was";
+    } else {
+      errorMessage_ =
+          "426 Transfer incomplete: " + total + " of " + std::to_string(whole) + " bytes arrived";
+    }
+  }
+  ShowLine("! " + errorMessage_);
+  return 426;
 }
 
 void TCustomFtpCli::ReceiveConnected(int error) {
@@ -255,7 +398,7 @@ void TCustomFtpCli::ReceiveConnected(int error) {
 
 void TCustomFtpCli::ReceiveAccept() {
   acceptPending_ = false;
-  int handle = dataSocket_->Accept();
+  int handle = AcceptServerDataConnection();
   if (handle < 0) return;
   dataSocket_->Close();  // the listening socket; only one connection is taken
   dataSocket_->Dup(handle);
@@ -309,6 +452,7 @@ void TCustomFtpCli::ReceiveReply() {
   ShowLine("< " + lastReply_);
   int code = replyCode_;
   if (code == 125 || code == 150) {
+    announcedSize_ = AnnouncedSize(lastReply_);
     replyHandler_ = &TCustomFtpCli::TransferReply;
     return;
   }
@@ -337,8 +481,10 @@ void TCustomFtpCli::CheckReceiveEnd() {
     lastProgressTick_ -= 500;
     ReportProgress();
     ShowTransferStats();
+    int error = transferError_ != 0 ? transferError_ : DataCloseFailure();
+    if (error == 0) error = CheckReceivedSize();
     resumeAt_ = 0;
-    FinishRequest(transferError_ != 0 ? transferError_ : dataCloseError_);
+    FinishRequest(error);
   } else if (serverSaidDone_) {
     ShowLine("! not file yet");
   } else {
@@ -360,7 +506,8 @@ void TCustomFtpCli::StartStore(bool append) {
   rqType_ = append ? rqAppe : rqStor;
   if (!connected_) return Refuse("STOR/APPE: not connected");
   if (localFileName_.empty()) return Refuse("LocalFileName empty");
-  if (HasLineBreak(hostFileName_)) return Refuse("Command contains a line break");
+  if (IsUnsafeCommandText(hostFileName_))
+    return Refuse("Command contains a line break or NUL byte");
   serverSaidDone_ = storeClosed_ = doneSignalled_ = dataReady_ = storeAccepted_ = false;
   stopSending_ = sendingStarted_ = false;
   dataStartTick_ = 0;
@@ -374,6 +521,7 @@ void TCustomFtpCli::StartStore(bool append) {
   storeEof_ = false;
   if (localStream_ && resumeAt_ > 0 && localStream_->Seek(resumeAt_, SEEK_SET) != resumeAt_)
     localStream_.reset();
+  storeExpected_ = localStream_ ? localStream_->Size() - (resumeAt_ > 0 ? resumeAt_ : 0) : -1;
   if (!localStream_) {
     errorMessage_ = "426 Unable to open local file " + localFileName_;
     replyCode_ = 426;
@@ -410,7 +558,7 @@ void TCustomFtpCli::StoreConnected(int error) {
 
 void TCustomFtpCli::StoreAccept() {
   acceptPending_ = false;
-  int handle = dataSocket_->Accept();
+  int handle = AcceptServerDataConnection();
   if (handle < 0) return;
   dataSocket_->Close();
   dataSocket_->SetLingerOnOff(wsLingerOff);
@@ -483,6 +631,17 @@ void TCustomFtpCli::SendChunk(int error) {
       return;
     }
     if (n == 0) {
+      if (storeExpected_ >= 0 && byteCount_ < storeExpected_) {
+        ShowLine("! Local file shrank while it was sent");
+        FailLocalIo(426, "426 Local file " + localFileName_ +
+                             " shrank while it was sent: " + std::to_string(byteCount_) + " of " +
+                             std::to_string(storeExpected_) + " bytes");
+        dataSocket_->SetLingerOnOff(wsLingerOn);
+        dataSocket_->SetLingerTimeout(0);
+        dataSocket_->SetLingerOption();
+        dataSocket_->Close();
+        return;
+      }
       storeEof_ = true;
       dataSocket_->Close();
       return;
@@ -518,7 +677,7 @@ void TCustomFtpCli::CheckStoreEnd() {
   ReportProgress();
   ShowTransferStats();
   resumeAt_ = 0;
-  int error = transferError_ != 0 ? transferError_ : dataCloseError_;
+  int error = transferError_ != 0 ? transferError_ : DataCloseFailure();
   // A connection that closed before the whole file went out leaves a cut file on the server.
   if (error == 0 && !storeEof_) {
     error = 426;

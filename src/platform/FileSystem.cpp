@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <memory>
 
 namespace kaminex {
@@ -196,6 +197,19 @@ bool RenameFile(const std::string& localFrom, const std::string& localTo) {
       a.st_ino == b.st_ino)
     return ::rename(from.c_str(), to.c_str()) == 0;
   return RenameWithoutReplacing(from, to);
+}
+
+bool ReplaceFile(const std::string& localFrom, const std::string& localTo) {
+  std::string from, to;
+  return ToSystemPath(localFrom, from) && ToSystemPath(localTo, to) &&
+         ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+std::string ResolvedPath(const std::string& localPath) {
+  std::string path;
+  if (!ToSystemPath(localPath, path)) return "";
+  std::unique_ptr<char, decltype(&::free)> resolved(::realpath(path.c_str(), nullptr), &::free);
+  return resolved ? std::string(resolved.get()) : std::string();
 }
 
 }  // namespace kaminex

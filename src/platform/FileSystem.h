@@ -51,5 +51,10 @@ bool RemoveDirectory(const std::string& localPath);
 bool DeleteFile(const std::string& localPath);
 // Never replaces an existing target (EEXIST), as a Windows rename does not.
 bool RenameFile(const std::string& localFrom, const std::string& localTo);
+// Puts a complete new file in the place of an existing one in one step (the system's rename):
+// at every moment the target holds either the old or the new data.
+bool ReplaceFile(const std::string& localFrom, const std::string& localTo);
+// The path with every symbolic link resolved, or "" (errno set) when it cannot be.
+std::string ResolvedPath(const std::string& localPath);
 
 }  // namespace kaminex

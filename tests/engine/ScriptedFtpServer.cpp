@@ -178,8 +178,9 @@ void ScriptedFtpServer::Play(const Step& step) {
       int port = 0;
       CloseFd(dataListenFd_);
       dataListenFd_ = ListenLoopback(port);
-      std::string text = "227 Entering Passive Mode (127,0,0,1," + std::to_string(port >> 8) + "," +
-                         std::to_string(port & 0xff) + ")\r\n";
+      const std::string announced = step.text.empty() ? "127,0,0,1" : step.text;
+      std::string text = "227 Entering Passive Mode (" + announced + "," +
+                         std::to_string(port >> 8) + "," + std::to_string(port & 0xff) + ")\r\n";
       SendAll(controlFd_, text.data(), text.size());
       return;
     }
@@ -198,6 +199,13 @@ void ScriptedFtpServer::Play(const Step& step) {
       sa.sin_port = htons(static_cast<std::uint16_t>(p1 * 256 + p2));
       CloseFd(dataFd_);
       dataFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (!step.text.empty()) {
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        ::inet_pton(AF_INET, step.text.c_str(), &from.sin_addr);
+        if (::bind(dataFd_, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0)
+          return Note("cannot connect from " + step.text);
+      }
       if (::connect(dataFd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0)
         Note("active connect failed");
       return;

@@ -17,9 +17,11 @@ struct Step {
     Raw,           // send text as it is
     RawBytewise,   // send text one byte per write, with a pause between bytes
     Expect,        // read one command line and compare it with text ("*" matches any)
-    Passive,       // open a data listener and reply "227 ... (127,0,0,1,p1,p2)"
+    Passive,       // open a data listener and reply "227 ... (127,0,0,1,p1,p2)"; a text such as
+                   // "127,0,0,2" names another address in the reply (the listener stays)
     AcceptData,    // accept the client's data connection (after Passive)
-    ConnectData,   // connect to the address of the last PORT command
+    ConnectData,   // connect to the address of the last PORT command; a text names the source
+                   // address to connect from (another loopback address)
     SendData,      // send text on the data connection
     SendDataSize,  // send arg bytes of a fixed pattern on the data connection
     ReadData,      // read the data connection to its end (kept in ReceivedData)

@@ -208,7 +208,9 @@ TEST_F(Transfer, RestartDownloadContinuesAtTheLocalSize) {
   WriteFile(Path("f"), remote.substr(0, 1000));
   ScriptedFtpServer server(Join({{R("220 hi")},
                                  PortSteps(true),
-                                 {E("REST 1000"),
+                                 {E("SIZE f"),
+                                  R("213 5000"),
+                                  E("REST 1000"),
                                   R("350 restarting"),
                                   E("RETR f"),
                                   {Step::AcceptData},
@@ -234,13 +236,18 @@ TEST_F(Transfer, RestartRefusedOrNotNeeded) {
   // REST answered 502: the request ends before RETR.
   WriteFile(Path("f"), "0123456789");
   {
-    ScriptedFtpServer server(Join(
-        {{R("220 hi")}, PortSteps(true), {E("REST 10"), R("502 not implemented"), {Step::Hang}}}));
+    ScriptedFtpServer server(Join({{R("220 hi")},
+                                   PortSteps(true),
+                                   {E("SIZE f"),
+                                    R("500 unknown command"),
+                                    E("REST 10"),
+                                    R("502 not implemented"),
+                                    {Step::Hang}}}));
     StartTransfer(server.Port(), true, "f", Path("f"), &TCustomFtpCli::StartPortRestRetr);
     ASSERT_TRUE(RunUntilDone());
     EXPECT_EQ(done[0].error, 502);
     Pump(100);
-    EXPECT_EQ(server.Commands(), (std::vector<std::string>{"PASV", "REST 10"}));
+    EXPECT_EQ(server.Commands(), (std::vector<std::string>{"PASV", "SIZE f", "REST 10"}));
     EXPECT_EQ(ReadFile(Path("f")), "0123456789");  // the local part is untouched
     EXPECT_EQ(ftp.ResumeAt(), 0);
   }
@@ -270,6 +277,253 @@ TEST_F(Transfer, RestartRefusedOrNotNeeded) {
   EXPECT_EQ(done[0].error, 0);
   EXPECT_EQ(ReadFile(Path("g")), "whole");
   EXPECT_EQ(server.Mismatches(), std::vector<std::string>{});
+}
+
+// ---- what a failed or short download leaves ----
+
+// An existing file is replaced only by complete data; whatever goes wrong, it keeps its old
+// content and no temporary file stays behind.
+struct SurvivalCase {
+  const char* name;
+  std::vector<Step> afterRetr;
+  int error;
+  std::string message;  // prefix of ErrorMessage
+};
+
+class ExistingFileSurvives : public EngineFixture,
+                             public ::testing::WithParamInterface<SurvivalCase> {};
+
+TEST_P(ExistingFileSurvives, AFailedDownload) {
+  const SurvivalCase& c = GetParam();
+  WriteFile(Path("f"), "old content");
+  ScriptedFtpServer server(Join({{R("220 hi")}, PortSteps(true), c.afterRetr, {{Step::Hang}}}));
+  StartTransfer(server.Port(), true, "f", Path("f"), &TCustomFtpCli::StartPortRetr);
+  ASSERT_TRUE(RunUntilDone());
+  EXPECT_EQ(done[0].error, c.error) << ftp.ErrorMessage();
+  EXPECT_EQ(ftp.ErrorMessage().rfind(c.message, 0), 0u) << ftp.ErrorMessage();
+  EXPECT_EQ(ReadFile(Path("f")), "old content");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExistingFileSurvives,
+    ::testing::Values(
+        SurvivalCase{"Refused", {E("RETR f"), R("550 no such file")}, 550, "550 no such file"},
+        SurvivalCase{"AbortedMidway",
+                     {E("RETR f"),
+                      {Step::AcceptData},
+                      R("150 here"),
+                      {Step::SendData, "new par"},
+                      {Step::CloseData},
+                      R("426 connection closed; transfer aborted")},
+                     426,
+                     "426 connection closed"},
+        SurvivalCase{"DataConnectionReset",
+                     {E("RETR f"),
+                      {Step::AcceptData},
+                      R("150 here"),
+                      {Step::SendDataSize, "", 100000},
+                      {Step::ResetData},
+                      {Step::Sleep, "", 100},
+                      R("226 done")},
+                     WSAECONNRESET,
+                     "426 Data connection failed: "},
+        SurvivalCase{"ShortOfTheAnnouncedSize",
+                     {E("RETR f"),
+                      {Step::AcceptData},
+                      R("150 Opening BINARY mode data connection for f (100 bytes)."),
+                      {Step::SendDataSize, "", 40},
+                      {Step::CloseData},
+                      R("226 Transfer complete.")},
+                     426,
+                     "426 Transfer incomplete: 40 of 100 bytes arrived"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Transfer, CompleteDataReplacesAnExistingFileKeepingItsModeAndLinks) {
+  const std::string data = ScriptedFtpServer::Pattern(3000);
+  WriteFile(Path("real"), "old");
+  std::filesystem::permissions(Path("real"), std::filesystem::perms(0640));
+  std::filesystem::create_symlink("real", Path("link"));
+  ScriptedFtpServer server(Join({{R("220 hi")},
+                                 PortSteps(true),
+                                 {E("RETR f"),
+                                  {Step::AcceptData},
+                                  R("150 Opening BINARY mode data connection for f (3000 bytes)."),
+                                  {Step::SendData, data},
+                                  {Step::CloseData},
+                                  R("226 ok"),
+                                  {Step::Hang}}}));
+  StartTransfer(server.Port(), true, "f", Path("link"), &TCustomFtpCli::StartPortRetr);
+  ASSERT_TRUE(RunUntilDone());
+  EXPECT_EQ(done[0].error, 0) << ftp.ErrorMessage();
+  EXPECT_EQ(ReadFile(Path("real")), data);
+  EXPECT_TRUE(std::filesystem::is_symlink(Path("link")));
+  EXPECT_EQ(std::filesystem::status(Path("real")).permissions(), std::filesystem::perms(0640));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 2);
+}
+
+// A new file: a refusal leaves nothing; a transfer cut midway keeps its part for a resume and
+// is reported as failed.
+TEST_F(Transfer, NewFileIsRemovedWhenRefusedAndKeptWhenCut) {
+  ScriptedFtpServer server(Join({{R("220 hi")},
+                                 PortSteps(true),
+                                 {E("RETR f"), R("550 no such file")},
+                                 PortSteps(true),
+                                 {E("RETR f"),
+                                  {Step::AcceptData},
+                                  R("150 here (100 bytes)"),
+                                  {Step::SendDataSize, "", 60},
+                                  {Step::CloseData},
+                                  R("426 aborted")},
+                                 {{Step::Hang}}}));
+  StartTransfer(server.Port(), true, "f", Path("f"), &TCustomFtpCli::StartPortRetr);
+  ASSERT_TRUE(RunUntilDone());
+  EXPECT_EQ(done[0].error, 550);
+  EXPECT_FALSE(std::filesystem::exists(Path("f")));
+  done.clear();
+  ftp.StartPortRetr();
+  ASSERT_TRUE(RunUntilDone());
+  EXPECT_EQ(done[0].error, 426);
+  EXPECT_EQ(ReadFile(Path("f")), ScriptedFtpServer::Pattern(60));
+}
+
+// A server that answers REST with 350 and then sends the whole file: the file would be the
+// local part followed by the whole file. The request fails and the local part stays as it was.
+TEST_F(Transfer, ResumeThatTheServerIgnoresFailsAndKeepsTheLocalPart) {
+  const std::string remote = ScriptedFtpServer::Pattern(5000);
+  for (bool sizeKnown : {false, true}) {
+    SCOPED_TRACE(sizeKnown);
+    WriteFile(Path("f"), remote.substr(0, 1000));
+    std::vector<Step> size;
+    if (!sizeKnown) size = {E("SIZE f"), R("213 5000")};
+    ScriptedFtpServer server(Join({{R("220 hi")},
+                                   PortSteps(true),
+                                   size,
+                                   {E("REST 1000"),
+                                    R("350 restarting"),
+                                    E("RETR f"),
+                                    {Step::AcceptData},
+                                    R("150 here"),
+                                    {Step::SendData, remote},
+                                    {Step::CloseData},
+                                    R("226 ok"),
+                                    {Step::Hang}}}));
+    TFtpClient engine(loop);
+    engine.OnRequestDone = ftp.OnRequestDone;
+    engine.SetHostName("127.0.0.1");
+    engine.SetPort(std::to_string(server.Port()));
+    done.clear();
+    engine.StartOpen();
+    ASSERT_TRUE(RunUntilDone());
+    done.clear();
+    engine.SetPassive(true);
+    engine.SetHostFileName("f");
+    engine.SetLocalFileName(Path("f"));
+    engine.SetExpectedSize(sizeKnown ? 5000 : -1);
+    engine.StartPortRestRetr();
+    ASSERT_TRUE(RunUntilDone());
+    EXPECT_EQ(done[0].error, 426);
+    EXPECT_EQ(engine.ErrorMessage().rfind("426 The server did not resume at byte 1000", 0), 0u)
+        << engine.ErrorMessage();
+    EXPECT_EQ(ReadFile(Path("f")), remote.substr(0, 1000));
+    EXPECT_EQ(server.Mismatches(), std::vector<std::string>{});
+  }
+}
+
+// REST answered with anything but 350 is no restart: the whole file comes and replaces the
+// local part instead of following it.
+TEST_F(Transfer, RestNotAnsweredWith350DownloadsTheWholeFile) {
+  const std::string remote = ScriptedFtpServer::Pattern(5000);
+  WriteFile(Path("f"), remote.substr(0, 1000));
+  ScriptedFtpServer server(Join({{R("220 hi")},
+                                 PortSteps(true),
+                                 {E("SIZE f"),
+                                  R("213 5000"),
+                                  E("REST 1000"),
+                                  R("200 whatever"),
+                                  E("RETR f"),
+                                  {Step::AcceptData},
+                                  R("150 here (5000 bytes)"),
+                                  {Step::SendData, remote},
+                                  {Step::CloseData},
+                                  R("226 ok"),
+                                  {Step::Hang}}}));
+  StartTransfer(server.Port(), true, "f", Path("f"), &TCustomFtpCli::StartPortRestRetr);
+  ASSERT_TRUE(RunUntilDone());
+  EXPECT_EQ(done[0].error, 0) << ftp.ErrorMessage();
+  EXPECT_EQ(ReadFile(Path("f")), remote);
+}
+
+// ---- servers must not steer the data connection ----
+
+TEST_F(Transfer, PassiveDataGoesToTheControlConnectionsServer) {
+  for (bool follow : {false, true}) {
+    SCOPED_TRACE(follow);
+    std::vector<Step> afterRetr = {E("RETR f"), R("150 here")};
+    if (!follow)
+      afterRetr = {E("RETR f"),       {Step::AcceptData}, R("150 here"), {Step::SendData, "data"},
+                   {Step::CloseData}, R("226 ok")};
+    ScriptedFtpServer server(Join(
+        {{R("220 hi")}, {E("PASV"), {Step::Passive, "127,0,0,2"}}, afterRetr, {{Step::Hang}}}));
+    TFtpClient engine(loop);
+    engine.OnRequestDone = ftp.OnRequestDone;
+    engine.SetHostName("127.0.0.1");
+    engine.SetPort(std::to_string(server.Port()));
+    done.clear();
+    engine.StartOpen();
+    ASSERT_TRUE(RunUntilDone());
+    done.clear();
+    engine.SetPassive(true);
+    engine.SetFollowPasvAddress(follow);
+    engine.SetHostFileName("f");
+    engine.SetLocalFileName(Path("f"));
+    engine.StartPortRetr();
+    ASSERT_TRUE(RunUntilDone());
+    if (follow) {
+      // Nothing listens on 127.0.0.2: the reply's address was taken.
+      EXPECT_NE(done[0].error, 0);
+    } else {
+      EXPECT_EQ(done[0].error, 0) << engine.ErrorMessage();
+      EXPECT_EQ(ReadFile(Path("f")), "data");
+    }
+  }
+}
+
+TEST_F(Transfer, ActiveModeTakesDataOnlyFromTheServer) {
+  ScriptedFtpServer server(Join({{R("220 hi")},
+                                 PortSteps(false),
+                                 {E("RETR f"),
+                                  {Step::ConnectData, "127.0.0.2"},
+                                  {Step::SendData, "intruder"},
+                                  {Step::CloseData},
+                                  {Step::ConnectData},
+                                  R("150 here"),
+                                  {Step::SendData, "server data"},
+                                  {Step::CloseData},
+                                  R("226 ok"),
+                                  {Step::Hang}}}));
+  StartTransfer(server.Port(), false, "f", Path("f"), &TCustomFtpCli::StartPortRetr);
+  ASSERT_TRUE(RunUntilDone());
+  EXPECT_EQ(done[0].error, 0) << ftp.ErrorMessage();
+  EXPECT_EQ(ReadFile(Path("f")), "server data");
+  EXPECT_TRUE(Shown("! Data connection from 127.0.0.2 refused: not the server 127.0.0.1"));
+  EXPECT_EQ(server.Mismatches(), std::vector<std::string>{});
+}
+
+// A command line with CR, LF or NUL is refused at once, before anything is sent.
+TEST_F(Transfer, UnsafeCommandTextIsRefusedAtOnce) {
+  ScriptedFtpServer server(Join({{R("220 hi")}, {{Step::Hang}}}));
+  OpenTo(server.Port());
+  for (const std::string& name :
+       {std::string("a\r\nDELE b"), std::string("a\nb"), std::string("a\0b", 3)}) {
+    refusals.clear();
+    ftp.SetHostFileName(name);
+    ftp.StartDele();
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_EQ(refusals[0], "Command contains a line break or NUL byte");
+  }
+  Pump(50);
+  EXPECT_EQ(server.Commands(), std::vector<std::string>{});
 }
 
 // ---- storing ----
@@ -432,8 +686,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ShortPasv", {}, "227 (127,0,0,1,4)", "", 550, "550 ESocketException: ", ""},
         FailureCase{
             "HugePasvNumbers", {}, "227 (127,0,0,1,4000,1)", "", 550, "550 ESocketException: ", ""},
-        FailureCase{"ZeroAddress", kRetrAndWait, "227 Entering Passive Mode (0,0,0,0,4,1)", "", 550,
-                    "Unable to establish data connection, error #10049", ""},
+        // The data connection goes to the control connection's server, not to 0.0.0.0.
+        FailureCase{"ZeroAddress", kRetrAndWait, "227 Entering Passive Mode (0,0,0,0,0,1)", "", 550,
+                    "Unable to establish data connection, error #10061", ""},
         FailureCase{"UnreachablePort", kRetrAndWait, "227 Entering Passive Mode (127,0,0,1,0,1)",
                     "", 550, "Unable to establish data connection, error #10061", ""},
         FailureCase{"RefusedRetr",
@@ -483,7 +738,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "/nonexistent-dir/f",
                     550,
-                    "Unable to open local file /nonexistent-dir/f",
+                    "550 Unable to open local file /nonexistent-dir/f: No such file",
                     ""},
         FailureCase{"DiskFull",
                     {E("RETR f"),
@@ -498,6 +753,31 @@ INSTANTIATE_TEST_SUITE_P(
                     "550 Error writing local file /dev/full",
                     "! Error writing local file"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A local file that shrinks while it is sent would leave a cut file on the server reported as
+// whole: the store fails and says so.
+TEST_F(Transfer, StoreOfAFileThatShrinksWhileSentFails) {
+  WriteFile(Path("up"), ScriptedFtpServer::Pattern(8 * 1024 * 1024));
+  ScriptedFtpServer server(Join({{R("220 hi")},
+                                 PortSteps(true),
+                                 {{Step::AcceptData},
+                                  E("STOR r"),
+                                  R("150 go"),
+                                  {Step::ReadData},
+                                  R("226 ok"),
+                                  {Step::Hang}}}));
+  bool cut = false;
+  ftp.OnProgress = [&](TCustomFtpCli*, std::int64_t, bool&) {
+    if (!cut) std::filesystem::resize_file(Path("up"), 100);
+    cut = true;
+  };
+  StartTransfer(server.Port(), true, "r", Path("up"), &TCustomFtpCli::StartPortStor);
+  ASSERT_TRUE(RunUntilDone());
+  EXPECT_EQ(done[0].error, 426);
+  EXPECT_NE(ftp.ErrorMessage().find("shrank while it was sent: 100 of 8388608 bytes"),
+            std::string::npos)
+      << ftp.ErrorMessage();
+}
 
 TEST_F(Transfer, StoreRefusedOrFailedByTheServer) {
   WriteFile(Path("up"), ScriptedFtpServer::Pattern(5000));
