@@ -96,6 +96,8 @@ void TCustomFtpCli::ReportError(const std::string& msg) {
 // A refusal by a step of a running sequence leaves no sequence behind: its request can never
 // end, and a stale continuation would run after the caller's next request.
 void TCustomFtpCli::Refuse(const std::string& msg) {
+  // What the caller reports as the reason, rather than the last (successful) reply.
+  errorMessage_ = msg;
   if (inSequence_ && Ready()) {
     inSequence_ = false;
     stepContinuation_ = nullptr;

@@ -335,7 +335,7 @@ TEST_F(Control, RefusalsEndNothing) {
   ftp.StartDele();
   EXPECT_EQ(refusals, (std::vector<std::string>{
                           "FTP component already connected", "HostDirName emtpy", "UserName emtpy",
-                          "Password emtpy", "Command contains a line break"}));
+                          "Password emtpy", "Command contains a line break or NUL byte"}));
   refusals.clear();
   ftp.StartPwd();
   ftp.StartPwd();  // while the first one runs
