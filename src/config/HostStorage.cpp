@@ -125,13 +125,13 @@ THost HostFromLine(const std::string& line, int version) {
   h.FireWall = on(11);
   h.Pasv = on(12);
   h.UseList = on(13);
-  h.NameCode = KanjiCode(f[14], version, 3);
+  h.NameCode = KanjiCode(f[14], version, static_cast<int>(kNameCodeCaptions.size()) - 1);
   h.ListOption = f[15].empty() ? "-alL" : f[15];
   h.KeepTimeStamp = on(16);
   h.SavePosition = on(17);
   h.NotFullPath = on(18);
   h.SavePass = on(19) || version < 140;
-  h.FileCode = KanjiCode(f[20], version, 2);
+  h.FileCode = KanjiCode(f[20], version, static_cast<int>(kFileCodeCaptions.size()) - 1);
   h.SaveCache = f[21].empty() || on(21);
   h.RasDisconnect = on(22);
   h.NotSubDir = on(23);

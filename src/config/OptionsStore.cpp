@@ -231,6 +231,10 @@ void WalkOptions(OptionWalk& w, int& version, TAppOptionsRec& o, TAppFlagsRec& f
 
   w.IntChoice(kOption, "tlAutoTextBinary", l.tlAutoTextBinary, 0, 2);
   w.Bool(kOption, "tlDownSjisDown", l.tlDownSjisDown);
+  w.Int(kOption, "LocalTextCode", o.LocalTextCode);
+  w.OnLoad([&] {
+    if (!IsLocalTextCode(o.LocalTextCode)) o.LocalTextCode = kDefaultLocalTextCode;
+  });
   w.Bool(kOption, "Small", l.Small);
   w.Bool(kOption, "LargeUpName", l.LargeUpName);
   w.Bool(kMain, "UseSubConnect", l.UseSubConnect);

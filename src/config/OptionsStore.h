@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "config/IniFileCode.h"
 #include "config/TAppFlagsRec.h"
 #include "config/TAppOptionsRec.h"
 #include "config/TIniGT.h"
@@ -9,8 +10,8 @@
 
 namespace kaminex {
 
-// The format this program writes; older files are converted while they are read.
-constexpr int kIniVersion = 163;
+// The format this program writes (UTF-8); older files are converted while they are read.
+constexpr int kIniVersion = kUtf8IniVersion;
 
 // Reads the options, the flags kept in the file and the main window's layout, in the program's
 // start-up order, applying the conversions of older files and the fixes after reading
@@ -21,9 +22,10 @@ constexpr int kIniVersion = 163;
 int LoadOptions(const TIniGT& ini, TAppOptionsRec& options, TAppFlagsRec& flags,
                 TMainLayoutRec& layout, const std::function<void()>& afterLocalSort = {});
 
-// Writes IniVersion 163 and every key in the order of loading. FirePass is stored scrambled,
-// and empty unless SaveFirePass is set. Throws EConfigError when the file cannot be written or
-// FirePass holds a character the scrambling cannot encode (nothing is written in that case).
+// Writes IniVersion kIniVersion and every key in the order of loading. FirePass is stored
+// scrambled, and empty unless SaveFirePass is set. Throws EConfigError when the file cannot be
+// written or FirePass holds a character the scrambling cannot encode (nothing is written in that
+// case).
 void SaveOptions(TIniGT& ini, const TAppOptionsRec& options, const TAppFlagsRec& flags,
                  const TMainLayoutRec& layout);
 

@@ -9,7 +9,7 @@
 
 namespace kaminex {
 
-// The status bar's texts (Shift_JIS) and sizes, for the window to draw.
+// The status bar's texts and sizes, for the window to draw.
 
 struct TSizeText {
   std::int64_t Number = 0;

@@ -9,12 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/SystemText.h"
-
 namespace kaminex {
 namespace {
-
-// Paths here are the system's own (UTF-8) until the result is handed back.
 
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
@@ -198,8 +194,7 @@ std::string FromCommonEditors() {
 std::string DefaultTextEditor() {
   for (auto find : {FromDesktopDefaults, FromEnvironment, FromCommonEditors}) {
     const std::string program = find();
-    if (program.empty()) continue;
-    if (auto sjis = SystemToSjis(program)) return *sjis;
+    if (!program.empty()) return program;
   }
   return {};
 }
@@ -210,7 +205,7 @@ std::string SystemTempDir() {
   if (dir.empty() || stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) dir = "/tmp";
   while (dir.size() > 1 && dir.back() == '/')
     dir.pop_back();
-  return SystemToSjis(dir).value_or("/tmp");
+  return dir;
 }
 
 }  // namespace kaminex

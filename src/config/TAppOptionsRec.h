@@ -4,12 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "config/LocalTextCode.h"
+
 namespace kaminex {
 
 using TStringList = std::vector<std::string>;
 
 // The global options, one instance for the run. Fields carry their INI key names; the
-// initial values are the defaults a missing key gives. Texts are Shift_JIS.
+// initial values are the defaults a missing key gives. Texts are UTF-8; paths are the file system's
+// bytes.
 struct TAppOptionsRec {
   TStringList Text;  // wildcard patterns of text-mode transfers
   std::string MailAddress;
@@ -75,6 +78,9 @@ struct TAppOptionsRec {
   int DoneItemLimit = 1000;
   int IndexFileOperation = 1;
   TStringList IndexFiles;
+
+  // What text-mode downloads are converted to (LocalTextCode.h); not in the original.
+  int LocalTextCode = kDefaultLocalTextCode;
 
   int ComposAlignUDBothY = 150;
   int ComposAlignUDBothPlHostX = 200;

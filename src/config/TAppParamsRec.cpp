@@ -2,8 +2,8 @@
 
 #include "platform/FileSystem.h"
 #include "platform/ProgramDir.h"
-#include "platform/SystemText.h"
 #include "textconv/MbString.h"
+#include "textconv/SjisUnicode.h"
 
 namespace kaminex {
 namespace {
@@ -46,14 +46,8 @@ bool HasNoSplashSwitch(const std::vector<std::string>& args) {
 TCommandLine ParseCommandLine(const std::vector<std::string>& args, TAppParamsRec& p) {
   TCommandLine result;
   std::string startDir;
-  for (const auto& systemArg : args) {
+  for (const auto& arg : args) {
     if (!p.TmpCode.empty()) DeleteNumberedTempFiles(p);
-    const auto converted = SystemToSjis(systemArg);
-    if (!converted) {
-      result.Unconvertible.push_back(systemArg);
-      continue;
-    }
-    const std::string& arg = *converted;
     if (arg.empty()) continue;
     if (arg == "-is") {
       result.NoSplash = true;
@@ -91,7 +85,7 @@ void DeleteNumberedTempFiles(const TAppParamsRec& p) {
 
 std::string ChooseIniPath(const TAppParamsRec& p, std::string& logLine) {
   const TIniChoice choice = ChooseIniFile(p.ProgramDir, p.IniFile);
-  logLine = choice.fromSwitch ? kIniFileIs + choice.path : std::string();
+  logLine = choice.fromSwitch ? kIniFileIs + DisplayText(choice.path) : std::string();
   return choice.path;
 }
 

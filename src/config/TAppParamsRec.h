@@ -5,7 +5,8 @@
 
 namespace kaminex {
 
-// The parsed command line, one instance for the run. Texts are Shift_JIS.
+// The parsed command line, one instance for the run. Texts are the arguments' bytes as the system
+// gives them.
 struct TAppParamsRec {
   std::string ConnectName;  // "-c": the registered host to connect
   std::string Url;          // an "ftp://" argument without "ftp://"
@@ -29,14 +30,12 @@ void SetProgramDir(TAppParamsRec& params, const std::string& programDir);
 struct TCommandLine {
   bool NoSplash = false;      // "-is"
   std::string LocalStartDir;  // the last plain argument, when it names an existing folder
-  // Arguments with no Shift_JIS form: they cannot be used, and are reported once.
-  std::vector<std::string> Unconvertible;
 };
 
 // True when "-is" is among the arguments (examined before anything is created).
 bool HasNoSplashSwitch(const std::vector<std::string>& args);
 
-// Examines the arguments after the program name (system text, as main() gets them) in order;
+// Examines the arguments after the program name (bytes, as main() gets them) in order;
 // a later argument of a kind replaces an earlier one. Before each argument the numbered
 // temporary files are deleted. Afterwards the mirroring switches are cleared without a host
 // to connect, and an address wins over a registered host. An argument that is empty, or "-c"
@@ -48,7 +47,8 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args, TAppParamsRe
 void DeleteNumberedTempFiles(const TAppParamsRec& params);
 
 // The INI file to use: the "-i" file when it exists, else Kaminex.ini in the program
-// directory. logLine gets "iniファイル： " and the path when the "-i" file is used, else "".
+// directory. logLine gets "iniファイル： " and the path (invalid bytes shown as "\xNN") when the
+// "-i" file is used, else "".
 std::string ChooseIniPath(const TAppParamsRec& params, std::string& logLine);
 
 }  // namespace kaminex

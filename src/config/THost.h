@@ -1,11 +1,20 @@
 #pragma once
 
+#include <array>
 #include <string>
 
 namespace kaminex {
 
+// The choices of the host settings "ファイル名漢字ｺｰﾄﾞ" (NameCode) and "ファイル漢字ｺｰﾄﾞ"
+// (FileCode), by the index a host stores. "変換しない" means a Shift_JIS server; "UTF-8" names
+// pass unchanged.
+inline constexpr std::array<const char*, 5> kNameCodeCaptions = {"変換しない", "EUC", "JIS",
+                                                                 "SAMBA", "UTF-8"};
+inline constexpr std::array<const char*, 3> kFileCodeCaptions = {"変換しない", "EUC", "JIS"};
+
 // One registered host as the host manager keeps it; a group carries one too, of which only
-// HostName (its caption) counts. Texts are Shift_JIS; Pass is clear text in memory.
+// HostName (its caption) counts. Texts are UTF-8 (local folders: the file system's bytes);
+// Pass is clear text in memory.
 struct THost {
   std::string HostName;  // registration name, also the tree caption
   std::string Host;
@@ -32,7 +41,7 @@ struct THost {
   bool Reserved2 = false;
   int AfterQueue = 0;  // 0 continue, 1 disconnect, 2 hang up, 3 quit, 4 hang up and quit
   int TimeDiff = 0;    // minutes, -1440 to 1440
-  int NameCode = 0;    // 0 none, 1 EUC, 2 JIS, 3 SAMBA
+  int NameCode = 0;    // 0 none (Shift_JIS), 1 EUC, 2 JIS, 3 SAMBA, 4 UTF-8
   int FileCode = 0;    // 0 none, 1 EUC, 2 JIS
   std::string AttribCmd;
   std::string ListOption;

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "textconv/MbString.h"
-
 namespace kaminex {
 namespace {
 
@@ -19,19 +17,15 @@ void CollectNodes(const THostTree::Children& nodes, std::vector<THostNode*>& out
 
 }  // namespace
 
+// Texts are UTF-8, where no byte of a multi-byte character is a comma: every comma byte is one.
 std::string WithoutCommas(const std::string& text) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (IsLeadByte(c) && i + 1 < text.size()) {
-      out.append(text, i, 2);
-      ++i;
-    } else if (c == ',') {
+  for (const char c : text) {
+    if (c == ',')
       out += kFullWidthComma;
-    } else {
-      out.push_back(static_cast<char>(c));
-    }
+    else
+      out.push_back(c);
   }
   return out;
 }

@@ -6,24 +6,34 @@
 #include <cstdlib>
 
 #include "config/EConfigError.h"
+#include "config/IniFileCode.h"
 #include "config/IntText.h"
 #include "platform/PrivateProfile.h"
-#include "platform/SystemText.h"
-#include "textconv/MbString.h"
+#include "textconv/SjisUnicode.h"
 
 namespace kaminex {
 namespace {
 
-constexpr char kOpen = '\xA2';   // ｢
-constexpr char kClose = '\xA3';  // ｣
+const std::string kOpen = "｢";
+const std::string kClose = "｣";
+// The brackets of a Shift_JIS file, met in a file that mixes the two codes.
+const std::string kSjisOpen = "\xA2";
+const std::string kSjisClose = "\xA3";
 constexpr std::size_t kListCountMargin = 256;
 const char* const kCannotWrite = " に書き込めません";
+const char* const kKeptBytes = " 行目にShift_JISでないバイトがあります（そのまま読み込みました）";
+
+// A valid UTF-8 character, or one byte of anything else.
+std::size_t CharLength(std::string_view s) {
+  const std::size_t n = Utf8CharLength(s);
+  return n ? n : 1;
+}
 
 std::string ExecutablePath() {
   char buf[4096];
   const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
   if (n <= 0) return {};
-  return SystemToSjis(std::string_view(buf, static_cast<std::size_t>(n))).value_or("");
+  return std::string(buf, static_cast<std::size_t>(n));
 }
 
 std::string DirOf(const std::string& path) {
@@ -42,7 +52,7 @@ std::string UserConfigDir() {
     if (!home || !*home) return {};
     dir = std::string(home) + "/.config";
   }
-  return SystemToSjis(dir).value_or("");
+  return dir;
 }
 
 std::string JoinDir(const std::string& dir, const std::string& name) {
@@ -55,30 +65,46 @@ std::string JoinDir(const std::string& dir, const std::string& name) {
 // and without its closing bracket, and gain one more bracket with every save; cut here, at a
 // character boundary, it comes back as written.
 std::string FitForReading(const std::string& value) {
-  const std::size_t room = kMaxProfileValue - 2;
+  const std::size_t room = kMaxProfileValue - kOpen.size() - kClose.size();
   if (value.size() <= room) return value;
   std::size_t end = 0;
   while (end < room) {
-    const std::size_t step = IsLeadByte(static_cast<unsigned char>(value[end])) ? 2 : 1;
+    const std::size_t step = CharLength(std::string_view(value).substr(end));
     if (end + step > room) break;
     end += step;
   }
   return value.substr(0, end);
 }
 
+std::string Bracketed(const std::string& value) {
+  return kOpen + FitForReading(value) + kClose;
+}
+
 }  // namespace
 
 std::string UnbracketIniString(const std::string& raw) {
-  if (raw.size() == 2 &&
-      ((raw[0] == '"' && raw[1] == '"') || (raw[0] == kOpen && raw[1] == kClose)))
-    return {};
-  if (raw.size() > 2 &&
-      ((raw.front() == '"' && raw.back() == '"') || (raw.front() == kOpen && raw.back() == kClose)))
-    return raw.substr(1, raw.size() - 2);
+  // The first and the last character, and whether there are more than two.
+  const std::string_view all(raw);
+  if (all.empty()) return raw;
+  const std::size_t firstLength = CharLength(all);
+  std::size_t lastStart = 0;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < all.size(); i += CharLength(all.substr(i))) {
+    lastStart = i;
+    ++count;
+  }
+  const std::string_view first = all.substr(0, firstLength);
+  const std::string_view last = all.substr(lastStart);
+  const bool quoted = first == "\"" && last == "\"";
+  const bool bracketed =
+      (first == kOpen || first == kSjisOpen) && (last == kClose || last == kSjisClose);
+  if (count == 2 && (quoted || bracketed)) return {};
+  if (count > 2 && (quoted || bracketed)) return raw.substr(firstLength, lastStart - firstLength);
   return raw;
 }
 
 TIniGT::TIniGT() {
+  UseSjisIniReader();
   std::string exe = ExecutablePath();
   if (exe.empty()) exe = "kaminex";
   const std::string dir = DirOf(exe);
@@ -100,7 +126,16 @@ void TIniGT::WriteRaw(const std::string& section, const std::string& key,
 }
 
 void TIniGT::FailWrite() const {
-  throw EConfigError(fileName_ + kCannotWrite);
+  throw EConfigError(DisplayText(fileName_) + kCannotWrite);
+}
+
+std::string TIniGT::ReadingNote() const {
+  const TProfileReading reading = GetPrivateProfileReading(fileName_);
+  if (!reading.sjis || reading.brokenLines.empty()) return {};
+  std::string lines;
+  for (int n : reading.brokenLines)
+    lines += (lines.empty() ? "" : ", ") + IntText(n);
+  return DisplayText(fileName_) + " の " + lines + kKeptBytes;
 }
 
 bool TIniGT::ReadBool(const std::string& section, const std::string& key, bool def) const {
@@ -121,12 +156,12 @@ void TIniGT::WriteInteger(const std::string& section, const std::string& key, in
 
 std::string TIniGT::ReadString(const std::string& section, const std::string& key,
                                const std::string& def) const {
-  return UnbracketIniString(ReadRaw(section, key, kOpen + def + kClose));
+  return UnbracketIniString(ReadRaw(section, key, Bracketed(def)));
 }
 
 void TIniGT::WriteString(const std::string& section, const std::string& key,
                          const std::string& value) {
-  WriteRaw(section, key, kOpen + FitForReading(value) + kClose);
+  WriteRaw(section, key, Bracketed(value));
 }
 
 void TIniGT::ReadStrings(const std::string& section, const std::string& keyBase,

@@ -23,9 +23,11 @@ struct TIniFont {
   bool operator==(const TIniFont&) const = default;
 };
 
-// Typed access to the INI file. Every call goes to the file; nothing is cached here. Reads
-// never fail (a missing or unreadable value gives the default); a write that the file cannot
-// take throws EConfigError "<path> に書き込めません".
+// Typed access to the INI file, which is UTF-8. Every call goes to the file; nothing is cached
+// here. Reads never fail (a missing or unreadable value gives the default); a write that the
+// file cannot take throws EConfigError "<path> に書き込めません". A file written in Shift_JIS
+// (by the Windows program or before IniVersion 164) reads converted to UTF-8, and the first
+// write stores it as UTF-8 (see IniFileCode.h).
 class TIniGT {
  public:
   // The file is the executable's name with ".ini", in the executable's folder.
@@ -36,7 +38,8 @@ class TIniGT {
   int ReadInteger(const std::string& section, const std::string& key, int def) const;
   void WriteInteger(const std::string& section, const std::string& key, int value);
   // Written between "｢" and "｣" so that blanks and quotes at either end survive; read back
-  // by the rule that also accepts hand-edited plain or double-quoted values.
+  // by the rule that also accepts hand-edited plain or double-quoted values and the brackets
+  // of a Shift_JIS file (the single bytes A2 and A3).
   std::string ReadString(const std::string& section, const std::string& key,
                          const std::string& def) const;
   void WriteString(const std::string& section, const std::string& key, const std::string& value);
@@ -49,6 +52,10 @@ class TIniGT {
   void ReadFont(const std::string& section, const std::string& keyBase, TIniFont& font) const;
   void WriteFont(const std::string& section, const std::string& keyBase, const TIniFont& font);
   void EraseSection(const std::string& section);
+
+  // For the message log: the file was read from Shift_JIS and some of its lines hold bytes
+  // that are no Shift_JIS, kept as they are ("<path> の 3, 7 行目に..."). Empty otherwise.
+  std::string ReadingNote() const;
 
   void SetFileName(const std::string& name);
   void SetDefaultDir(TDefaultDir dir);

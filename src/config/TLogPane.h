@@ -15,7 +15,7 @@ enum : unsigned {
 };
 
 struct TLogLine {
-  std::string Text;  // Shift_JIS
+  std::string Text;  // UTF-8
   unsigned Color = clLogBlack;
   bool operator==(const TLogLine&) const = default;
 };

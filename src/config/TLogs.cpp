@@ -4,6 +4,7 @@
 
 #include "platform/LocalFile.h"
 #include "textconv/MbString.h"
+#include "textconv/SjisUnicode.h"
 
 namespace kaminex {
 namespace {
@@ -11,6 +12,39 @@ namespace {
 const char* const kFullWidthBlank = "　";
 
 class ELogWrite {};
+
+// The panes and the files hold UTF-8: a byte that is not (a server's name in its own code, say)
+// shows as "\xNN". Control characters stay, as the lines are the program's and the server's.
+std::string AsUtf8Text(const std::string& text) {
+  if (IsValidUtf8(text)) return text;
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  std::string_view rest(text);
+  while (!rest.empty()) {
+    const std::size_t n = Utf8CharLength(rest);
+    if (n) {
+      out.append(rest.substr(0, n));
+      rest.remove_prefix(n);
+      continue;
+    }
+    const auto b = static_cast<unsigned char>(rest.front());
+    out += "\\x";
+    out += digits[b >> 4];
+    out += digits[b & 0xF];
+    rest.remove_prefix(1);
+  }
+  return out;
+}
+
+// Removes the first two characters (not bytes); a byte that is no UTF-8 counts as one.
+void EraseTwoCharacters(std::string& line) {
+  std::size_t end = 0;
+  for (int i = 0; i < 2 && end < line.size(); ++i) {
+    const std::size_t n = Utf8CharLength(std::string_view(line).substr(end));
+    end += n ? n : 1;
+  }
+  line.erase(0, end);
+}
 
 }  // namespace
 
@@ -58,13 +92,13 @@ void TLogs::AddProtocolLine(const std::string& text, unsigned color, TLogPane* p
   if (LowerAscii(line.substr(0, 6)) == "> pass") line = "PASS";
   if (line[0] == '!') {
     if (!flags_.Trace) return;
-    line.erase(0, 2);
+    EraseTwoCharacters(line);
     color = clLogGreen;
   }
-  if (line.size() > 1 && line[0] == '>') line.erase(0, 2);
+  if (line.size() > 1 && line[0] == '>') EraseTwoCharacters(line);
   if (!line.empty() && line[0] == '<') line[0] = '>';
   const bool toFile = options_.MainLogToFile && pane != &reStatusSub;
-  Show(*pane, line, color, toFile ? &ftpLog_ : nullptr);
+  Show(*pane, AsUtf8Text(line), color, toFile ? &ftpLog_ : nullptr);
 }
 
 void TLogs::AddMessageLine(const std::string& text, unsigned color, TLogPane* pane) {
@@ -78,7 +112,7 @@ void TLogs::AddMessageLine(const std::string& text, unsigned color, TLogPane* pa
     if (!line.empty() && line.back() == '\r') line.pop_back();
     line.insert(0, ">");
   }
-  line += kFullWidthBlank;
+  line = AsUtf8Text(line) + kFullWidthBlank;
   Show(*pane, line, color, options_.MainLogToFile ? &msgLog_ : nullptr);
 }
 

@@ -57,7 +57,8 @@ struct TMainLayoutRec {
   TIniFont sbMainFont;
 
   // Section Option: the transfer-mode buttons (0 automatic, 1 text, 2 binary), the button that
-  // converts downloads to Shift_JIS, and the menu of upload names (neither: unchanged).
+  // converts text downloads to the local text code (TAppOptionsRec::LocalTextCode), and the
+  // menu of upload names (neither: unchanged).
   int tlAutoTextBinary = 0;
   bool tlDownSjisDown = true;
   bool Small = false;

@@ -10,6 +10,7 @@
 #include "textconv/DateText.h"
 #include "textconv/LocalPath.h"
 #include "textconv/MbString.h"
+#include "textconv/SjisUnicode.h"
 
 namespace kaminex {
 namespace {
@@ -52,7 +53,7 @@ TTimeDiffResult ComputeTimeDiff(const std::string& remoteName, bool isFile,
       break;
     }
   }
-  if (!found) return Message(remoteName + kNoLocalFile);
+  if (!found) return Message(DisplayText(remoteName) + kNoLocalFile);
 
   const std::string path = JoinLocalPath(localFolder, localName);
   int err = 0;

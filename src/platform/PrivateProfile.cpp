@@ -29,26 +29,64 @@ constexpr off_t kMaxProfileFile = 64 * 1024 * 1024;
 // trusted.
 constexpr time_t kRacySeconds = 2;
 
-bool IsLeadByte(unsigned char c) {
+// Files are parsed by the rules of their code. In UTF-8 no byte of a multi-byte character is
+// ASCII, so every "[", "]", "=" and letter byte is one; in Shift_JIS the second byte of a
+// double-byte character may be "]", "=", "\\" or a letter and belongs to its character.
+enum class TextCode { Utf8, Sjis };
+
+bool IsSjisLead(unsigned char c) {
   return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
 
-// Position of a single-byte character, skipping the second bytes of double-byte characters
-// (which may be "]" or "\").
-std::size_t FindSingleByte(std::string_view s, char c, std::size_t from = 0) {
+// Length of the valid UTF-8 sequence at s[i]; a byte that starts none is a character of its own.
+std::size_t Utf8Size(std::string_view s, std::size_t i) {
+  const unsigned char b = static_cast<unsigned char>(s[i]);
+  if (b < 0x80) return 1;
+  std::size_t n;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (b >= 0xC2 && b <= 0xDF) {
+    n = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    n = 3;
+    if (b == 0xE0) lo = 0xA0;
+    if (b == 0xED) hi = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    n = 4;
+    if (b == 0xF0) lo = 0x90;
+    if (b == 0xF4) hi = 0x8F;
+  } else {
+    return 1;
+  }
+  if (i + n > s.size()) return 1;
+  for (std::size_t k = 1; k < n; ++k) {
+    const unsigned char c = static_cast<unsigned char>(s[i + k]);
+    if (c < (k == 1 ? lo : 0x80) || c > (k == 1 ? hi : 0xBF)) return 1;
+  }
+  return n;
+}
+
+std::size_t CharSize(std::string_view s, std::size_t i, TextCode code) {
+  if (code == TextCode::Utf8) return Utf8Size(s, i);
+  return IsSjisLead(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
+}
+
+// Position of a single-byte character, never inside a character of the code.
+std::size_t FindSingleByte(std::string_view s, char c, TextCode code, std::size_t from = 0) {
+  if (code == TextCode::Utf8) return s.find(c, from);
   for (std::size_t i = from; i < s.size(); ++i) {
     if (s[i] == c) return i;
-    if (IsLeadByte(static_cast<unsigned char>(s[i]))) ++i;
+    if (IsSjisLead(static_cast<unsigned char>(s[i]))) ++i;
   }
   return std::string_view::npos;
 }
 
-// ASCII letters folded; both bytes of a double-byte character kept as they are.
-std::string FoldName(std::string_view s) {
+// ASCII letters folded; the bytes of multi-byte characters kept as they are (ア 83 41 and
+// ム 83 61 stay apart in Shift_JIS).
+std::string FoldName(std::string_view s, TextCode code = TextCode::Utf8) {
   std::string out(s);
   for (std::size_t i = 0; i < out.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(out[i]);
-    if (IsLeadByte(c))
+    if (code == TextCode::Sjis && IsSjisLead(c))
       ++i;
     else if (c >= 'A' && c <= 'Z')
       out[i] = static_cast<char>(c - 'A' + 'a');
@@ -69,13 +107,13 @@ std::string_view TrimBlanks(std::string_view s) {
 }
 
 // The value as the caller gets it: C-string semantics (a NUL ends it, as in the Windows
-// buffer), and no double-byte character cut in half by the length limit.
-std::string LimitValue(std::string_view v) {
+// buffer), and no character of its code cut in half by the length limit.
+std::string LimitValue(std::string_view v, TextCode code = TextCode::Utf8) {
   v = v.substr(0, v.find('\0'));
   if (v.size() <= kMaxProfileValue) return std::string(v);
   std::size_t end = 0;
   while (end < kMaxProfileValue) {
-    const std::size_t step = IsLeadByte(static_cast<unsigned char>(v[end])) ? 2 : 1;
+    const std::size_t step = CharSize(v, end, code);
     if (end + step > kMaxProfileValue) break;
     end += step;
   }
@@ -87,7 +125,7 @@ struct Line {
   std::string raw;     // without its line end
   std::string name;    // section or key name, trimmed
   std::string folded;  // name, folded for matching
-  std::string value;   // trimmed value of an entry
+  std::string value;   // trimmed value of an entry as a read gives it: cut, and in UTF-8
   int owner = -1;      // index of the section line an entry belongs to; -1 outside any section
 };
 
@@ -108,29 +146,36 @@ struct Document {
     auto it = sections.find(FoldName(TrimBlanks(section)));
     return it == sections.end() ? nullptr : &it->second;
   }
+  std::optional<std::string> Value(std::string_view section, std::string_view key) const {
+    const SectionIndex* s = Find(section);
+    if (!s) return std::nullopt;
+    auto it = s->values.find(FoldName(TrimBlanks(key)));
+    if (it == s->values.end()) return std::nullopt;
+    return it->second;
+  }
 };
 
-Line ClassifyLine(std::string raw) {
+Line ClassifyLine(std::string raw, TextCode code) {
   Line line;
   line.raw = std::move(raw);
   const std::string_view t = TrimBlanks(line.raw);
   if (t.empty() || t.front() == ';') return line;
   if (t.front() == '[') {
-    const std::size_t close = FindSingleByte(t, ']', 1);
+    const std::size_t close = FindSingleByte(t, ']', code, 1);
     if (close == std::string_view::npos) return line;  // malformed header, see BuildIndex
     line.kind = Line::kSection;
     line.name = std::string(TrimBlanks(t.substr(1, close - 1)));
-    line.folded = FoldName(line.name);
+    line.folded = FoldName(line.name, code);
     return line;
   }
-  const std::size_t eq = FindSingleByte(t, '=');
+  const std::size_t eq = FindSingleByte(t, '=', code);
   if (eq == std::string_view::npos) return line;
   const std::string_view key = TrimBlanks(t.substr(0, eq));
   if (key.empty()) return line;
   line.kind = Line::kEntry;
   line.name = std::string(key);
-  line.folded = FoldName(key);
-  line.value = std::string(TrimBlanks(t.substr(eq + 1)));
+  line.folded = FoldName(key, code);
+  line.value = LimitValue(TrimBlanks(t.substr(eq + 1)), code);
   return line;
 }
 
@@ -164,19 +209,78 @@ void BuildIndex(Document& doc) {
   }
 }
 
-std::shared_ptr<Document> Parse(std::string_view bytes) {
-  auto doc = std::make_shared<Document>();
+std::vector<Line> SplitLines(std::string_view bytes, TextCode code) {
+  std::vector<Line> lines;
   std::size_t start = 0;
   while (start < bytes.size()) {
     std::size_t end = bytes.find('\n', start);
     const std::size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
     if (end == std::string_view::npos) end = bytes.size();
     if (end > start && bytes[end - 1] == '\r') --end;
-    doc->lines.push_back(ClassifyLine(std::string(bytes.substr(start, end - start))));
+    lines.push_back(ClassifyLine(std::string(bytes.substr(start, end - start)), code));
     start = next;
+  }
+  return lines;
+}
+
+std::shared_ptr<Document> Parse(std::string_view bytes) {
+  auto doc = std::make_shared<Document>();
+  doc->lines = SplitLines(bytes, TextCode::Utf8);
+  BuildIndex(*doc);
+  return doc;
+}
+
+// ---- Shift_JIS files ----
+
+TProfileSjisReader& SjisReader() {
+  static TProfileSjisReader reader;
+  return reader;
+}
+
+// A Shift_JIS file's lines, found and cut by the Shift_JIS rules, then every text in UTF-8.
+std::shared_ptr<Document> ParseSjis(std::string_view bytes, const TProfileSjisReader& reader,
+                                    std::vector<int>& brokenLines) {
+  auto doc = std::make_shared<Document>();
+  doc->lines = SplitLines(bytes, TextCode::Sjis);
+  for (std::size_t i = 0; i < doc->lines.size(); ++i) {
+    Line& line = doc->lines[i];
+    bool broken = false;
+    line.raw = reader.ToUtf8(line.raw, broken);
+    if (line.kind != Line::kOther) {
+      line.name = reader.ToUtf8(line.name, broken);
+      line.folded = FoldName(line.name);
+    }
+    // Cut as Windows read it, then held to the same limit in UTF-8, so that the value reads
+    // the same once the file has been written back.
+    if (line.kind == Line::kEntry) line.value = LimitValue(reader.ToUtf8(line.value, broken));
+    if (broken) brokenLines.push_back(static_cast<int>(i) + 1);
   }
   BuildIndex(*doc);
   return doc;
+}
+
+struct Decoded {
+  std::shared_ptr<Document> doc;
+  TProfileReading reading;
+};
+
+Decoded Decode(std::string_view bytes) {
+  Decoded d{Parse(bytes), {}};
+  const TProfileSjisReader& reader = SjisReader();
+  if (!reader.IsSjis || !reader.ToUtf8) return d;
+  const TProfileLookup lookup = [&d](std::string_view section, std::string_view key) {
+    return d.doc->Value(section, key);
+  };
+  try {
+    if (!reader.IsSjis(bytes, lookup)) return d;
+    std::vector<int> brokenLines;
+    d.doc = ParseSjis(bytes, reader, brokenLines);
+    d.reading = {true, std::move(brokenLines)};
+  } catch (...) {
+    // A reader that cannot work (no code table) leaves the bytes as they are: a read never
+    // fails.
+  }
+  return d;
 }
 
 std::string Serialize(const std::vector<Line>& lines) {
@@ -260,12 +364,14 @@ bool HasLineBreakOrNul(std::string_view s) {
 }
 
 bool ValidSection(std::string_view s) {
-  return !s.empty() && !HasLineBreakOrNul(s) && FindSingleByte(s, ']') == std::string_view::npos;
+  return !s.empty() && !HasLineBreakOrNul(s) &&
+         FindSingleByte(s, ']', TextCode::Utf8) == std::string_view::npos;
 }
 
 bool ValidKey(std::string_view k) {
-  return !k.empty() && !HasLineBreakOrNul(k) && FindSingleByte(k, '=') == std::string_view::npos &&
-         k.front() != '[' && k.front() != ';';
+  return !k.empty() && !HasLineBreakOrNul(k) &&
+         FindSingleByte(k, '=', TextCode::Utf8) == std::string_view::npos && k.front() != '[' &&
+         k.front() != ';';
 }
 
 // ---- the file and its cache ----
@@ -294,8 +400,9 @@ struct Signature {
 
 struct CacheEntry {
   Signature signature;
-  std::string bytes;
+  std::string bytes;  // as the file holds them
   std::shared_ptr<const Document> doc;
+  TProfileReading reading;
 };
 
 std::mutex gCacheMutex;
@@ -356,7 +463,7 @@ const CacheEntry* Load(const std::string& path) {
   if (::stat(path.c_str(), &st) != 0) {
     if (errno != ENOENT) return nullptr;
     CacheEntry& entry = cache[path];
-    entry = CacheEntry{Signature{}, std::string(), Parse("")};
+    entry = CacheEntry{Signature{}, std::string(), Parse(""), {}};
     return &entry;
   }
   auto it = cache.find(path);
@@ -385,7 +492,9 @@ const CacheEntry* Load(const std::string& path) {
   }
   CacheEntry& entry = cache[path];
   if (!entry.doc || entry.bytes != bytes) {
-    entry.doc = Parse(bytes);
+    Decoded decoded = Decode(bytes);
+    entry.doc = std::move(decoded.doc);
+    entry.reading = std::move(decoded.reading);
     entry.bytes = std::move(bytes);
   }
   entry.signature = Signature::Of(st);
@@ -393,13 +502,19 @@ const CacheEntry* Load(const std::string& path) {
 }
 
 // What a read works on: the file's parse, or an empty one when it cannot be read.
-std::shared_ptr<const Document> DocumentForRead(const std::string& fileName) {
+CacheEntry EntryForRead(const std::string& fileName) {
   static const std::shared_ptr<const Document> empty = Parse("");
   std::string systemPath, path;
-  if (!ToSystemPath(fileName, systemPath) || !CanonicalPath(systemPath, path)) return empty;
+  if (!ToSystemPath(fileName, systemPath) || !CanonicalPath(systemPath, path))
+    return {{}, {}, empty, {}};
   std::lock_guard<std::mutex> lock(gCacheMutex);
   const CacheEntry* entry = Load(path);
-  return entry ? entry->doc : empty;
+  if (!entry) return {{}, {}, empty, {}};
+  return {entry->signature, {}, entry->doc, entry->reading};
+}
+
+std::shared_ptr<const Document> DocumentForRead(const std::string& fileName) {
+  return EntryForRead(fileName).doc;
 }
 
 // Serialises writers of one folder across processes, so that two programs sharing a profile
@@ -485,9 +600,11 @@ bool EditProfile(const std::string& fileName, Edit edit) {
   const std::string bytes = Serialize(lines);
   if (bytes == current->bytes && current->signature.exists) return true;
   if (!ReplaceFile(path, bytes, current->signature)) return false;
+  // What this layer writes is UTF-8, whatever the file was before.
   struct stat st;
   CacheEntry& entry = Cache()[path];
   entry.doc = Parse(bytes);
+  entry.reading = {};
   entry.bytes = bytes;
   entry.signature = ::stat(path.c_str(), &st) == 0 ? Signature::Of(st) : Signature{};
   return true;
@@ -503,11 +620,19 @@ bool Invalid() {
 std::string GetPrivateProfileString(std::string_view section, std::string_view key,
                                     std::string_view def, const std::string& fileName) {
   const auto doc = DocumentForRead(fileName);
-  if (const SectionIndex* s = doc->Find(section)) {
-    auto it = s->values.find(FoldName(TrimBlanks(key)));
-    if (it != s->values.end()) return LimitValue(it->second);
-  }
+  if (auto value = doc->Value(section, key)) return std::move(*value);
   return LimitValue(def);
+}
+
+TProfileReading GetPrivateProfileReading(const std::string& fileName) {
+  return EntryForRead(fileName).reading;
+}
+
+void SetProfileSjisReader(TProfileSjisReader reader) {
+  std::lock_guard<std::mutex> lock(gCacheMutex);
+  SjisReader() = std::move(reader);
+  // Files already read were read by the old rules.
+  Cache().clear();
 }
 
 std::vector<std::string> GetPrivateProfileSectionNames(const std::string& fileName) {

@@ -54,7 +54,7 @@ TProgramDirs ResolveProgramDirs(const std::string& exePath, const std::string& x
                                 const std::string& home) {
   TProgramDirs dirs;
   const std::string exeDir = DirectoryOf(exePath);
-  if (auto sjis = FromSystemName(exeDir); sjis && !exeDir.empty()) dirs.executableDir = *sjis;
+  dirs.executableDir = exeDir;
 
   std::string chosen;
   if (!exeDir.empty() && IsRegularFile(exeDir + "/" + kIniFileName)) {
@@ -75,12 +75,7 @@ TProgramDirs ResolveProgramDirs(const std::string& exePath, const std::string& x
     if (chosen.front() != '/') chosen = "/" + chosen;
     if ((dirs.error = MakePrivateDirectories(chosen)) != 0) return dirs;
   }
-  auto sjis = FromSystemName(chosen);
-  if (!sjis) {
-    dirs.error = EILSEQ;
-    return dirs;
-  }
-  dirs.programDir = *sjis;
+  dirs.programDir = chosen;
   return dirs;
 }
 

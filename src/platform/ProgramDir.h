@@ -10,25 +10,24 @@ struct TProgramDirs {
   // Where the INI file, the logs, the listing caches and the temporary files live: the
   // executable's folder when a Kaminex.ini stands there (portable use), otherwise
   // $XDG_CONFIG_HOME/kaminex (by default ~/.config/kaminex), created when missing.
-  // Shift_JIS, without a trailing "/"; empty when error is set.
+  // The file system's bytes, without a trailing "/"; empty when error is set.
   std::string programDir;
-  // The executable's folder (Shift_JIS, no trailing "/"); empty when it has no Shift_JIS form.
+  // The executable's folder (no trailing "/").
   std::string executableDir;
   bool portable = false;
-  // errno when the program directory has no Shift_JIS form (EILSEQ), no base to put it in
-  // (ENOENT) or cannot be created.
+  // errno when the program directory has no base to put it in (ENOENT) or cannot be created.
   int error = 0;
 };
 
-// The rule itself. exePath is the system (UTF-8) path of the executable; xdgConfigHome and home
-// are the environment's values, empty when unset.
+// The rule itself. exePath is the path of the executable; xdgConfigHome and home are the
+// environment's values, empty when unset.
 TProgramDirs ResolveProgramDirs(const std::string& exePath, const std::string& xdgConfigHome,
                                 const std::string& home);
 // The rule for this process: /proc/self/exe, $XDG_CONFIG_HOME, $HOME (or the password entry).
 TProgramDirs ResolveProgramDirsForThisProcess();
 
 struct TIniChoice {
-  std::string path;         // Shift_JIS
+  std::string path;
   bool fromSwitch = false;  // the "-i" file is used (the caller logs it)
 };
 // The file named by "-i" (exactly as written, relative names against the working folder) when

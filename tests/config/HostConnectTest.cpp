@@ -10,21 +10,13 @@ TEST(HostConnectTest, ChecksOfConnect) {
   h.Host = "ftp.example.jp";
   h.Port = "21";
   EXPECT_EQ(CheckConnectHost(&h), "");
-  EXPECT_EQ(CheckConnectHost(nullptr),
-            "\x90\xDA\x91\xB1\x90\xE6\x82\xAA\x91I\x91\xF0\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xDC"
-            "\x82\xB9\x82\xF1");  // 接続先が選択されていません
+  EXPECT_EQ(CheckConnectHost(nullptr), "接続先が選択されていません");
   for (const char* port : {"", "abc", "21x", "99999999999"}) {
     h.Port = port;
-    EXPECT_EQ(
-        CheckConnectHost(&h),
-        "Port\x82\xF0\x8C\x88\x92\xE8\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1")  // Portを決定できません
-        << port;
+    EXPECT_EQ(CheckConnectHost(&h), "Portを決定できません") << port;
   }
   h.Host = "";  // the address is checked before the port
-  EXPECT_EQ(CheckConnectHost(&h),
-            "\x90\xDA\x91\xB1\x90\xE6\x82\xCC\x83"
-            "A\x83h\x83\x8C\x83X\x82\xAA\x8Ew\x92\xE8\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82"
-            "\xB9\x82\xF1");  // 接続先のアドレスが指定されていません
+  EXPECT_EQ(CheckConnectHost(&h), "接続先のアドレスが指定されていません");
 }
 
 TEST(HostConnectTest, FillFromHost) {

@@ -7,6 +7,7 @@
 #include "config/ConfigTestUtil.h"
 #include "config/EConfigError.h"
 #include "config/HostPrint.h"
+#include "config/IniFileCode.h"
 
 namespace kaminex {
 namespace {
@@ -29,19 +30,19 @@ std::string Shape(const THostTree& tree) {
 
 THost EveryFieldSet() {
   THost h;
-  h.HostName = "\x8A\x4A\x94\xAD";  // 開発
+  h.HostName = "開発";
   h.Host = "dev.example.jp";
   h.Port = "2121";
   h.User = "taro";
   h.Pass = " p@ss w|rd ";
   h.HostDir = "/home/taro";
-  h.LocalDir = "/home/taro/\x8D\xEC\x8B\xC6";  // 作業
+  h.LocalDir = "/home/taro/作業/caf\xE9";  // a folder name of another code, as its bytes
   h.Anonymous = h.Reserved1 = h.FireWall = h.Pasv = h.UseList = h.KeepTimeStamp = true;
   h.SavePosition = h.SaveLocalPosition = h.NotFullPath = h.SavePass = h.SaveCache = true;
   h.MirrorConfirm = h.OnlyTree = h.RasDisconnect = h.NotSubDir = h.Reserved2 = true;
   h.AfterQueue = 4;
   h.TimeDiff = -1440;
-  h.NameCode = 3;
+  h.NameCode = 4;  // UTF-8
   h.FileCode = 2;
   h.AttribCmd = "SITE CHMOD2";
   h.ListOption = "-la";
@@ -96,7 +97,7 @@ TEST_F(HostStorageTest, TreeWrittenIsReadBackUnchanged) {
   tree.AppendGroup("empty");
   g1->Expanded = true;
   tree.Select(top);
-  ini.WriteInteger("Version", "IniVersion", 163);  // as the options save leaves it
+  ini.WriteInteger("Version", "IniVersion", kUtf8IniVersion);  // as the options save leaves it
   SaveHostTree(ini, tree);
 
   THostTree back;
@@ -118,13 +119,8 @@ TEST_F(HostStorageTest, WindowsFileWithOldVersionAndNoParents) {
   WriteBytes(ini.FileName(), ReadBytes(test::DataFile("Kaminex-win139.ini")));
   THostTree tree;
   LoadHostTree(ini, tree);
-  // 社内サーバ[開発機 ミラー] 公開[www], all expanded (no Expanded key).
-  const std::string shanai = "\x8E\xD0\x93\xE0\x83\x54\x81\x5B\x83\x6F";
-  const std::string kaihatsu = "\x8A\x4A\x94\xAD\x8B\x40";
-  const std::string mirror = "\x83\x7E\x83\x89\x81\x5B";
-  const std::string kokai = "\x8C\xF6\x8A\x4A";
-  EXPECT_EQ(Shape(tree),
-            shanai + "/g+-1 " + kaihatsu + "/h+0 " + mirror + "/h+0 " + kokai + "/g+-1 www/h+3 ");
+  // All expanded (no Expanded key); the Shift_JIS names read in UTF-8.
+  EXPECT_EQ(Shape(tree), "社内サーバ/g+-1 開発機/h+0 ミラー/h+0 公開/g+-1 www/h+3 ");
 
   const THost& dev = tree.NodeAt(1)->Host;  // 21 fields
   EXPECT_EQ(dev.Host, "dev.example.jp");
@@ -153,9 +149,11 @@ TEST_F(HostStorageTest, WindowsFileWithOldVersionAndNoParents) {
   EXPECT_EQ(www.TimeDiff, -60);
   EXPECT_EQ(www.ListOption, "-al");
 
-  // Written back (as version 163 after the options are saved) and read again: the same.
+  // Written back (UTF-8, and the current version once the options are saved) and read again:
+  // the same.
   SaveHostTree(ini, tree);
-  ini.WriteInteger("Version", "IniVersion", 163);
+  ini.WriteInteger("Version", "IniVersion", kUtf8IniVersion);
+  EXPECT_NE(ReadBytes(ini.FileName()).find("Host.1=｢開発機,dev.example.jp,"), std::string::npos);
   THostTree back;
   LoadHostTree(ini, back);
   EXPECT_EQ(Shape(back), Shape(tree));
@@ -192,6 +190,9 @@ TEST_F(HostStorageTest, LineFieldsByCount) {
       {"h,a,21,u,/,,0,0,0,,,0,0,1,0,,0,0,0,0,0", 139, true, true, true, 0, 0, 0},
       // Two fields only.
       {"h,a", 163, true, true, false, 0, 0, 0},
+      // Name code 4 is UTF-8; nothing above it, and no file code above 2.
+      {"h,a,21,u,/,,0,0,0,,,0,0,1,4,,0,0,0,0,2", 164, true, true, false, 0, 4, 2},
+      {"h,a,21,u,/,,0,0,0,,,0,0,1,5,,0,0,0,0,3", 164, true, true, false, 0, 0, 0},
   };
   for (const auto& c : cases) {
     const THost h = HostFromLine(c.line, c.version);
@@ -223,10 +224,8 @@ TEST_F(HostStorageTest, CommaInsideAFieldShiftsOldLinesAndIsNotWritten) {
   THostTree back;
   LoadHostTree(ini, back);
   const THost& got = back.NodeAt(0)->Host;
-  EXPECT_EQ(got.HostDir,
-            "/a\x81\x43"
-            "b");
-  EXPECT_EQ(got.HostName, "x\x81\x43y");
+  EXPECT_EQ(got.HostDir, "/a，b");
+  EXPECT_EQ(got.HostName, "x，y");
   EXPECT_EQ(got.ListOption, h.ListOption);
   EXPECT_EQ(got.AfterQueue, h.AfterQueue);
   EXPECT_TRUE(back.NodeAt(1)->IsGroup);
@@ -297,7 +296,7 @@ TEST_F(HostStorageTest, UnsupportedPasswordStopsBeforeAnythingIsErased) {
   const std::string before = ReadBytes(ini.FileName());
 
   THost bad = EveryFieldSet();
-  bad.Pass = "\x83\x70\x83\x58";  // パス
+  bad.Pass = "パス";
   tree.AppendHost(bad);
   EXPECT_THROW(SaveHostTree(ini, tree), EConfigError);
   EXPECT_EQ(ReadBytes(ini.FileName()), before);

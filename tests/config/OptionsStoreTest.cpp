@@ -5,6 +5,7 @@
 #include "config/ConfigTestUtil.h"
 #include "config/EConfigError.h"
 #include "config/PasswordScramble.h"
+#include "textconv/SjisUnicode.h"
 
 namespace kaminex {
 namespace {
@@ -43,11 +44,11 @@ class OptionsTest : public ::testing::Test {
 void SetEveryOption(TAppOptionsRec& o, TAppFlagsRec& f, TMainLayoutRec& l, const std::string& tmp) {
   o.Text = {"*.txt", " spaced ", "\"q\""};
   o.MailAddress = "me@example.jp";
-  o.TextEditor = "/usr/bin/\x83\x47\x83\x66\x83\x42\x83\x5E";  // エディタ
+  o.TextEditor = "/usr/bin/エディタ";
   o.Bak = true;
   o.HanToZen = o.Rid = o.UseTempFolder = false;
   o.SendTemp = tmp;
-  o.NotDownExt = {"*.bak"};
+  o.NotDownExt = {"*.bak", "caf\xE9*"};  // a pattern in another code, as its bytes
   o.UpAfterStamp = true;
   o.NotUpExt = {"*.o", "*.a"};
   o.NotUpConv = {"*.sjis"};
@@ -80,6 +81,7 @@ void SetEveryOption(TAppOptionsRec& o, TAppFlagsRec& f, TMainLayoutRec& l, const
   o.DoneItemLimit = 5;
   o.IndexFileOperation = 0;
   o.IndexFiles = {"index", "default"};
+  o.LocalTextCode = kcSjis;
   int v = 11;
   for (int* p : {&o.ComposAlignUDBothY, &o.ComposAlignUDBothPlHostX, &o.ComposAlignUDBothPlLocalX,
                  &o.ComposAlignLRBothX, &o.ComposAlignLRBothPlHostX, &o.ComposAlignLRBothPlLocalX,
@@ -128,11 +130,11 @@ void SetEveryOption(TAppOptionsRec& o, TAppFlagsRec& f, TMainLayoutRec& l, const
   l.tbarWindowLeft = 6;
   l.tbarCommTop = 7;
   l.tbarCommLeft = 8;
-  l.tvHostFont = {"\x82\x6C\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4E", 9, 0x000080, 1};
+  l.tvHostFont = {"ＭＳ ゴシック", 9, 0x000080, 1};
   l.lvHostFont = {"Sans", 10, 0x00FF00, 2};
   l.tvLocalFont = {"Mono", 11, -2147483640, 4};
   l.lvLocalFont = {"Serif", 12, 0, 8};
-  l.sbMainFont = {"\x83\x81\x83\x43\x83\x8A\x83\x49", 13, 0x123456, 15};  // メイリオ
+  l.sbMainFont = {"メイリオ", 13, 0x123456, 15};
   l.tlAutoTextBinary = 2;
   l.tlDownSjisDown = false;
   l.Small = l.LargeUpName = true;
@@ -237,13 +239,16 @@ TEST_F(OptionsTest, WindowsFileLoadsWithEveryConversion) {
   EXPECT_EQ(layout.lvLocalColumn[2], 150);
   EXPECT_EQ(layout.lvHostColumnLR[6], 77);
   EXPECT_EQ(layout.RemoteSortArray[4], 1);
-  EXPECT_EQ(layout.tvHostFont,
-            (TIniFont{"\x82\x6C\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4E", 9, -2147483640, 1}));
+  EXPECT_EQ(layout.tvHostFont, (TIniFont{"ＭＳ ゴシック", 9, -2147483640, 1}));
   EXPECT_EQ(layout.tlAutoTextBinary, 2);
+  EXPECT_FALSE(layout.tlDownSjisDown);
+  EXPECT_EQ(options.LocalTextCode, kcUtf8);  // not in a Windows file: the Linux default
   EXPECT_TRUE(layout.Small);
+  EXPECT_EQ(ini.ReadingNote(), "");
 
-  // Saved and read again: version 163 now, nothing converted twice, the host lines untouched.
-  const std::string hosts = "Host.2=\xA2\x83\x7E\x83\x89\x81\x5B,ftp.example.jp";  // ミラー
+  // Saved and read again: the current version and UTF-8 now, nothing converted twice, the host
+  // lines (not the options') untouched but for their code.
+  const std::string hosts = "Host.2=｢ミラー,ftp.example.jp";
   SaveOptions(ini, options, flags, layout);
   TAppOptionsRec before = options;
   TMainLayoutRec layoutBefore = layout;
@@ -253,7 +258,74 @@ TEST_F(OptionsTest, WindowsFileLoadsWithEveryConversion) {
   EXPECT_EQ(flags.RemoteFilters, (TStringList{"*", "a*", "*"}));
   const std::string bytes = ReadBytes(ini.FileName());
   EXPECT_NE(bytes.find(hosts), std::string::npos);
+  EXPECT_NE(bytes.find("IniVersion=" + std::to_string(kIniVersion) + "\r\n"), std::string::npos);
+  EXPECT_TRUE(IsValidUtf8(bytes));
   EXPECT_EQ(bytes.find('\n'), bytes.find("\r\n") + 1);
+}
+
+// A Windows file of which only a dialog's position was written back before the program ended
+// (no options saved): UTF-8 by then, but still of its old version. The next start reads it as
+// UTF-8, with the old version's conversions, exactly as the first.
+TEST_F(OptionsTest, WindowsFileWrittenBackOnlyInPartReadsTheSameNextTime) {
+  ini.SetFileName(dir.File("win.ini"));
+  WriteBytes(ini.FileName(), ReadBytes(test::DataFile("Kaminex-win139.ini")));
+  EXPECT_EQ(Load(), 139);
+  const TAppOptionsRec first = options;
+  const TMainLayoutRec firstLayout = layout;
+  ini.WriteInteger("Goto", "Top", 5);
+  ini.WriteString("Goto", "Dir", "/home/caf\xE9");  // a folder name that is no UTF-8
+  const std::string bytes = ReadBytes(ini.FileName());
+  EXPECT_NE(bytes.find("IniVersion=139"), std::string::npos);
+  EXPECT_NE(bytes.find("tvHostFont.Name=｢ＭＳ ゴシック｣"), std::string::npos);
+
+  // A new start: another file name, so nothing read before is remembered.
+  ini.SetFileName(dir.File("next.ini"));
+  WriteBytes(ini.FileName(), bytes);
+  EXPECT_EQ(Load(), 139);
+  EXPECT_EQ(options, first);
+  EXPECT_EQ(layout, firstLayout);
+  EXPECT_EQ(ini.ReadString("Goto", "Dir", ""), "/home/caf\xE9");
+}
+
+// Bytes of a Windows file that are no Shift_JIS are kept through the load, the save and the
+// next load, and reported.
+TEST_F(OptionsTest, BrokenShiftJisBytesAreKeptAndReported) {
+  WriteBytes(ini.FileName(),
+             "[Version]\r\nIniVersion=139\r\n[Option]\r\n"
+             "MailAddress=\xA2taro\x85\x40@example.jp\xA3\r\n"          // 85 40 is no character
+             "FireHost=\xA2\x83\x76\x83\x8D\x83\x4E\x83\x56\xA3\r\n");  // プロクシ
+  Load();
+  EXPECT_EQ(options.MailAddress, "taro\x85@@example.jp");
+  EXPECT_EQ(options.FireHost, "プロクシ");
+  EXPECT_NE(ini.ReadingNote().find(" 4 行目に"), std::string::npos);
+
+  SaveOptions(ini, options, flags, layout);
+  const TAppOptionsRec saved = options;
+  EXPECT_EQ(Load(), kIniVersion);
+  EXPECT_EQ(options.MailAddress, "taro\x85@@example.jp");
+  EXPECT_EQ(options.FireHost, "プロクシ");
+  EXPECT_EQ(options, saved);
+  EXPECT_EQ(ini.ReadingNote(), "");
+}
+
+TEST_F(OptionsTest, LocalTextCodeIsOneOfTwoAndNamesTheDownloadConversion) {
+  const struct {
+    const char* stored;
+    int code;
+  } cases[] = {{"3", kcSjis}, {"11", kcUtf8}, {"4", kcUtf8}, {"0", kcUtf8}, {"x", kcUtf8}};
+  for (const auto& c : cases) {
+    WriteBytes(ini.FileName(),
+               std::string("[Version]\r\nIniVersion=164\r\n[Option]\r\nLocalTextCode=") + c.stored +
+                   "\r\n");
+    Load();
+    EXPECT_EQ(options.LocalTextCode, c.code) << c.stored;
+  }
+  EXPECT_EQ(LocalTextCodeTexts(kcSjis),
+            (TLocalTextCodeTexts{"SJIS", "ダウンロードでSJISに(&S)",
+                                 "ダウンロード： テキスト転送ファイルをSJISに変換"}));
+  EXPECT_EQ(LocalTextCodeTexts(kcUtf8),
+            (TLocalTextCodeTexts{"UTF-8", "ダウンロードでUTF-8に(&S)",
+                                 "ダウンロード： テキスト転送ファイルをUTF-8に変換"}));
 }
 
 // Each conversion belongs to the files older than its version, and only to them.
@@ -262,11 +334,12 @@ TEST_F(OptionsTest, ConversionsFollowTheVersionRead) {
     int version;
     bool extensions, indexFiles, geometry, mirrorMerge, mouseMove;
   } cases[] = {
-      {139, true, true, true, true, true},     {140, false, true, true, true, true},
-      {141, false, true, true, true, true},    {142, false, false, true, true, true},
-      {149, false, false, true, true, true},   {150, false, false, false, true, true},
-      {151, false, false, false, true, true},  {152, false, false, false, false, true},
-      {162, false, false, false, false, true}, {163, false, false, false, false, false},
+      {139, true, true, true, true, true},      {140, false, true, true, true, true},
+      {141, false, true, true, true, true},     {142, false, false, true, true, true},
+      {149, false, false, true, true, true},    {150, false, false, false, true, true},
+      {151, false, false, false, true, true},   {152, false, false, false, false, true},
+      {162, false, false, false, false, true},  {163, false, false, false, false, false},
+      {164, false, false, false, false, false},
   };
   for (const auto& c : cases) {
     WriteBytes(ini.FileName(), "[Version]\r\nIniVersion=" + std::to_string(c.version) +
@@ -289,6 +362,7 @@ TEST_F(OptionsTest, DamagedValuesTakeSafeDefaultsAndTheRestLoads) {
              "[Option]\r\nNoop=abc\r\nRetryInterval=1\r\nFireType=99\r\nFirePort=70000\r\n"
              "GatherMode=7\r\ntlAutoTextBinary=-1\r\nDoneItemLimit=99999999999\r\n"
              "FirePass=\xA2odd\xA3\r\nMailAddress=\xA2kept@example.jp\xA3\r\n"
+             "LocalTextCode=7\r\n"
              "[Main]\r\nmiWindowUD=1\r\nmiWindowLR=1\r\nlvHostSortMode=300\r\nWidth=0x\r\n"
              "[Sub]\r\nUpdateLimit=1000\r\n"
              "[lvHostColumnProp]\r\nItems.Count=3\r\nItems.0=a\r\n"
@@ -302,6 +376,7 @@ TEST_F(OptionsTest, DamagedValuesTakeSafeDefaultsAndTheRestLoads) {
   EXPECT_EQ(options.DoneItemLimit, 1000);
   EXPECT_EQ(options.FirePass, "");
   EXPECT_EQ(options.MailAddress, "kept@example.jp");
+  EXPECT_EQ(options.LocalTextCode, kcUtf8);
   EXPECT_EQ(options.UpdateLimit, 100);
   EXPECT_EQ(options.lvHostColumnProp.size(), 7u);
   EXPECT_TRUE(options.NotUpConv.empty());
@@ -327,7 +402,7 @@ TEST_F(OptionsTest, FirePasswordStoredOnlyWhenAskedAndNeverInClear) {
 
   // A character the scrambling cannot hold stops the save before anything is written.
   const std::string before = ReadBytes(ini.FileName());
-  o.FirePass = "caf\x83\x46";
+  o.FirePass = "café";
   o.MailAddress = "changed";
   EXPECT_THROW(SaveOptions(ini, o, flags, layout), EConfigError);
   EXPECT_EQ(ReadBytes(ini.FileName()), before);

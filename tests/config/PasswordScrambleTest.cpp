@@ -55,14 +55,12 @@ TEST(PasswordScrambleTest, EveryCharacterWithEveryRandomNumberComesBack) {
 
 TEST(PasswordScrambleTest, CharactersBeyondTheRangeAreRefused) {
   for (const std::string& pw :
-       std::vector<std::string>{"ab}", "~", "\x1F", "\x82\xA0", std::string("a\0b", 3)}) {
+       std::vector<std::string>{"ab}", "~", "\x1F", "あ", "\x82\xA0", std::string("a\0b", 3)}) {
     try {
       ScramblePassword(pw);
       ADD_FAILURE() << "accepted " << pw;
     } catch (const EConfigError& e) {
-      EXPECT_STREQ(e.what(),
-                   "\x96\xA2\x91\xCE\x89\x9E\x83p\x83X\x83\x8F\x81[\x83h\x83L\x83\x83\x83\x89"
-                   "\x83N\x83^");  // 未対応パスワードキャラクタ
+      EXPECT_STREQ(e.what(), "未対応パスワードキャラクタ");
     }
   }
 }
@@ -71,7 +69,7 @@ TEST(PasswordScrambleTest, StoredTextsThatCannotBeScrambledGiveNoPassword) {
   const std::string good = ScramblePassword("pw");
   for (const std::string& bad :
        std::vector<std::string>{good.substr(0, 3), good.substr(0, 2) + " x",
-                                good.substr(0, 2) + ",x", "\xA2\xA3", "plaintext"})
+                                good.substr(0, 2) + ",x", "｢｣", "\xA2\xA3", "plaintext"})
     EXPECT_EQ(UnscramblePassword(bad), "") << bad;
 }
 

@@ -5,8 +5,8 @@
 namespace kaminex {
 namespace {
 
-const std::string kSel = "\x8C\xC2\x91I\x91\xF0(";  // 個選択(
-const std::string kKo = "\x8C\xC2";                 // 個
+const std::string kSel = "個選択(";
+const std::string kKo = "個";
 
 TEST(StatusTextsTest, FormatSize) {
   const struct {
@@ -28,28 +28,17 @@ TEST(StatusTextsTest, SummariesAndQueueCounts) {
   EXPECT_EQ(SelectionSummary(0, 0, 3, "a*"), "\"a*\"3" + kKo);
   EXPECT_EQ(SelectionSummary(2, 0, 3, "a*"), "2" + kSel + "0KB)");
 
-  const std::string yoyaku = "\x97\x5C\x96\xF1", ken = "\x8C\x8F", mi = "\x96\xA2\x8F\x88\x97\x9D";
+  const std::string yoyaku = "予約", ken = "件", mi = "未処理";
   EXPECT_EQ(QueueCountsText(0, 0), "");
   EXPECT_EQ(QueueCountsText(3, 0), yoyaku + "3" + ken);
   EXPECT_EQ(QueueCountsText(0, 5), mi + "5" + ken);
   EXPECT_EQ(QueueCountsText(3, 5), yoyaku + "3" + ken + mi + "5" + ken);
-  EXPECT_EQ(QueueHintText(1, 2, 0), yoyaku + "1" + ken +
-                                        " \x8E\xC0\x8Ds\x8D\xCF\x82\xDD"
-                                        "2" +
-                                        ken + " " + mi + "0" + ken);
+  EXPECT_EQ(QueueHintText(1, 2, 0), yoyaku + "1" + ken + " 実行済み2" + ken + " " + mi + "0" + ken);
 }
 
 TEST(StatusTextsTest, ProgressTexts) {
-  const std::string send =
-                        "\x91\x97\x90M\x81"
-                        "F",
-                    recv =
-                        "\x8E\xF3\x90M\x81"
-                        "F";
-  const std::string jikan = "\x8E\x9E\x8A\xD4", fun = "\x95\xAA",
-                    byo =
-                        "\x95"
-                        "b) ";
+  const std::string send = "送信：", recv = "受信：";
+  const std::string jikan = "時間", fun = "分", byo = "秒) ";
   const struct {
     int percent;
     const char* kind;
@@ -94,9 +83,7 @@ TEST(StatusTextsTest, PanelModelAndDrawing) {
   EXPECT_EQ(changed, 3);
   const TProgressDrawing list = DescribeProgressPanel(flags.PanelTexts[3]);
   EXPECT_FALSE(list.Bar);
-  EXPECT_EQ(list.Text,
-            "0\n\x8E\xF3\x90M\x81"
-            "F10");  // everything after the first line
+  EXPECT_EQ(list.Text, "0\n受信：10");  // everything after the first line
   EXPECT_EQ(DescribeProgressPanel(flags.PanelTexts[3]).Empty, false);
   bar.SetPanelText(3, "");
   EXPECT_TRUE(DescribeProgressPanel(flags.PanelTexts[3]).Empty);

@@ -54,13 +54,16 @@ TEST(CommandLineTest, ArgumentRules) {
   }
 }
 
-TEST(CommandLineTest, SystemTextIsConvertedAndTheUnconvertibleReported) {
+// Arguments are used as the system gives them: UTF-8 names, and names of other codes as bytes.
+TEST(CommandLineTest, ArgumentsAreTakenAsTheirBytes) {
+  TempDir dir;
+  const std::string latin1 = dir.File("caf\xE9");
+  std::filesystem::create_directory(latin1);
   TAppParamsRec p;
-  // "-c" and 日本 in UTF-8; then a folder name with U+0100, which Shift_JIS cannot hold.
-  const TCommandLine cl = ParseCommandLine({"-c\xE6\x97\xA5\xE6\x9C\xAC", "/tmp/\xC4\x80"}, p);
-  EXPECT_EQ(p.ConnectName, "\x93\xFA\x96\x7B");
-  ASSERT_EQ(cl.Unconvertible.size(), 1u);
-  EXPECT_EQ(cl.Unconvertible[0], "/tmp/\xC4\x80");
+  const TCommandLine cl = ParseCommandLine({"-c日本", "-i" + dir.File("Ā.ini"), latin1}, p);
+  EXPECT_EQ(p.ConnectName, "日本");
+  EXPECT_EQ(p.IniFile, dir.File("Ā.ini"));
+  EXPECT_EQ(cl.LocalStartDir, latin1);
 }
 
 TEST(CommandLineTest, TemporaryBasesAndTheirCleanUp) {
@@ -109,11 +112,13 @@ TEST(CommandLineTest, IniFileFromTheSwitchOnlyWhenItExists) {
   EXPECT_EQ(log, "");
   test::WriteBytes(dir.File("other.ini"), "");
   EXPECT_EQ(ChooseIniPath(p, log), dir.File("other.ini"));
-  EXPECT_EQ(log,
-            "ini\x83t\x83@\x83"
-            "C\x83\x8B\x81"
-            "F " +
-                dir.File("other.ini"));
+  EXPECT_EQ(log, "iniファイル： " + dir.File("other.ini"));
+
+  // The log shows a name of another code escaped; the file used is the name as it is.
+  p.IniFile = dir.File("caf\xE9.ini");
+  test::WriteBytes(p.IniFile, "");
+  EXPECT_EQ(ChooseIniPath(p, log), p.IniFile);
+  EXPECT_EQ(log, "iniファイル： " + dir.File("caf\\xE9.ini"));
 }
 
 }  // namespace

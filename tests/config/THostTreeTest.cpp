@@ -5,7 +5,7 @@
 namespace kaminex {
 namespace {
 
-const std::string kNew = "\x90\x56\x8B\x4B";  // 新規
+const std::string kNew = "新規";
 
 // The tree as text: captions in absolute order, children in brackets.
 std::string Shape(const THostTree::Children& nodes) {
@@ -141,10 +141,19 @@ TEST_F(HostTreeTest, MenusListHostsBeforeGroups) {
 }
 
 TEST_F(HostTreeTest, RenameKeepsCommasOutOfCaptions) {
-  tree.Rename(g, "a,b\x83\x5C");  // ソ: its second byte is not a comma anyway
-  EXPECT_EQ(g->Caption(),
-            "a\x81\x43"
-            "b\x83\x5C");
+  const struct {
+    std::string typed, caption;
+  } cases[] = {
+      {"a,bソ", "a，bソ"},
+      {"日本,語,", "日本，語，"},
+      // A byte that would lead a Shift_JIS character does not hide the comma after it.
+      {"caf\xE9,x", "caf\xE9，x"},
+      {"\x83,", "\x83，"},
+  };
+  for (const auto& c : cases) {
+    tree.Rename(g, c.typed);
+    EXPECT_EQ(g->Caption(), c.caption) << c.typed;
+  }
 }
 
 }  // namespace

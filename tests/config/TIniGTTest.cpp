@@ -8,6 +8,8 @@
 
 #include "config/ConfigTestUtil.h"
 #include "config/EConfigError.h"
+#include "config/IniFileCode.h"
+#include "textconv/SjisUnicode.h"
 
 namespace kaminex {
 namespace {
@@ -32,10 +34,14 @@ TEST_F(IniTest, ValuesWrittenReadBackExactly) {
       " lead and trail ",
       "\"quoted\"",
       "\"\"",
-      "\xA2\xA3",
+      "｢｣",
+      "｢inner｣",
+      "\xA2\xA3",  // the Shift_JIS brackets, as plain bytes
       "\xA2inner\xA3",
-      "\x93\xFA\x96\x7B\x8C\xEA",  // 日本語
-      "\x83\x5C\x83\x74\x83\x67",  // ソフト: second bytes 5C and 74
+      "日本語",
+      "/home/caf\xE9",  // a folder name of another code
+      "x\xE3\x81",      // a character cut short
+      "\xEF\xBD",       // the start of "｣" without its end
       "a=b;c",
   };
   for (std::size_t i = 0; i < texts.size(); ++i)
@@ -52,44 +58,51 @@ TEST_F(IniTest, ValuesWrittenReadBackExactly) {
   EXPECT_TRUE(ini.ReadBool("B", "t", false));
   EXPECT_FALSE(ini.ReadBool("B", "f", true));
 
-  const TIniFont font{"\x82\x6C\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4E", 12, 0x0000FF,
-                      TIniFont::fsBold | TIniFont::fsStrikeOut};  // ＭＳ ゴシック
+  const TIniFont font{"ＭＳ ゴシック", 12, 0x0000FF, TIniFont::fsBold | TIniFont::fsStrikeOut};
   ini.WriteFont("Main", "tvHostFont", font);
   TIniFont back;
   ini.ReadFont("Main", "tvHostFont", back);
   EXPECT_EQ(back, font);
 
-  // Values as bytes in the file: bools and ints plain, strings bracketed, CR LF line ends.
+  // Values as bytes in the file: bools and ints plain, strings bracketed in UTF-8, CR LF
+  // line ends.
   const std::string bytes = test::ReadBytes(ini.FileName());
   EXPECT_NE(bytes.find("t=1\r\n"), std::string::npos);
-  EXPECT_NE(bytes.find("k1=\xA2 lead and trail \xA3\r\n"), std::string::npos);
+  EXPECT_NE(bytes.find("k1=｢ lead and trail ｣\r\n"), std::string::npos);
+  EXPECT_NE(bytes.find("k8=｢日本語｣\r\n"), std::string::npos);
+  EXPECT_NE(bytes.find("tvHostFont.Name=｢ＭＳ ゴシック｣\r\n"), std::string::npos);
   EXPECT_NE(bytes.find("tvHostFont.Style=9\r\n"), std::string::npos);
 }
 
 TEST_F(IniTest, OverlongStringIsCutOnceAndThenStable) {
-  // 1044 two-byte characters: 2088 bytes, more than a value can give back.
+  // 1044 three-byte characters: 3132 bytes, more than a value can give back.
   std::string longText;
   for (int i = 0; i < 1044; ++i)
-    longText += "\x82\xA0";
+    longText += "あ";
   ini.WriteString("S", "long", longText);
   const std::string once = ini.ReadString("S", "long", "");
-  EXPECT_EQ(once, longText.substr(0, 2044));  // whole characters, brackets kept
+  EXPECT_EQ(once, longText.substr(0, 680 * 3));  // whole characters, brackets kept
   ini.WriteString("S", "long", once);
   EXPECT_EQ(ini.ReadString("S", "long", ""), once);
+  // A long default comes back cut the same way, not with a bracket left in front.
+  EXPECT_EQ(ini.ReadString("S", "missing", longText), once);
 }
 
+// The same hand-edited file in UTF-8, as the Windows program's Shift_JIS, and in UTF-8 with the
+// Shift_JIS brackets mixed in: every value reads the same.
 TEST_F(IniTest, StringReadingRuleForHandEditedValues) {
-  WriteFile(
+  const std::string utf8 =
       "[S]\n"
       "dq=\"\"\n"
-      "br=\xA2\xA3\n"
+      "br=｢｣\n"
       "quoted=\"abc\"\n"
-      "bracketed=\xA2 x \xA3\n"
+      "bracketed=｢ x ｣\n"
       "plain=abc\n"
       "one=\"\n"
       "half=\"abc\n"
-      "mixed=\"abc\xA3\n"
-      "kanji=\"\x93\xFA\x96\x7B\"\n");
+      "mixed=\"abc｣\n"
+      "kanji=\"日本\"\n"
+      "bkanji=｢ｶﾅ漢字｣\n";
   const struct {
     const char* key;
     std::string want;
@@ -101,14 +114,97 @@ TEST_F(IniTest, StringReadingRuleForHandEditedValues) {
       {"plain", "abc"},
       {"one", "\""},
       {"half", "\"abc"},
-      {"mixed", "\"abc\xA3"},
-      {"kanji", "\x93\xFA\x96\x7B"},
+      {"mixed", "\"abc｣"},
+      {"kanji", "日本"},
+      {"bkanji", "ｶﾅ漢字"},
       {"missing", "default value"},
   };
+  std::string mixed = utf8;
+  for (const char* from : {"br=｢｣", "bracketed=｢ x ｣"}) {
+    std::string to = from;
+    to.replace(to.find("｢"), 3, "\xA2");
+    to.replace(to.find("｣"), 3, "\xA3");
+    mixed.replace(mixed.find(from), std::string(from).size(), to);
+  }
+  const struct {
+    const char* name;
+    std::string bytes;
+  } files[] = {
+      {"UTF-8", utf8},
+      {"Shift_JIS", Utf8ToSjis(utf8).value_or("")},
+      {"mixed", mixed},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    WriteFile(f.bytes);
+    for (const auto& c : cases)
+      EXPECT_EQ(ini.ReadString("S", c.key, "default value"), c.want) << c.key;
+    // A missing key gives the default even when the default itself looks quoted.
+    EXPECT_EQ(ini.ReadString("S", "missing", "\"q\""), "\"q\"");
+  }
+  EXPECT_EQ(UnbracketIniString("\xA2\x93\xFA\xA3"), "\x93\xFA");  // bytes kept as they are
+  EXPECT_EQ(UnbracketIniString("｢ア\xA3"), "ア");
+  EXPECT_EQ(UnbracketIniString("\xA2\xA3"), "");
+  EXPECT_EQ(UnbracketIniString("｢"), "｢");
+  EXPECT_EQ(UnbracketIniString("｢っ"), "｢っ");  // っ ends in the byte A3
+}
+
+// Which files are taken for the Windows program's Shift_JIS.
+TEST(IniFileCodeTest, ShiftJisFilesAreRecognised) {
+  const std::string sjis = "[S]\r\nk=\xA2\x93\xFA\x96\x7B\xA3\r\n";  // ｢日本｣
+  const std::string utf8 = "[S]\r\nk=｢日本｣\r\n";
+  const std::string utf8Foreign = "[S]\r\nk=｢/home/caf\xE9｣\r\n";
+  const struct {
+    std::string bytes;
+    std::optional<int> version;
+    bool sjis;
+  } cases[] = {
+      {sjis, std::nullopt, true},
+      {sjis, 100, true},
+      {sjis, 163, true},
+      {sjis, 164, false},  // a file of the new version is UTF-8, whatever it holds
+      {"[S]\r\nk=\x93\xFA\r\n", 139, true},
+      {utf8, std::nullopt, false},
+      {utf8, 139, false},
+      {"[S]\r\nk=1\r\n", 139, false},  // ASCII reads the same either way
+      {utf8Foreign, 164, false},
+      // Written back by this program after reading an old file, before the version was saved.
+      {utf8Foreign, 139, false},
+      {utf8Foreign, std::nullopt, false},
+  };
   for (const auto& c : cases)
-    EXPECT_EQ(ini.ReadString("S", c.key, "default value"), c.want) << c.key;
-  // A missing key gives the default even when the default itself looks quoted.
-  EXPECT_EQ(ini.ReadString("S", "missing", "\"q\""), "\"q\"");
+    EXPECT_EQ(IsSjisIniFile(c.bytes, c.version), c.sjis)
+        << DisplayText(c.bytes) << " " << c.version.value_or(-1);
+}
+
+// Values of a Shift_JIS file are cut where Windows cut them, at whole characters, and held to
+// the limit in UTF-8 too; bad bytes are kept and reported once.
+TEST_F(IniTest, ShiftJisFileValuesAndBadBytes) {
+  std::string kana, hiragana;
+  for (int i = 0; i < 2047; ++i)
+    kana += "\xB1";  // ｱ: one byte in Shift_JIS, three in UTF-8
+  for (int i = 0; i < 1100; ++i)
+    hiragana += "\x82\xA0";  // あ
+  WriteFile("[S]\r\nkana=" + kana + "x\r\nhira=" + hiragana +
+            "\r\nbad=\xA2taro\x85\x40@example.jp\xA3\r\n"
+            "ok=\xA2\x93\xFA\xA3\r\n");
+  std::string kanaUtf8, hiraganaUtf8;
+  for (int i = 0; i < 682; ++i)
+    kanaUtf8 += "ｱ", hiraganaUtf8 += "あ";
+  EXPECT_EQ(ini.ReadString("S", "kana", ""), kanaUtf8);
+  EXPECT_EQ(ini.ReadString("S", "hira", ""), hiraganaUtf8);
+  EXPECT_EQ(ini.ReadString("S", "bad", ""), "taro\x85@@example.jp");
+  EXPECT_EQ(ini.ReadString("S", "ok", ""), "日");
+  EXPECT_EQ(
+      ini.ReadingNote(),
+      ini.FileName() + " の 4 行目にShift_JISでないバイトがあります（そのまま読み込みました）");
+
+  // Written back: UTF-8 with the bad bytes unchanged, and nothing more to report.
+  ini.WriteInteger("Version", "IniVersion", kUtf8IniVersion);
+  EXPECT_EQ(ini.ReadString("S", "bad", ""), "taro\x85@@example.jp");
+  EXPECT_NE(test::ReadBytes(ini.FileName()).find("bad=｢taro\x85@@example.jp｣\r\n"),
+            std::string::npos);
+  EXPECT_EQ(ini.ReadingNote(), "");
 }
 
 TEST_F(IniTest, NumberReadingRule) {
@@ -198,8 +294,7 @@ TEST_F(IniTest, WriteFailureNamesTheFile) {
     ini.WriteInteger("S", "k", 1);
     FAIL() << "write did not fail";
   } catch (const EConfigError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              ini.FileName() + " \x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1");
+    EXPECT_EQ(std::string(e.what()), ini.FileName() + " に書き込めません");
   }
   EXPECT_THROW(ini.WriteStrings("L", "Items", {"a"}), EConfigError);
   EXPECT_THROW(ini.EraseSection("S"), EConfigError);

@@ -13,7 +13,7 @@ namespace {
 using test::ReadBytes;
 using test::TempDir;
 
-const std::string kBlank = "\x81\x40";  // 　
+const std::string kBlank = "　";
 
 class LogsTest : public ::testing::Test {
  protected:
@@ -44,6 +44,12 @@ TEST_F(LogsTest, ProtocolLineRule) {
       {"! step 3", true, "step 3", clLogGreen},
       {"! step 3", false, "(none)", clLogBlack},
       {">", false, ">", clLogBlack},
+      // Two characters go, never half of one.
+      {"!日本語", true, "本語", clLogGreen},
+      {">あいう", false, "いう", clLogBlack},
+      // Bytes that are no UTF-8 (a name in the server's code) show escaped.
+      {"< 150 caf\xE9.txt", false, "> 150 caf\\xE9.txt", clLogBlack},
+      {"!\xE9x", true, "x", clLogGreen},
       {"\r\n", false, "(none)", clLogBlack},
       {"", false, "(none)", clLogBlack},
   };
@@ -73,6 +79,8 @@ TEST_F(LogsTest, MessageLineRule) {
       {"226 done", clLogBlack, "226 done" + kBlank},
       {"EAccessViolation", clLogRed, "(none)"},
       {"", clLogBlack, kBlank},
+      {"完了\r\n", clLogBlack, ">完了" + kBlank},
+      {"\x8A\xAE\x97\xB9", clLogBlack, "\\x8A\\xAE\\x97\\xB9" + kBlank},  // Shift_JIS bytes
   };
   for (const auto& c : cases) {
     TLogPane pane("p");
@@ -89,25 +97,23 @@ TEST_F(LogsTest, SubConnectionLinesAndTheLogFiles) {
   logs.OnSubTraffic = [&](TLogs&) { ++subTraffic; };
 
   logs.MainStatusLine("> PASS pw");
-  logs.SubStatusLine("< 230 \x83\x8D\x83\x4F\x83\x43\x83\x93");  // ログイン
-  logs.MainMessage("\x8A\xAE\x97\xB9\r\n");                      // 完了
+  logs.SubStatusLine("< 230 ログイン");
+  logs.MainMessage("完了\r\n");
   logs.SubMessage("sub says");
 
   EXPECT_EQ(mainTraffic, 1);
   EXPECT_EQ(subTraffic, 1);
   ASSERT_EQ(logs.reStatus.Lines().size(), 2u);
-  EXPECT_EQ(logs.reStatus.Lines()[1],
-            (TLogLine{"> 230 \x83\x8D\x83\x4F\x83\x43\x83\x93", clLogBlue}));
+  EXPECT_EQ(logs.reStatus.Lines()[1], (TLogLine{"> 230 ログイン", clLogBlue}));
   EXPECT_EQ(logs.reStatusSub.Lines().size(), 2u);
   EXPECT_EQ(logs.reStatusSub.Lines()[0].Color, clLogBlack);
   EXPECT_EQ(logs.reStatusSub.Lines()[1], (TLogLine{"sub says" + kBlank, clLogBlue}));
   EXPECT_EQ(logs.reLog.Lines().back(), (TLogLine{"sub says" + kBlank, clLogBlue}));
 
-  // Protocol lines once (from reStatus only), sub messages twice, CR LF, Shift_JIS.
-  EXPECT_EQ(ReadBytes(dir.File("ftplog.txt")),
-            "PASS\r\n> 230 \x83\x8D\x83\x4F\x83\x43\x83\x93\r\n");
-  EXPECT_EQ(ReadBytes(dir.File("msglog.txt")), ">\x8A\xAE\x97\xB9" + kBlank + "\r\nsub says" +
-                                                   kBlank + "\r\nsub says" + kBlank + "\r\n");
+  // Protocol lines once (from reStatus only), sub messages twice, CR LF, UTF-8.
+  EXPECT_EQ(ReadBytes(dir.File("ftplog.txt")), "PASS\r\n> 230 ログイン\r\n");
+  EXPECT_EQ(ReadBytes(dir.File("msglog.txt")),
+            ">完了" + kBlank + "\r\nsub says" + kBlank + "\r\nsub says" + kBlank + "\r\n");
 
   // Without SubLogToMain the sub lines stay in the queue window; without MainLogToFile
   // nothing more is written.

@@ -10,20 +10,16 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
 namespace kaminex {
 namespace {
 
-// Shift_JIS pieces whose second byte is an ASCII character that matters to a parser.
-const std::string kSo = "\x83\x5C";        // ソ, ends in "\"
-const std::string kHyo = "\x95\x5C";       // 表, ends in "\"
-const std::string kZo = "\x83\x5D";        // ゾ, ends in "]"
-const std::string kA = "\x83\x41";         // ア, ends in "A"
-const std::string kMu = "\x83\x61";        // ム, ends in "a": must not match ア by case folding
-const std::string kBracketOpen = "\xA2";   // ｢
-const std::string kBracketClose = "\xA3";  // ｣
+const std::string kBracketOpen = "｢";
+const std::string kBracketClose = "｣";
+const std::string kLatin1 = "caf\xE9";  // a name of another code: no UTF-8, kept as bytes
 
 class PrivateProfileTest : public ::testing::Test {
  protected:
@@ -72,20 +68,14 @@ TEST_F(PrivateProfileTest, ReadsFollowTheWindowsMatchingRules) {
       "[ Second ]\n"
       "Key=v1\n"
       "KEY=v2\n"
+      "[ソ表]\n"
+      "Path=/home/表ソ\\x\n"
+      "[Ａ]\n"
+      "K=full-width\n"
       "[" +
-      kSo + kHyo +
+      kLatin1 +
       "]\n"
-      "Path=C:" +
-      kHyo + kSo +
-      "\\x\n"
-      "[" +
-      kZo +
-      "]\n"
-      "K=zo\n"
-      "[" +
-      kA +
-      "]\n"
-      "K=a\n"
+      "K=latin1\n"
       "[option]\n"
       "Late=in a repeated header\n"
       "retryinterval=99\n");
@@ -106,10 +96,12 @@ TEST_F(PrivateProfileTest, ReadsFollowTheWindowsMatchingRules) {
       {"broken", "Orphan", "<default>"},
       {"Option", "Late", "in a repeated header"},
       {"second", "key", "v1"},
-      {kSo + kHyo, "path", "C:" + kHyo + kSo + "\\x"},
-      {kZo, "K", "zo"},  // the "]" inside ゾ does not end the header
-      {kA, "K", "a"},
-      {kMu, "K", "<default>"},  // folding leaves double-byte characters alone
+      {"ソ表", "path", "/home/表ソ\\x"},
+      {"Ａ", "K", "full-width"},
+      {"ａ", "K", "<default>"},  // only ASCII letters fold
+      {kLatin1, "k", "latin1"},  // bytes of another code match as they are
+      {"CAF\xE9", "K", "latin1"},
+      {"caf\xC9", "K", "<default>"},
       {"Missing", "K", "<default>"},
   };
   for (const auto& c : cases) {
@@ -117,12 +109,13 @@ TEST_F(PrivateProfileTest, ReadsFollowTheWindowsMatchingRules) {
     EXPECT_EQ(Get(c.section, c.key), c.expected);
   }
   EXPECT_EQ(GetPrivateProfileSectionNames(ini_),
-            (std::vector<std::string>{"Option", "Second", kSo + kHyo, kZo, kA}));
+            (std::vector<std::string>{"Option", "Second", "ソ表", "Ａ", kLatin1}));
   EXPECT_EQ(GetPrivateProfileSectionKeys("OPTION", ini_),
             (std::vector<std::string>{"RetryInterval", "Spaced Key", "Quoted", "Bracketed", "Empty",
                                       "Eq", "Late"}));
   EXPECT_EQ(GetPrivateProfileSectionKeys("second", ini_), std::vector<std::string>{"Key"});
   EXPECT_TRUE(GetPrivateProfileSectionKeys("Missing", ini_).empty());
+  EXPECT_FALSE(GetPrivateProfileReading(ini_).sjis);
 }
 
 TEST_F(PrivateProfileTest, MissingOrUnreadableFilesReadAsEmpty) {
@@ -135,16 +128,161 @@ TEST_F(PrivateProfileTest, MissingOrUnreadableFilesReadAsEmpty) {
 
 TEST_F(PrivateProfileTest, ValuesAreCutTo2047BytesOnReadButStoredWhole) {
   const std::string big(5000, 'v');
-  const std::string edge = std::string(2046, 'e') + kHyo;  // 表 would straddle the limit
-  const std::string exact(2047, 'x');
-  ASSERT_TRUE(Put("S", "Big", big));
-  ASSERT_TRUE(Put("S", "Edge", edge));
-  ASSERT_TRUE(Put("S", "Exact", exact));
-  EXPECT_EQ(Get("S", "Big"), big.substr(0, 2047));
-  EXPECT_EQ(Get("S", "Edge"), std::string(2046, 'e'));
-  EXPECT_EQ(Get("S", "Exact"), exact);
+  const struct {
+    std::string key, stored, read;
+  } cases[] = {
+      {"Big", big, big.substr(0, 2047)},
+      {"Exact", std::string(2047, 'x'), std::string(2047, 'x')},
+      // 表 (3 bytes) would straddle the limit at 2045, 2046 and 2047 alike.
+      {"Edge1", std::string(2045, 'e') + "表", std::string(2045, 'e')},
+      {"Edge2", std::string(2046, 'e') + "表", std::string(2046, 'e')},
+      {"Fits", std::string(2044, 'e') + "表", std::string(2044, 'e') + "表"},
+      // A byte of another code is a character of its own and fits in the last place.
+      {"Foreign", std::string(2046, 'e') + "\xE9\xE9", std::string(2046, 'e') + "\xE9"},
+      // A broken sequence (lead byte, one follower) is two characters, not half of one.
+      {"Broken", std::string(2045, 'e') + "\xE8\xA1x", std::string(2045, 'e') + "\xE8\xA1"},
+  };
+  for (const auto& c : cases)
+    ASSERT_TRUE(Put("S", c.key, c.stored));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(Get("S", c.key), c.read);
+  }
   EXPECT_NE(Stored().find("Big=" + big + "\r\n"), std::string::npos);
   EXPECT_EQ(GetPrivateProfileString("S", "Nope", big, ini_).size(), 2047u);
+}
+
+// A stand-in for the program's Shift_JIS reader: a file is Shift_JIS when its [Version] Code
+// says so, and a few characters are known; any other byte above 7F is kept and reported.
+TProfileSjisReader FakeSjisReader() {
+  TProfileSjisReader reader;
+  reader.IsSjis = [](std::string_view, const TProfileLookup& value) {
+    return value("version", "CODE").value_or("") == "sjis";
+  };
+  reader.ToUtf8 = [](std::string_view sjis, bool& broken) {
+    static const std::pair<std::string, std::string> table[] = {
+        {"\x83\x5C", "ソ"}, {"\x95\x5C", "表"}, {"\x83\x5D", "ゾ"}, {"\x83\x41", "ア"},
+        {"\x83\x61", "ム"}, {"\xA2", "｢"},      {"\xA3", "｣"},
+    };
+    std::string out;
+    for (std::size_t i = 0; i < sjis.size();) {
+      bool known = false;
+      for (const auto& [from, to] : table) {
+        if (sjis.substr(i, from.size()) == from) {
+          out += to;
+          i += from.size();
+          known = true;
+          break;
+        }
+      }
+      if (known) continue;
+      if (static_cast<unsigned char>(sjis[i]) >= 0x80) broken = true;
+      out += sjis[i++];
+    }
+    return out;
+  };
+  return reader;
+}
+
+class SjisReaderGuard {
+ public:
+  explicit SjisReaderGuard(TProfileSjisReader reader = FakeSjisReader()) {
+    SetProfileSjisReader(std::move(reader));
+  }
+  ~SjisReaderGuard() { SetProfileSjisReader({}); }
+};
+
+// A Windows file is read by the Shift_JIS rules, handed out in UTF-8, and stored as UTF-8 by
+// the first write, with every line kept and every value reading as before.
+TEST_F(PrivateProfileTest, ShiftJisFilesAreReadConvertedAndWrittenBackAsUtf8) {
+  SjisReaderGuard guard;
+  std::string manyHyo;  // 700 x 表: 1400 bytes of Shift_JIS, 2100 of UTF-8
+  for (int i = 0; i < 700; ++i)
+    manyHyo += "\x95\x5C";
+  Store(
+      "[Version]\r\n"
+      "Code=sjis\r\n"
+      "[\x83\x5D]\r\n"  // ゾ: its second byte "]" does not end the header
+      "K=\x83\x41\r\n"
+      "[\x83\x41]\r\n"  // ア
+      "Path=C:\x95\x5C\x83\x5C\\x\r\n"
+      "Bracketed=\xA2 x \xA3\r\n"
+      "Bad=x\x85@y\r\n"
+      "Edge=" +
+      std::string(2046, 'e') +
+      "\x95\x5C\r\n"  // 表 straddles the limit in Shift_JIS
+      "Many=" +
+      manyHyo + "\r\n");
+
+  std::string utf8Many;
+  for (int i = 0; i < 700; ++i)
+    utf8Many += "表";
+  const struct {
+    std::string section, key, expected;
+  } cases[] = {
+      {"ゾ", "k", "ア"},
+      {"ア", "path", "C:表ソ\\x"},
+      {"ム", "path", "<default>"},
+      {"ア", "Bracketed", "｢ x ｣"},
+      {"ア", "Bad", "x\x85@y"},
+      {"ア", "Edge", std::string(2046, 'e')},
+      {"ア", "Many", utf8Many.substr(0, 682 * 3)},  // held to 2047 bytes of UTF-8
+  };
+  auto expectValues = [&] {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.section + "/" + c.key);
+      EXPECT_EQ(Get(c.section, c.key), c.expected);
+    }
+    EXPECT_EQ(GetPrivateProfileSectionNames(ini_),
+              (std::vector<std::string>{"Version", "ゾ", "ア"}));
+  };
+  expectValues();
+  TProfileReading reading = GetPrivateProfileReading(ini_);
+  EXPECT_TRUE(reading.sjis);
+  EXPECT_EQ(reading.brokenLines, std::vector<int>{8});
+
+  ASSERT_TRUE(Put("ア", "New", "値"));
+  EXPECT_EQ(Stored(),
+            "[Version]\r\n"
+            "Code=sjis\r\n"
+            "[ゾ]\r\n"
+            "K=ア\r\n"
+            "[ア]\r\n"
+            "Path=C:表ソ\\x\r\n"
+            "Bracketed=｢ x ｣\r\n"
+            "Bad=x\x85@y\r\n"
+            "Edge=" +
+                std::string(2046, 'e') +
+                "表\r\n"
+                "Many=" +
+                utf8Many +
+                "\r\n"
+                "New=値\r\n");
+  // What the layer wrote is read as UTF-8.
+  reading = GetPrivateProfileReading(ini_);
+  EXPECT_FALSE(reading.sjis);
+  EXPECT_TRUE(reading.brokenLines.empty());
+  expectValues();
+  EXPECT_EQ(Get("ア", "New"), "値");
+}
+
+// A reader that fails (say the system has no Shift_JIS table) leaves the file as it is.
+TEST_F(PrivateProfileTest, AFailingShiftJisReaderLeavesTheBytesAsTheyAre) {
+  TProfileSjisReader reader = FakeSjisReader();
+  reader.ToUtf8 = [](std::string_view, bool&) -> std::string { throw std::runtime_error("no"); };
+  SjisReaderGuard guard(reader);
+  Store("[Version]\r\nCode=sjis\r\n[S]\r\nK=\x83\x41\r\n");
+  EXPECT_EQ(Get("S", "K"), "\x83\x41");
+  EXPECT_FALSE(GetPrivateProfileReading(ini_).sjis);
+  ASSERT_TRUE(Put("S", "J", "1"));
+  EXPECT_EQ(Stored(), "[Version]\r\nCode=sjis\r\n[S]\r\nK=\x83\x41\r\nJ=1\r\n");
+}
+
+TEST_F(PrivateProfileTest, FileNamesAreTheFileSystemsBytes) {
+  const std::string name = dir_ + "/" + kLatin1 + ".ini";
+  ASSERT_TRUE(WritePrivateProfileString("S", "K", "v", name));
+  EXPECT_TRUE(std::filesystem::exists(name));
+  EXPECT_EQ(GetPrivateProfileString("S", "K", "", name), "v");
 }
 
 // Writes add and replace in place, keep every line they do not own, and always write CR LF.
@@ -159,9 +297,9 @@ TEST_F(PrivateProfileTest, WritesKeepForeignLinesAndWriteCrLf) {
       "[broken\n"
       "[Hosts]\n"
       "Host.0=x\n");
-  ASSERT_TRUE(Put("option", "a", "2"));             // replaced where it is, old spelling kept
-  ASSERT_TRUE(Put("OPTION", "B", "new"));           // new key after the section's last key
-  ASSERT_TRUE(Put("New " + kSo, "K" + kHyo, kZo));  // new section at the end
+  ASSERT_TRUE(Put("option", "a", "2"));     // replaced where it is, old spelling kept
+  ASSERT_TRUE(Put("OPTION", "B", "new"));   // new key after the section's last key
+  ASSERT_TRUE(Put("New ソ", "K表", "ゾ"));  // new section at the end
   ASSERT_TRUE(Put(" Hosts ", " Host.1 ", " padded "));
   EXPECT_EQ(Stored(),
             "; kept comment\r\n"
@@ -175,13 +313,10 @@ TEST_F(PrivateProfileTest, WritesKeepForeignLinesAndWriteCrLf) {
             "[Hosts]\r\n"
             "Host.0=x\r\n"
             "Host.1= padded \r\n"
-            "[New " +
-                kSo +
-                "]\r\n"
-                "K" +
-                kHyo + "=" + kZo + "\r\n");
+            "[New ソ]\r\n"
+            "K表=ゾ\r\n");
   EXPECT_EQ(Get("Hosts", "Host.1"), "padded");
-  EXPECT_EQ(Get("New " + kSo, "K" + kHyo), kZo);
+  EXPECT_EQ(Get("New ソ", "K表"), "ゾ");
 }
 
 TEST_F(PrivateProfileTest, ErasingKeysAndSections) {
@@ -319,7 +454,6 @@ TEST_F(PrivateProfileTest, FailedWritesReturnFalseAndLeaveNoTrace) {
       {dir_ + "/missing/Kaminex.ini", ENOENT},
       {ini_ + "/below-a-file.ini", ENOTDIR},
       {dir_, EISDIR},
-      {dir_ + "/\x81", EILSEQ},
   };
   Store("[S]\r\nK=1\r\n");
   for (const auto& c : cases) {

@@ -68,8 +68,6 @@ TEST_F(ProgramDirTest, OtherwiseTheConfigFolderIsChosenAndMadePrivate) {
 
 TEST_F(ProgramDirTest, FoldersThatCannotServeAreReported) {
   std::ofstream(dir_ + "/file") << "";
-  std::filesystem::create_directories(dir_ + "/\xF0\x9F\x98\x80");
-  std::filesystem::create_directories(dir_ + "/\xE6\x97\xA5");  // 日
   const struct {
     std::string xdg, home;
     int error;
@@ -78,8 +76,10 @@ TEST_F(ProgramDirTest, FoldersThatCannotServeAreReported) {
       {"", "", ENOENT, ""},
       {"relative", "", ENOENT, ""},
       {dir_ + "/file", "", ENOTDIR, ""},
-      {dir_ + "/\xF0\x9F\x98\x80", "", EILSEQ, ""},  // no Shift_JIS form
-      {dir_ + "/\xE6\x97\xA5", "", 0, dir_ + "/\x93\xFA/kaminex"},
+      // Any name the file system holds serves, as its bytes.
+      {dir_ + "/日本", "", 0, dir_ + "/日本/kaminex"},
+      {dir_ + "/\xF0\x9F\x98\x80", "", 0, dir_ + "/\xF0\x9F\x98\x80/kaminex"},
+      {dir_ + "/caf\xE9", "", 0, dir_ + "/caf\xE9/kaminex"},  // not UTF-8
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.xdg);
