@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # File conversion speed: kaminex-cli conv against nkf and iconv on the same 100 MB mixed text,
-# Shift_JIS to EUC-JP and back. Prints the best of RUNS timings and the ratios.
+# Shift_JIS to EUC-JP and back, and Shift_JIS to UTF-8 and back. Prints the best of RUNS
+# timings and the ratios.
 #   bench/conv/run.sh [BUILD_DIR] [SIZE_MB] [RUNS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -16,6 +17,7 @@ trap 'rm -rf "$work"' EXIT
 
 "$gen" "$size" "$work/sjis.txt"
 nkf -S -e -x <"$work/sjis.txt" >"$work/euc.txt"
+iconv -f CP932 -t UTF-8 <"$work/sjis.txt" >"$work/utf8.txt"
 
 # best wall time in seconds of running "$@" RUNS times
 best() {
@@ -33,16 +35,20 @@ best() {
 
 sh_in() { local cmd=$1 in=$2 out=$3; sh -c "$cmd <'$in' >'$out'"; }
 
-echo "input: $size MB mixed Shift_JIS text, best of $runs runs"
+echo "input: $size MB mixed Shift_JIS text (and its EUC-JP and UTF-8 forms), best of $runs runs"
 printf '%-10s %10s %10s %10s %10s %14s %14s\n' direction kaminex kx-auto nkf iconv kaminex/nkf kaminex/iconv
-for dir in sjis-euc euc-sjis; do
-  if [ "$dir" = sjis-euc ]; then
-    in=$work/sjis.txt from=sjis to=euc nkfopt="-S -e -x" iconvopt="-f SHIFT_JIS -t EUC-JP"
-  else
-    in=$work/euc.txt from=euc to=sjis nkfopt="-E -s -x" iconvopt="-f EUC-JP -t SHIFT_JIS"
-  fi
+for dir in sjis-euc euc-sjis sjis-utf8 utf8-sjis; do
+  case $dir in
+    sjis-euc) in=$work/sjis.txt from=sjis to=euc nkfopt="-S -e -x" iconvopt="-f SHIFT_JIS -t EUC-JP" ;;
+    euc-sjis) in=$work/euc.txt from=euc to=sjis nkfopt="-E -s -x" iconvopt="-f EUC-JP -t SHIFT_JIS" ;;
+    sjis-utf8) in=$work/sjis.txt from=sjis to=utf8 nkfopt="-S -w -x" iconvopt="-f CP932 -t UTF-8" ;;
+    utf8-sjis) in=$work/utf8.txt from=utf8 to=sjis nkfopt="-W -s -x" iconvopt="-f UTF-8 -t CP932" ;;
+  esac
   kx=$(best "$cli" conv --from "$from" --to "$to" "$in" "$work/out.kx")
-  kxa=$(best "$cli" conv --from auto --assume "$from" --to "$to" "$in" "$work/out.kxa")
+  # Detection needs no answer for these texts; --assume only keeps a surprise from blocking.
+  assume=$from
+  [ "$from" = utf8 ] && assume=sjis
+  kxa=$(best "$cli" conv --from auto --assume "$assume" --to "$to" "$in" "$work/out.kxa")
   nk=$(best sh_in "nkf $nkfopt" "$in" "$work/out.nkf")
   ic=$(best sh_in "iconv $iconvopt" "$in" "$work/out.iconv")
   awk -v d="$dir" -v kx="$kx" -v kxa="$kxa" -v nk="$nk" -v ic="$ic" 'BEGIN {

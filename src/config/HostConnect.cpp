@@ -35,6 +35,7 @@ void CopyHostSettings(ThostData& d, const THost& h, const std::string& mailAddre
   d.RasDisconnect = h.RasDisconnect;
   d.NotSubDir = h.NotSubDir;
   d.Reserved2 = h.Reserved2;
+  d.FollowPasv = h.FollowPasv;
   d.AfterQueue = h.AfterQueue;
 }
 

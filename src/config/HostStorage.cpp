@@ -9,7 +9,7 @@
 namespace kaminex {
 namespace {
 
-constexpr int kHostFields = 29;
+constexpr int kHostFields = 30;
 // A value read back is at most 2047 bytes, brackets included; longer Parent and Expanded texts
 // continue under "Parent.1", "Parent.2", ... (cut at commas), which older readers ignore.
 constexpr std::size_t kChunkBytes = 2000;
@@ -102,7 +102,8 @@ std::string HostToLine(const THost& h) {
                                       Flag(h.MirrorConfirm),
                                       Flag(h.OnlyTree),
                                       Flag(h.SaveLocalPosition),
-                                      IntText(h.AfterQueue)};
+                                      IntText(h.AfterQueue),
+                                      Flag(h.FollowPasv)};
   return JoinCommas(f);
 }
 
@@ -142,6 +143,7 @@ THost HostFromLine(const std::string& line, int version) {
   const int rasDefault = h.RasDisconnect ? 2 : 0;
   const int after = ParseIntText(f[28]).value_or(rasDefault);
   h.AfterQueue = after < 0 || after > 4 ? rasDefault : after;
+  h.FollowPasv = on(29);
   return h;
 }
 

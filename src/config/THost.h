@@ -39,6 +39,9 @@ struct THost {
   bool RasDisconnect = false;  // older form of AfterQueue 2
   bool NotSubDir = false;
   bool Reserved2 = false;
+  // Passive mode connects to the address the PASV reply names instead of the server's own
+  // (for set-ups whose data comes from another machine).
+  bool FollowPasv = false;
   int AfterQueue = 0;  // 0 continue, 1 disconnect, 2 hang up, 3 quit, 4 hang up and quit
   int TimeDiff = 0;    // minutes, -1440 to 1440
   int NameCode = 0;    // 0 none (Shift_JIS), 1 EUC, 2 JIS, 3 SAMBA, 4 UTF-8

@@ -35,6 +35,7 @@ struct ThostData {
   bool RasDisconnect = false;
   bool NotSubDir = false;
   bool Reserved2 = false;
+  bool FollowPasv = false;
   int AfterQueue = 0;
   std::string Text;           // copied with the record; nothing reads it
   bool IgnoreCase = false;    // set by the session

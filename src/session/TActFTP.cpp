@@ -86,6 +86,7 @@ void TActFTP::SetConnection(const ThostData& host, const TAppOptionsRec& options
   KeepTimeStamp = host.KeepTimeStamp;
   IgnoreCase = host.IgnoreCase;
   AttribCmd = host.AttribCmd;
+  FollowPasv = host.FollowPasv;
 }
 
 // ---- engine binding ----

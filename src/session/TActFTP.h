@@ -88,6 +88,7 @@ class TActFTP {
 
   // ---- per-host settings ----
   int NameCode = 0;
+  bool FollowPasv = false;
   int FileCode = 0;
   int TimeDiff = 0;
   bool NotFullPath = false;

@@ -382,6 +382,8 @@ void TActFTP::ExecuteGet(const TActRecPtr& rec) {
   ForceDirectories(rec->LocalDir);
   e.SetLocalFileName(JoinLocalPath(rec->LocalDir, rec->LocalName));
   ExpectedSize = SizeOf(rec->RemoteSize);
+  // A size from the listing lets the engine see a server that ignores REST; otherwise it asks.
+  e.SetExpectedSize(ExpectedSize == kUnknownTransferSize ? -1 : ExpectedSize);
   TransferStartTick = NowMs();
   TransferStartBytes = 0;
   Aborted = false;

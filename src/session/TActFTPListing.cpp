@@ -8,6 +8,7 @@
 #include "session/SessionTexts.h"
 #include "session/TActFTP.h"
 #include "textconv/RemotePath.h"
+#include "textconv/SjisUnicode.h"
 #include "textconv/TempName.h"
 
 namespace kaminex {
@@ -34,6 +35,11 @@ std::string ChildPath(const std::string& dir, std::string_view name) {
 
 std::string DefaultTempDir() {
   return "/tmp";
+}
+
+// NLST with options that came back as bare names: listed again with LIST.
+std::string NameOnlyListingLine(const std::string& option) {
+  return "NLST " + option + " は名前だけを返しました。この接続では LIST で一覧を取ります";
 }
 
 }  // namespace
@@ -120,8 +126,20 @@ void TActFTP::ListingDone(const TActRecPtr& rec, int error, TListEnd end) {
   RemoteDate = rec->RemoteDate;
   if (end == TListEnd::Fetched) {
     int err = 0;
+    TListingShape shape = TListingShape::Empty;
     // An unreadable listing file reads as an empty listing.
-    ParseListingFile(ListingFile, ListingClockNow(), Listing, err);
+    ParseListingFile(ListingFile, ListingClockNow(), Listing, err, &shape);
+    // Names alone lose sizes, dates, folders and links; the server would answer every
+    // NLST of this connection so, and LIST gives the long form on every server that does.
+    if (!UseList && shape == TListingShape::NameOnly) {
+      UseList = true;
+      FreeRemoteEntries(Listing);
+      if (OnLogLine) {
+        std::string line = NameOnlyListingLine(DisplayText(ListOption));
+        OnLogLine(this, line);
+      }
+      return ExecuteListFetch(rec);
+    }
     ListingDir = RemoteDir;
   }
   if (Contains(rec->ActionText, "DeleDir")) QueueTreeDeletion(*rec);

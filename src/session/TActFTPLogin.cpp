@@ -132,6 +132,7 @@ void TActFTP::ExecuteOpen(const TActRecPtr& rec) {
   TFtpClient& e = *engine_;
   e.SetHostName(rec->Host);
   e.SetPort(rec->Port);
+  e.SetFollowPasvAddress(FollowPasv);
   std::string attemptHost = rec->Host;
   if (rec->Kind == akOpenSocks) {
     e.SocksServer = rec->SocksServer;

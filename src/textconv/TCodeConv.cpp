@@ -3,10 +3,13 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <unordered_map>
 
 #include "platform/FileSystem.h"
 #include "platform/LocalFile.h"
 #include "textconv/KanjiCodec.h"
+#include "textconv/SjisUnicode.h"
 #include "textconv/TempName.h"
 
 namespace kaminex {
@@ -14,15 +17,13 @@ namespace {
 
 using u8 = std::uint8_t;
 
-// Program texts (Shift_JIS).
 const char kTextAuto[] = "自動判別";
 const char kTextLineEndOnly[] = "改行コード";
 const char kTextBinary[] = "バイナリ";
 const char kTextConverted[] = "変換: ";
 const char kTextArrow[] = "→";
 const char kTextFailed[] = "失敗";
-const char kTextWhichCode[] =  // 元コードはどちらですか
-    "元コードはどちらですか";
+const char kTextWhichCode[] = "元コードはどちらですか";
 
 // Bytes of the line shown with the question.
 constexpr std::size_t kQuestionLineBytes = 32;
@@ -36,15 +37,24 @@ constexpr auto kShareNone = static_cast<std::uint16_t>(TFileShare::DenyNone);
 bool IsConvertedPair(u8 from, u8 to) {
   switch (from) {
     case kcSjis:
-      return to == kcJis || to == kcEuc || to == kcSamba;
+      return to == kcJis || to == kcEuc || to == kcSamba || to == kcUtf8;
     case kcEuc:
     case kcJis:
-      return to == kcSjis || to == kcJis || to == kcEuc;
+      return to == kcSjis || to == kcJis || to == kcEuc || to == kcUtf8;
     case kcSamba:
-      return to == kcSjis;
+      return to == kcSjis || to == kcUtf8;
+    case kcUtf8:
+      return to == kcSjis || to == kcJis || to == kcEuc || to == kcSamba;
     default:
       return false;
   }
+}
+
+std::string_view View(const u8* p, std::size_t n) {
+  return {reinterpret_cast<const char*>(p), n};
+}
+const u8* Bytes(const std::string& s) {
+  return reinterpret_cast<const u8*>(s.data());
 }
 
 std::string BaseName(const std::string& path) {
@@ -193,55 +203,160 @@ TCodeConv::~TCodeConv() = default;
 
 void TCodeConv::SetLineEnd(std::uint8_t mode) {
   if (mode == 0) {
-    mode = ToCode == kcEuc ? kcLF : ToCode == kcJis ? kcCR : kcCRLF;
+    mode = ToCode == kcEuc || ToCode == kcUtf8 ? kcLF : ToCode == kcJis ? kcCR : kcCRLF;
   }
   lineEnd_ = mode;
 }
 
-std::size_t TCodeConv::ConvertPiece(u8 from, u8 to, const u8* in, std::size_t n, u8* out) {
-  using namespace kanji;
-  switch (from) {
-    case kcSjis:
-      if (to == kcJis) return SjisToJis(in, n, out, HanToZen);
-      if (to == kcEuc) return SjisToEuc(in, n, out, HanToZen);
-      return SjisToSamba(in, n, out);
-    case kcEuc:
-      if (to == kcSjis) return EucToSjis(in, n, out);
-      break;
+namespace {
+
+std::size_t FromSjis(u8 to, const u8* in, std::size_t n, u8* out, bool hanToZen) {
+  switch (to) {
     case kcJis:
-      if (to == kcSjis) return JisToSjis(in, n, out);
-      break;
-    case kcSamba:
-      return SambaToSjis(in, n, out);
+      return kanji::SjisToJis(in, n, out, hanToZen);
+    case kcEuc:
+      return kanji::SjisToEuc(in, n, out, hanToZen);
     default:
-      break;
+      return kanji::SjisToSamba(in, n, out);
   }
+}
+
+// The Shift_JIS form of a piece in EUC, JIS or SAMBA, in scratch.
+std::string_view ToSjis(u8 from, const u8* in, std::size_t n, std::vector<u8>& scratch) {
+  if (scratch.size() < n) scratch.resize(n);
+  u8* mid = scratch.data();
+  const std::size_t m = from == kcEuc   ? kanji::EucToSjis(in, n, mid)
+                        : from == kcJis ? kanji::JisToSjis(in, n, mid)
+                                        : kanji::SambaToSjis(in, n, mid);
+  return View(mid, m);
+}
+
+std::size_t Put(std::string_view bytes, u8* out) {
+  if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
+  return bytes.size();
+}
+
+// NEC-selected twins (rows ED and EE) of the IBM extension codes FA40-FC4B that CP932 gives
+// for characters such as 髙 or ⅰ. The twins lie in the pair arithmetic's range and are what
+// EUC and JIS carry for these characters (as nkf writes them); the IBM codes are not.
+class TIbmTwins {
+ public:
+  static const TIbmTwins& Get() {
+    static const TIbmTwins twins;
+    return twins;
+  }
+  // 0 when the code has no twin.
+  std::uint16_t Twin(u8 lead, u8 trail) const {
+    return lead >= kFirst && lead <= kLast ? twin_[(lead - kFirst) << 8 | trail] : 0;
+  }
+
+ private:
+  static constexpr u8 kFirst = 0xFA;
+  static constexpr u8 kLast = 0xFC;
+  std::vector<std::uint16_t> twin_ = std::vector<std::uint16_t>((kLast + 1 - kFirst) << 8, 0);
+
+  TIbmTwins() {
+    std::unordered_map<std::string, std::uint16_t> necSelected;
+    for (int lead = 0xED; lead <= 0xEE; ++lead)
+      for (int trail = 0x40; trail <= 0xFC; ++trail)
+        if (auto c = SjisToUtf8(Pair(lead, trail))) necSelected.emplace(*c, lead << 8 | trail);
+    for (int lead = kFirst; lead <= kLast; ++lead)
+      for (int trail = 0x40; trail <= 0xFC; ++trail)
+        if (auto c = SjisToUtf8(Pair(lead, trail))) {
+          auto it = necSelected.find(*c);
+          if (it != necSelected.end()) twin_[(lead - kFirst) << 8 | trail] = it->second;
+        }
+  }
+  static std::string Pair(int lead, int trail) {
+    return {static_cast<char>(lead), static_cast<char>(trail)};
+  }
+};
+
+// Makes the Shift_JIS form of a UTF-8 piece fit for EUC and JIS: IBM extension codes become
+// their twins; a character that has neither (the user-defined rows F0-F9) has no form there,
+// and is returned (UTF-8) in *unmappable.
+bool FitForJis(std::string& sjis, std::string* unmappable) {
+  const TIbmTwins& twins = TIbmTwins::Get();
+  for (std::size_t i = 0; i < sjis.size(); ++i) {
+    const auto lead = static_cast<u8>(sjis[i]);
+    if (lead < 0x80 || (lead > 0x9F && lead < 0xE0) || i + 1 == sjis.size()) continue;
+    const auto trail = static_cast<u8>(sjis[++i]);
+    if (lead < 0xF0) continue;
+    const std::uint16_t twin = twins.Twin(lead, trail);
+    if (twin == 0) {
+      // A stray byte of the UTF-8 text (kept as it was) is named by itself.
+      const std::string_view code = std::string_view(sjis).substr(i - 1, 2);
+      if (unmappable) *unmappable = SjisToUtf8(code).value_or(std::string(code.substr(0, 1)));
+      return false;
+    }
+    sjis[i - 1] = static_cast<char>(twin >> 8);
+    sjis[i] = static_cast<char>(twin & 0xFF);
+  }
+  return true;
+}
+
+// Converts one piece of text (a line, a string) between two codes of IsConvertedPair into out
+// (room for MaxConvertedSize(n)) and returns its length; nullopt (and the character in
+// *unmappable) when a character has no form in `to`.
+std::optional<std::size_t> ConvertPiece(u8 from, u8 to, const u8* in, std::size_t n, u8* out,
+                                        bool hanToZen, std::string* unmappable,
+                                        std::vector<u8>& scratch) {
+  if (from == kcUtf8) {
+    // Bytes that are no UTF-8 stay as they are: dropped, they could never come back.
+    std::optional<std::string> sjis = Utf8ToSjisName(View(in, n), unmappable);
+    if (!sjis) return std::nullopt;
+    if (to == kcSjis) return Put(*sjis, out);
+    if (to != kcSamba && !FitForJis(*sjis, unmappable)) return std::nullopt;
+    return FromSjis(to, Bytes(*sjis), sjis->size(), out, hanToZen);
+  }
+  if (to == kcUtf8)
+    return Put(SjisToUtf8Name(from == kcSjis ? View(in, n) : ToSjis(from, in, n, scratch)), out);
+  if (from == kcSjis) return FromSjis(to, in, n, out, hanToZen);
+  const std::string_view sjis = ToSjis(from, in, n, scratch);
+  if (to == kcSjis) return Put(sjis, out);
   // EUC to JIS and JIS to EUC go through Shift_JIS.
-  if (scratch_.size() < n) scratch_.resize(n);
-  const std::size_t mid =
-      from == kcEuc ? EucToSjis(in, n, scratch_.data()) : JisToSjis(in, n, scratch_.data());
-  return to == kcJis ? SjisToJis(scratch_.data(), mid, out, HanToZen)
-                     : SjisToEuc(scratch_.data(), mid, out, HanToZen);
+  return FromSjis(to, reinterpret_cast<const u8*>(sjis.data()), sjis.size(), out, hanToZen);
+}
+
+// Whether a line holds the UTF-8 form of a kana or Japanese punctuation (U+3000 to U+30FF),
+// which EUC-JP bytes can never form and Shift_JIS bytes almost never do.
+bool HoldsUtf8Kana(const u8* p, std::size_t n) {
+  const u8* end = p + n;
+  for (const u8* e = p; (e = static_cast<const u8*>(std::memchr(e, 0xE3, end - e))) != nullptr;
+       ++e) {
+    if (end - e >= 3 && e[1] >= 0x80 && e[1] <= 0x83) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string ConvertKanjiString(std::string_view text, std::uint8_t from, std::uint8_t to,
+                               bool hanToZen) {
+  if (to == from || to == kcLineEndOnly || from == kcAuto || !IsConvertedPair(from, to))
+    return std::string(text);
+  std::vector<u8> scratch;
+  std::string out(kanji::MaxConvertedSize(text.size()), '\0');
+  const std::optional<std::size_t> n =
+      ConvertPiece(from, to, reinterpret_cast<const u8*>(text.data()), text.size(),
+                   reinterpret_cast<u8*>(out.data()), hanToZen, nullptr, scratch);
+  if (!n) return std::string(text);
+  out.resize(*n);
+  return out;
 }
 
 void TCodeConv::ConvertString() {
-  if (ToCode == FromCode || ToCode == kcLineEndOnly || FromCode == kcAuto ||
-      !IsConvertedPair(FromCode, ToCode)) {
-    OutText = InText;
-    return;
-  }
-  std::string out(kanji::MaxConvertedSize(InText.size()), '\0');
-  const std::size_t n = ConvertPiece(FromCode, ToCode, reinterpret_cast<const u8*>(InText.data()),
-                                     InText.size(), reinterpret_cast<u8*>(out.data()));
-  out.resize(n);
-  OutText = std::move(out);
+  OutText = ConvertKanjiString(InText, FromCode, ToCode, HanToZen);
 }
 
 std::uint8_t TCodeConv::AskSourceCode(const u8* line, std::size_t n) {
-  const std::string lineStart(reinterpret_cast<const char*>(line),
-                              n < kQuestionLineBytes ? n : kQuestionLineBytes);
+  questionLine_.assign(reinterpret_cast<const char*>(line),
+                       n < kQuestionLineBytes ? n : kQuestionLineBytes);
   const TSourceAnswer answer =
-      OnAskSourceCode ? OnAskSourceCode(*this, BaseName(SrcFile), lineStart, AskAll) : saNone;
+      OnAskSourceCode
+          ? OnAskSourceCode(*this, DisplayText(BaseName(SrcFile)), QuestionLine(kcSjis), AskAll)
+          : saNone;
+  questionLine_.clear();
   switch (answer) {
     case saFileEuc:
       Choice = kcEuc;
@@ -264,15 +379,38 @@ std::uint8_t TCodeConv::AskSourceCode(const u8* line, std::size_t n) {
   return Choice;
 }
 
+std::string TCodeConv::QuestionLine(std::uint8_t code) const {
+  // Cut before a character that does not fit whole, so that the reading ends cleanly.
+  const auto* p = reinterpret_cast<const u8*>(questionLine_.data());
+  std::size_t cut = 0;
+  while (cut < questionLine_.size()) {
+    const u8 b = p[cut];
+    const bool pair = code == kcEuc ? b == 0x8E || (b >= 0xA1 && b <= 0xFE)
+                                    : (b >= 0x81 && b <= 0x9F) || b >= 0xE0;
+    if (pair && cut + 2 > questionLine_.size()) break;
+    cut += pair ? 2 : 1;
+  }
+  const std::string_view piece(questionLine_.data(), cut);
+  std::vector<u8> scratch;
+  return DisplayText(SjisToUtf8Name(code == kcEuc ? ToSjis(kcEuc, p, cut, scratch) : piece));
+}
+
+// A line's code when the file's code is to be detected. UTF-8 text often passes for Shift_JIS
+// or EUC-JP line by line, while real Shift_JIS and EUC-JP text is rarely valid UTF-8. So a line
+// that reads as UTF-8 is taken as UTF-8 when it is neither of the two, when every line of the
+// file reads as UTF-8, or when it holds kana; every other line is detected as before.
 std::uint8_t TCodeConv::CodeOfLine(const u8* line, std::size_t n) {
   if (FromCode != kcAuto) return FromCode;
   if (kanji::HasJisEscapes(line, n)) return kcJis;
   const long sjis = kanji::IsSjisText(line, n);
   const long euc = kanji::IsEucText(line, n);
-  if (sjis < 0 && euc < 0) return kcBinary;
+  if (sjis == 0 && euc == 0) return kcAscii;
+  const bool japanese = sjis >= 0 || euc >= 0;
+  if ((!japanese || !NotUtf8 || HoldsUtf8Kana(line, n)) && IsValidUtf8(View(line, n)))
+    return kcUtf8;
+  if (!japanese) return kcBinary;
   if (euc < 0) return kcSjis;
   if (sjis < 0) return kcEuc;
-  if (sjis == 0 && euc == 0) return kcAscii;
   if (Choice != kcAscii) return Choice;
   if (ChoiceAll != kcAscii) return Choice = ChoiceAll;
   if (NotSjis && !NotEuc) return kcEuc;
@@ -282,13 +420,14 @@ std::uint8_t TCodeConv::CodeOfLine(const u8* line, std::size_t n) {
 }
 
 void TCodeConv::PreScan(TLineReader& reader) {
-  NotSjis = NotEuc = false;
+  NotSjis = NotEuc = NotUtf8 = false;
   const u8* line;
   std::size_t n;
   bool hasEnd;
-  while (!(NotSjis && NotEuc) && reader.Next(line, n, hasEnd) == TLineReader::lrLine) {
+  while (!(NotSjis && NotEuc && NotUtf8) && reader.Next(line, n, hasEnd) == TLineReader::lrLine) {
     if (!NotSjis && kanji::IsSjisText(line, n) < 0) NotSjis = true;
     if (!NotEuc && kanji::IsEucText(line, n) < 0) NotEuc = true;
+    if (!NotUtf8 && !IsValidUtf8(View(line, n))) NotUtf8 = true;
   }
 }
 
@@ -296,6 +435,8 @@ bool TCodeConv::ConvertLines(TLineReader& reader, TOutBuffer& out, bool& copyWho
   const u8* line;
   std::size_t n;
   bool hasEnd;
+  std::int64_t number = 0;
+  std::string unmappable;
   for (;;) {
     switch (reader.Next(line, n, hasEnd)) {
       case TLineReader::lrEnd:
@@ -309,6 +450,7 @@ bool TCodeConv::ConvertLines(TLineReader& reader, TOutBuffer& out, bool& copyWho
       case TLineReader::lrLine:
         break;
     }
+    ++number;
     const u8 code = CodeOfLine(line, n);
     if (SourceUndecided) {
       copyWhole = true;  // undecided: the whole file is copied unchanged
@@ -319,25 +461,31 @@ bool TCodeConv::ConvertLines(TLineReader& reader, TOutBuffer& out, bool& copyWho
       FileError = out.Error();
       return false;
     }
-    std::size_t len;
+    std::optional<std::size_t> len;
     if (code != ToCode && IsConvertedPair(code, ToCode)) {
-      len = ConvertPiece(code, ToCode, line, n, dst);
-    } else {
+      len = ConvertPiece(code, ToCode, line, n, dst, HanToZen, &unmappable, scratch_);
+      if (!len && KeptLines.count++ == 0) {
+        KeptLines.first = number;
+        KeptLines.character = unmappable;
+      }
+    }
+    if (!len) {
       std::memcpy(dst, line, n);
       len = n;
     }
-    const bool endOfFileMark = len > 0 && dst[0] == 0x1A;
+    std::size_t end = *len;
+    const bool endOfFileMark = end > 0 && dst[0] == 0x1A;
     if (hasEnd && !endOfFileMark) {
       if (lineEnd_ == kcLF) {
-        dst[len++] = '\n';
+        dst[end++] = '\n';
       } else if (lineEnd_ == kcCR) {
-        dst[len++] = '\r';
+        dst[end++] = '\r';
       } else {
-        dst[len++] = '\r';
-        dst[len++] = '\n';
+        dst[end++] = '\r';
+        dst[end++] = '\n';
       }
     }
-    out.Commit(len);
+    out.Commit(end);
   }
 }
 
@@ -379,6 +527,7 @@ bool TCodeConv::ConvertFile() {
   Choice = kcAscii;
   FileError = 0;
   SourceUndecided = false;
+  KeptLines = {};
 
   int err = 0;
   auto src = TLocalFile::Open(SrcFile, TFileAccess::Read, kShareNone, err);
@@ -413,6 +562,7 @@ bool TCodeConv::ConvertFile() {
     ok = dst && CopyWhole(*src, *dst, err);
     if (!ok) FileError = err ? err : EIO;
     FromCode = ToCode = kcBinary;
+    KeptLines = {};
   }
   FromName = CodeName(FromCode);
   ToName = CodeName(ToCode);
@@ -426,7 +576,7 @@ void TCodeConv::Log(const std::string& line) {
 std::string TCodeConv::ConvFileToTemp(const std::string& path, std::uint8_t from, std::uint8_t to) {
   const std::string dst = UniqueTempName(TmpCoded, "");
   if (dst.empty()) {
-    Log(kTextConverted + path + " " + kTextFailed);
+    Log(kTextConverted + DisplayText(path) + " " + kTextFailed);
     return "";
   }
   FromCode = from;
@@ -437,23 +587,26 @@ std::string TCodeConv::ConvFileToTemp(const std::string& path, std::uint8_t from
   HanToZen = OptionHanToZen;
   if (!ConvertFile()) {
     DeleteFile(dst);
-    Log(kTextConverted + path + " " + kTextFailed);
+    Log(kTextConverted + DisplayText(path) + " " + kTextFailed);
     return "";
   }
-  if (FromName.empty())
-    Log(kTextConverted + path + " " + kTextBinary);
-  else
-    Log(kTextConverted + path + " " + kTextArrow + ToName);
+  Log(ConvertedLogLine(path));
   return dst;
 }
 
-void ConvText(TCodeConv& conv, std::string& text, std::uint8_t from, std::uint8_t to) {
-  conv.HanToZen = false;
-  conv.FromCode = from;
-  conv.ToCode = to;
-  conv.InText = text;
-  conv.ConvertString();
-  text = conv.OutText;
+std::string TCodeConv::ConvertedLogLine(const std::string& path) const {
+  if (FromName.empty()) return kTextConverted + DisplayText(path) + " " + kTextBinary;
+  std::string line = kTextConverted + DisplayText(path) + " " + kTextArrow + ToName;
+  if (KeptLines.count > 0) {
+    line += " (" + ToName + "で表せない文字「" + DisplayText(KeptLines.character) +
+            "」などを含む " + std::to_string(KeptLines.count) + " 行は元のまま、最初は " +
+            std::to_string(KeptLines.first) + " 行目)";
+  }
+  return line;
+}
+
+void ConvText(TCodeConv& /*conv*/, std::string& text, std::uint8_t from, std::uint8_t to) {
+  text = ConvertKanjiString(text, from, to, false);
 }
 
 std::string CodeName(int kind) {
@@ -480,6 +633,8 @@ std::string CodeName(int kind) {
       return "CRLF";
     case kcBinary:
       return kTextBinary;
+    case kcUtf8:
+      return "UTF-8";
     default:
       return "";
   }
@@ -493,6 +648,8 @@ std::uint8_t CodeKindOfIndex(int index) {
       return kcJis;
     case 3:
       return kcSamba;
+    case 4:
+      return kcUtf8;
     default:
       return kcLineEndOnly;  // no conversion
   }
@@ -500,13 +657,13 @@ std::uint8_t CodeKindOfIndex(int index) {
 
 std::string SourceAnswerCaption(TSourceAnswer answer) {
   switch (answer) {
-    case saFileEuc:  // このファイルはEUC
+    case saFileEuc:
       return "このファイルはEUC";
-    case saFileSjis:  // このファイルはSJIS
+    case saFileSjis:
       return "このファイルはSJIS";
-    case saAllEuc:  // 以降すべてのファイルEUC
+    case saAllEuc:
       return "以降すべてのファイルEUC";
-    case saAllSjis:  // 以降すべてのファイルSJIS
+    case saAllSjis:
       return "以降すべてのファイルSJIS";
     default:
       return "";

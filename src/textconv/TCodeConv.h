@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kaminex {
@@ -20,6 +21,7 @@ enum : std::uint8_t {
   kcLF = 8,
   kcCRLF = 9,
   kcBinary = 10,
+  kcUtf8 = 11,  // the local side's code on Linux
 };
 
 // Answers to "which code is the source?" (the four buttons of the question).
@@ -34,17 +36,28 @@ enum TSourceAnswer : std::uint8_t {
 class TCodeConv;
 
 // Asks which code a line that is valid both as Shift_JIS and as EUC-JP is in. fileName is
-// the source file's name without its folder; lineStart the first (up to 32) bytes of the line
-// in its unknown code; allowAll tells whether the "all following files" answers are offered.
+// the source file's name without its folder and lineStart the first (up to 32) bytes of the
+// line read as Shift_JIS, both as text for the screen (UTF-8, stray bytes escaped);
+// sender.QuestionLine(kcEuc) gives the EUC-JP reading. allowAll tells whether the "all
+// following files" answers are offered.
 using TAskSourceCodeEvent = std::function<TSourceAnswer(
     TCodeConv& sender, const std::string& fileName, const std::string& lineStart, bool allowAll)>;
-// One line for the message log (Shift_JIS).
+// One line for the message log.
 using TConvLogEvent = std::function<void(TCodeConv& sender, const std::string& line)>;
+
+// Lines that a file conversion wrote unchanged because a character of theirs has no form in
+// the target code (an emoji going to Shift_JIS): such a line is kept whole and readable in its
+// own code rather than losing the character or getting a stand-in.
+struct TKeptLines {
+  std::int64_t count = 0;
+  std::int64_t first = 0;  // number of the first such line, from 1
+  std::string character;   // its first character without a form (UTF-8)
+};
 
 // The kanji code converter: string mode (ConvertString) and file mode (ConvertFile).
 class TCodeConv {
  public:
-  // File mode: paths (Shift_JIS texts).
+  // File mode: paths, the file system's bytes.
   std::string SrcFile;
   std::string DstFile;
   std::uint8_t FromCode = kcSjis;
@@ -59,6 +72,7 @@ class TCodeConv {
   // Set by the pre-scan of an auto-detected file: some line is not valid in that code.
   bool NotSjis = false;
   bool NotEuc = false;
+  bool NotUtf8 = false;
   bool AskAll = false;
   // Display names of FromCode and ToCode after a file conversion.
   std::string FromName;
@@ -74,6 +88,7 @@ class TCodeConv {
   // the question got no answer (the file was then copied unchanged).
   int FileError = 0;
   bool SourceUndecided = false;
+  TKeptLines KeptLines;
 
   TAskSourceCodeEvent OnAskSourceCode;
   TConvLogEvent OnLog;
@@ -85,24 +100,33 @@ class TCodeConv {
   TCodeConv(const TCodeConv&) = delete;
   TCodeConv& operator=(const TCodeConv&) = delete;
 
-  // Line-end mode kcCR, kcLF or kcCRLF. Setting 0 picks the mode from ToCode now: EUC gives
-  // LF, JIS gives CR, anything else CR LF; a later change of ToCode keeps it.
+  // Line-end mode kcCR, kcLF or kcCRLF. Setting 0 picks the mode from ToCode now: EUC and UTF-8
+  // give LF, JIS gives CR, anything else CR LF; a later change of ToCode keeps it.
   std::uint8_t LineEnd() const { return lineEnd_; }
   void SetLineEnd(std::uint8_t mode);
 
-  // OutText = InText converted from FromCode to ToCode; no detection in string mode.
+  // OutText = InText converted from FromCode to ToCode (ConvertKanjiString); no detection in
+  // string mode.
   void ConvertString();
 
   // Converts SrcFile into DstFile line by line (detecting each line's code when FromCode is
   // kcAuto), rewriting every line end; falls back to an unchanged copy for lines of BufSize
   // bytes or more. Nothing happens when both paths are the same text. False (with FileError)
   // when the source cannot be read or the destination not written; an unreadable source
-  // leaves DstFile untouched.
+  // leaves DstFile untouched. Lines kept unchanged are counted in KeptLines.
   bool ConvertFile();
 
   // Converts path into a new numbered file TmpCoded<n> and logs the conversion; returns the
   // new file's path, or "" (and no file) when the conversion failed.
   std::string ConvFileToTemp(const std::string& path, std::uint8_t from, std::uint8_t to);
+
+  // The log line of the last file conversion of path: "変換: " path " →" ToName, with a note
+  // of the lines kept unchanged.
+  std::string ConvertedLogLine(const std::string& path) const;
+
+  // While the question is asked: the start of the line in question (up to 32 bytes, cut at a
+  // character) read as kcSjis or kcEuc, as text for the screen.
+  std::string QuestionLine(std::uint8_t code) const;
 
  private:
   class TLineReader;
@@ -110,9 +134,8 @@ class TCodeConv {
 
   std::uint8_t lineEnd_ = 0;
   std::vector<std::uint8_t> scratch_;
+  std::string questionLine_;
 
-  std::size_t ConvertPiece(std::uint8_t from, std::uint8_t to, const std::uint8_t* in,
-                           std::size_t n, std::uint8_t* out);
   std::uint8_t CodeOfLine(const std::uint8_t* line, std::size_t n);
   std::uint8_t AskSourceCode(const std::uint8_t* line, std::size_t n);
   void PreScan(TLineReader& reader);
@@ -120,12 +143,22 @@ class TCodeConv {
   void Log(const std::string& line);
 };
 
-// String mode on the given converter with HanToZen off; replaces text.
+// text converted from one code kind to another: Shift_JIS, EUC, JIS, SAMBA and UTF-8 (EUC, JIS
+// and SAMBA reach UTF-8 through Shift_JIS). text comes back unchanged when the codes are equal,
+// `to` is kcLineEndOnly, `from` is kcAuto, the pair is not converted, or a character has no
+// form in `to`. Bytes that form no character are kept (to and from UTF-8) or taken through the
+// pair arithmetic (between the Japanese codes). hanToZen widens half-width katakana on the way
+// to JIS or EUC.
+std::string ConvertKanjiString(std::string_view text, std::uint8_t from, std::uint8_t to,
+                               bool hanToZen);
+
+// String mode with HanToZen off, for names; replaces text. The converter's members are left
+// alone, so that a name converted meanwhile cannot disturb a file conversion.
 void ConvText(TCodeConv& conv, std::string& text, std::uint8_t from, std::uint8_t to);
 std::string CodeName(int kind);
 // Host setting index (NameCode, FileCode) to code kind.
 std::uint8_t CodeKindOfIndex(int index);
-// Shift_JIS caption of an answer's button.
+// Caption of an answer's button.
 std::string SourceAnswerCaption(TSourceAnswer answer);
 // "元コードはどちらですか" CR LF and the start of the line: the question's text.
 std::string AskSourceCodeText(const std::string& lineStart);

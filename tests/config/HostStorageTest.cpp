@@ -73,7 +73,7 @@ TEST_F(HostStorageTest, GroupWithOneHostStoredAsTheFormatSays) {
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0], "A");
   EXPECT_EQ(items[1].rfind("B,dev.example.jp,2121,taro,/home/taro,", 0), 0u);
-  EXPECT_EQ(std::count(items[1].begin(), items[1].end(), ','), 28);
+  EXPECT_EQ(std::count(items[1].begin(), items[1].end(), ','), 29);  // 30 fields
   EXPECT_EQ(ini.ReadString("Hosts", "Parent", ""), "-1,0");
   EXPECT_EQ(ini.ReadString("Hosts", "Expanded", ""), "1,0");
   EXPECT_EQ(ini.ReadInteger("Connect", "Selected", 7), -1);
@@ -170,6 +170,34 @@ TEST_F(HostStorageTest, OldFileHostBeforeAnyGroupStaysOnTop) {
   LoadHostTree(ini, tree);
   EXPECT_EQ(Shape(tree), "top/h+-1 G/g+-1 h1/h+1 h2/h+1 ");
   EXPECT_EQ(tree.Current(), nullptr);
+}
+
+// Each flag alone, read back in its own column: a swap of two neighbours (passive and LIST,
+// say) would otherwise pass every round trip that sets both or neither.
+TEST_F(HostStorageTest, EachFlagIsReadBackFromItsOwnColumn) {
+  bool THost::*const flags[] = {
+      &THost::Anonymous,   &THost::Reserved1,     &THost::FireWall,     &THost::Pasv,
+      &THost::UseList,     &THost::KeepTimeStamp, &THost::SavePosition, &THost::SaveLocalPosition,
+      &THost::NotFullPath, &THost::SavePass,      &THost::SaveCache,    &THost::MirrorConfirm,
+      &THost::OnlyTree,    &THost::RasDisconnect, &THost::NotSubDir,    &THost::Reserved2,
+      &THost::FollowPasv,
+  };
+  for (std::size_t i = 0; i < std::size(flags); ++i) {
+    for (bool on : {true, false}) {
+      THost h;
+      h.HostName = "h";
+      h.Host = "a";
+      h.AttribCmd = "SITE CHMOD";
+      h.ListOption = "-alL";
+      for (auto flag : flags)
+        h.*flag = !on;
+      h.*flags[i] = on;
+      h.AfterQueue = h.RasDisconnect ? 2 : 0;
+      const THost back = HostFromLine(HostToLine(h), 164);
+      EXPECT_EQ(back, h) << "flag " << i << (on ? " alone on" : " alone off") << ": "
+                         << HostToLine(h);
+    }
+  }
 }
 
 TEST_F(HostStorageTest, LineFieldsByCount) {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/SystemText.h"
+#include "textconv/SjisUnicode.h"
 #include "textconv/TCodeConv.h"
 
 namespace kaminex {
@@ -57,10 +57,6 @@ class TCodeConvFile : public ::testing::Test {
   std::string dir_;
 };
 
-std::string Sjis(const char* utf8) {
-  return SystemToSjis(utf8).value_or("?");
-}
-
 const std::string kNihonSjis = "\x93\xFA\x96\x7B";  // 日本: not valid EUC
 const std::string kNihonEuc = "\xC6\xFC\xCB\xDC";   // 日本: not valid Shift_JIS
 const std::string kKanaBoth = "\xB1\xB2";           // ｱｲ, or one EUC kanji
@@ -79,6 +75,8 @@ TEST_F(TCodeConvFile, LineEndModes) {
       {kcLineEndOnly, kcLF, "a\n" + kNihonSjis + "\n"},
       {kcEuc, kcCRLF, "a\r\n" + kNihonEuc + "\r\n"},
       {kcEuc, kcCR, "a\r" + kNihonEuc + "\r"},
+      {kcUtf8, 0, "a\n日本\n"},
+      {kcUtf8, kcCRLF, "a\r\n日本\r\n"},
   };
   for (const auto& c : cases) {
     TCodeConv conv;
@@ -102,7 +100,7 @@ TEST_F(TCodeConvFile, SplitsLinesAndKeepsEndOfFileMark) {
   EXPECT_EQ(ConvertData(conv, "\x1Ay\nz\n", kcSjis, kcEuc, kcLF), "\x1Ayz\n");
   EXPECT_EQ(ConvertData(conv, "", kcAuto, kcEuc), "");
   EXPECT_TRUE(fs::exists(Path("dst")));
-  EXPECT_EQ(conv.FromName, Sjis("自動判別"));
+  EXPECT_EQ(conv.FromName, "自動判別");
   EXPECT_EQ(conv.ToName, "EUC");
   // Line ends only: kind 6 on both sides detects nothing and converts nothing.
   EXPECT_EQ(ConvertData(conv, kNihonSjis + "\r\n" + kNihonEuc + "\r\n", kcLineEndOnly,
@@ -159,6 +157,144 @@ TEST_F(TCodeConvFile, AmbiguousLinesFollowTheOtherLinesOrTheAnswer) {
   }
 }
 
+// UTF-8 lines among the detected ones. A line that reads as UTF-8 and also as Shift_JIS or
+// EUC-JP is UTF-8 in a file whose every line reads as UTF-8, or when it holds kana; otherwise
+// the Japanese codes are detected as before.
+TEST_F(TCodeConvFile, DetectsUtf8Lines) {
+  const std::string greek = "αβ";  // CE B1 CE B2: also ﾎｱﾎｲ in Shift_JIS, two EUC kanji
+  const std::string greekEuc = "\xA6\xC1\xA6\xC2";
+  const std::string greekAsKana = "\x8E\xCE\x8E\xB1\x8E\xCE\x8E\xB2";
+  const std::string a = "あ";          // E3 81 82: neither Shift_JIS nor EUC-JP
+  const std::string ai = "あい";       // also reads as Shift_JIS
+  const std::string outline = "概要";  // also reads as EUC-JP, and holds no kana
+  const std::string jisA = "\x1B$B$\"\x1B(B";
+  struct {
+    const char* what;
+    std::string in;
+    std::uint8_t to;
+    std::string out;
+    int asked;  // answered "this file is Shift_JIS"
+    bool notUtf8;
+  } cases[] = {
+      {"a file that is UTF-8 throughout", greek + "\n" + ai + "\nabc\n" + a + "\n", kcEuc,
+       greekEuc + "\n\xA4\xA2\xA4\xA4\nabc\n\xA4\xA2\n", 0, false},
+      {"every code to UTF-8", kNihonSjis + "\n" + kNihonEuc + "\n" + jisA + "\n" + a + "\n", kcUtf8,
+       "日本\n日本\nあ\nあ\n", 0, true},
+      {"a UTF-8-only line in a Shift_JIS file", kNihonSjis + "\n" + a + "\n", kcEuc,
+       kNihonEuc + "\n\xA4\xA2\n", 0, true},
+      {"UTF-8 with kana that reads as Shift_JIS", kNihonSjis + "\n" + ai + "\n", kcUtf8,
+       "日本\n" + ai + "\n", 0, true},
+      // The file has lines that are not UTF-8, not Shift_JIS and not EUC-JP: an ambiguous line
+      // is copied as binary, as before.
+      {"ambiguous line in a file of every code",
+       kNihonSjis + "\n" + kNihonEuc + "\n" + greek + "\n", kcEuc,
+       kNihonEuc + "\n" + kNihonEuc + "\n" + greek + "\n", 0, true},
+      {"ambiguous line asked about as before", kKanaBoth + "\n" + greek + "\n", kcEuc,
+       "\x8E\xB1\x8E\xB2\n" + greekAsKana + "\n", 1, true},
+      // The price of the rule: in an EUC-JP file, UTF-8 without kana that also reads as EUC-JP
+      // is taken as EUC-JP.
+      {"UTF-8 without kana in an EUC-JP file", kNihonEuc + "\n" + outline + "\n", kcUtf8,
+       "日本\n" + ConvertKanjiString(outline, kcEuc, kcUtf8, false) + "\n", 0, true},
+  };
+  for (const auto& c : cases) {
+    TCodeConv conv;
+    int asked = 0;
+    conv.OnAskSourceCode = [&](TCodeConv&, const std::string&, const std::string&, bool) {
+      ++asked;
+      return saFileSjis;
+    };
+    EXPECT_EQ(ConvertData(conv, c.in, kcAuto, c.to, kcLF), c.out) << c.what;
+    EXPECT_EQ(asked, c.asked) << c.what;
+    EXPECT_EQ(conv.NotUtf8, c.notUtf8) << c.what;
+  }
+}
+
+// A character without a form in the target code keeps its whole line as it was, and the log
+// line says so; every other line is converted.
+TEST_F(TCodeConvFile, KeepsLinesWithoutAFormInTheTargetCode) {
+  struct {
+    const char* what;
+    std::string in;
+    std::uint8_t from, to;
+    std::string out;
+    TKeptLines kept;
+    std::string note;
+  } cases[] = {
+      {"emoji to Shift_JIS",
+       "あ\n😀 and 🍣\nい\n🍣\n",
+       kcUtf8,
+       kcSjis,
+       "\x82\xA0\r\n😀 and 🍣\r\n\x82\xA2\r\n🍣\r\n",
+       {2, 2, "😀"},
+       " (S-JISで表せない文字「😀」などを含む 2 行は元のまま、最初は 2 行目)"},
+      {"user-defined area to EUC",
+       "a\n\xEE\x80\x80\n",
+       kcUtf8,
+       kcEuc,
+       "a\n\xEE\x80\x80\n",
+       {1, 2, "\xEE\x80\x80"},
+       " (EUCで表せない文字「\xEE\x80\x80」などを含む 1 行は元のまま、最初は 2 行目)"},
+      {"detected UTF-8 line to JIS",
+       "\x93\xFA\n𠮷\n",
+       kcAuto,
+       kcJis,
+       "\x1B$BF|\x1B(B\r𠮷\r",
+       {1, 2, "𠮷"},
+       " (JISで表せない文字「𠮷」などを含む 1 行は元のまま、最初は 2 行目)"},
+      {"stray byte to EUC named by itself",
+       "\xFFz\n",
+       kcUtf8,
+       kcEuc,
+       "\xFFz\n",
+       {1, 1, "\xFF"},
+       " (EUCで表せない文字「\\xFF」などを含む 1 行は元のまま、最初は 1 行目)"},
+      {"nothing kept", "あ\n", kcUtf8, kcSjis, "\x82\xA0\r\n", {}, ""},
+  };
+  for (const auto& c : cases) {
+    TCodeConv conv;
+    conv.TmpCoded = Path("tmpcoded");
+    std::vector<std::string> log;
+    conv.OnLog = [&](TCodeConv&, const std::string& line) { log.push_back(line); };
+    const std::string src = Path("in\xFF.txt");
+    Write(src, c.in);
+    const std::string dst = conv.ConvFileToTemp(src, c.from, c.to);
+    ASSERT_FALSE(dst.empty()) << c.what;
+    EXPECT_EQ(Read(dst), c.out) << c.what;
+    EXPECT_EQ(conv.KeptLines.count, c.kept.count) << c.what;
+    EXPECT_EQ(conv.KeptLines.first, c.kept.first) << c.what;
+    EXPECT_EQ(conv.KeptLines.character, c.kept.character) << c.what;
+    EXPECT_EQ(
+        log, std::vector<std::string>{"変換: " + dir_ + "/in\\xFF.txt →" + CodeName(c.to) + c.note})
+        << c.what;
+    fs::remove(dst);
+  }
+}
+
+// The question shows the file's name and the line's start as text: the start read as Shift_JIS
+// and, on request, as EUC-JP, each cut before a character that does not fit in 32 bytes.
+TEST_F(TCodeConvFile, QuestionShowsNameAndLineAsText) {
+  TCodeConv conv;
+  std::vector<std::string> seen;
+  conv.OnAskSourceCode = [&](TCodeConv& sender, const std::string& file, const std::string& line,
+                             bool) {
+    seen = {file, line, sender.QuestionLine(kcEuc), sender.QuestionLine(kcSjis)};
+    return saFileEuc;
+  };
+  const std::string a30(30, 'a');
+  const std::string in = "\t" + a30 + kKanaBoth + "\n";
+  Write(Path("\xFFq.txt"), in);
+  conv.SrcFile = Path("\xFFq.txt");
+  conv.DstFile = Path("out");
+  conv.FromCode = kcAuto;
+  conv.ToCode = kcSjis;
+  ASSERT_TRUE(conv.ConvertFile());
+  const std::vector<std::string> expected = {"\\xFFq.txt", "\\x09" + a30 + "ｱ", "\\x09" + a30,
+                                             "\\x09" + a30 + "ｱ"};
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(conv.QuestionLine(kcSjis), "");  // only while asking
+  EXPECT_EQ(AskSourceCodeText("ｱ"), "元コードはどちらですか\r\nｱ");
+}
+
 TEST_F(TCodeConvFile, AnswerForAllFilesLastsForTheObject) {
   const std::string longKana(40, '\xB1');
   const std::string in = longKana + "\n" + kKanaBoth + "\n";
@@ -174,7 +310,10 @@ TEST_F(TCodeConvFile, AnswerForAllFilesLastsForTheObject) {
     ConvertData(conv, in, kcAuto, kcEuc, kcLF);
     const std::string out = ConvertData(conv, in, kcAuto, kcEuc, kcLF);
     EXPECT_EQ(out.substr(0, 4), "\x8E\xB1\x8E\xB1");
-    const std::string first = "src|" + longKana.substr(0, 32) + "|" + (askAll ? "all" : "one");
+    std::string kana32;
+    for (int i = 0; i < 32; ++i)
+      kana32 += "ｱ";
+    const std::string first = "src|" + kana32 + "|" + (askAll ? "all" : "one");
     if (askAll) {
       EXPECT_EQ(questions, std::vector<std::string>{first});
       EXPECT_EQ(conv.ChoiceAll, kcSjis);
@@ -190,8 +329,8 @@ TEST_F(TCodeConvFile, NoAnswerCopiesTheFileUnchanged) {
   const std::string in = "abc\r\n" + kKanaBoth + "\r\n";
   EXPECT_EQ(ConvertData(conv, in, kcAuto, kcEuc), in);
   EXPECT_TRUE(conv.SourceUndecided);
-  EXPECT_EQ(conv.FromName, Sjis("バイナリ"));
-  EXPECT_EQ(conv.ToName, Sjis("バイナリ"));
+  EXPECT_EQ(conv.FromName, "バイナリ");
+  EXPECT_EQ(conv.ToName, "バイナリ");
 }
 
 TEST_F(TCodeConvFile, OverlongLineMakesTheFileBinary) {
@@ -216,7 +355,7 @@ TEST_F(TCodeConvFile, OverlongLineMakesTheFileBinary) {
       EXPECT_TRUE(out == c.in);
       EXPECT_EQ(conv.FromCode, kcBinary);
       EXPECT_EQ(conv.ToCode, kcBinary);
-      EXPECT_EQ(conv.ToName, Sjis("バイナリ"));
+      EXPECT_EQ(conv.ToName, "バイナリ");
     } else {
       EXPECT_TRUE(out == c.out);
       EXPECT_EQ(conv.ToName, "EUC");
@@ -349,11 +488,11 @@ TEST_F(TCodeConvFile, ConvFileToTempNumbersLogsAndWidens) {
   EXPECT_EQ(conv.ConvFileToTemp(Path("in.txt"), kcSjis, kcJis), Path("tmpcoded1"));
   EXPECT_EQ(Read(Path("tmpcoded1")), "\x1B$B%,\x1B(B\r");
   ASSERT_EQ(log.size(), 2u);
-  EXPECT_EQ(log[0], Sjis("変換: ") + Path("in.txt") + " " + Sjis("→") + "EUC");
+  EXPECT_EQ(log[0], "変換: " + Path("in.txt") + " →EUC");
 
   EXPECT_EQ(conv.ConvFileToTemp(Path("none.txt"), kcSjis, kcEuc), "");
   EXPECT_FALSE(fs::exists(Path("tmpcoded2")));
-  EXPECT_EQ(log.back(), Sjis("変換: ") + Path("none.txt") + " " + Sjis("失敗"));
+  EXPECT_EQ(log.back(), "変換: " + Path("none.txt") + " 失敗");
 
   conv.TmpCoded = Path("nodir/tmpcoded");
   EXPECT_EQ(conv.ConvFileToTemp(Path("in.txt"), kcSjis, kcEuc), "");

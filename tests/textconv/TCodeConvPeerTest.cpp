@@ -34,9 +34,12 @@ std::string Hex(const std::string& s) {
   return out;
 }
 
-// Whether glibc's Shift_JIS decoder knows the character (a defined JIS X 0208 code).
-bool ShiftJisEncodes(const std::string& sjis) {
-  static iconv_t cd = iconv_open("UTF-8", "SHIFT_JIS");
+// Whether glibc's Shift_JIS decoder knows the character (a defined JIS X 0208 code), or its
+// CP932 decoder.
+bool ShiftJisEncodes(const std::string& sjis, bool cp932 = false) {
+  static iconv_t jis0208 = iconv_open("UTF-8", "SHIFT_JIS");
+  static iconv_t windows = iconv_open("UTF-8", "CP932");
+  iconv_t cd = cp932 ? windows : jis0208;
   iconv(cd, nullptr, nullptr, nullptr, nullptr);
   char in[4], out[16];
   sjis.copy(in, sjis.size());
@@ -239,6 +242,7 @@ TEST_F(TCodeConvPeer, JisToShiftJisAgreesWithNkfAndIconv) {
   EXPECT_EQ(iconv, iconvKana) << Describe(iconv);
 }
 
+// From Shift_JIS and from UTF-8 alike (the input's lines name the differences in Shift_JIS).
 TEST_F(TCodeConvPeer, WideningAgreesWithNkf) {
   std::vector<std::string> lines;
   for (int c = 0xA1; c <= 0xDF; ++c)
@@ -248,10 +252,7 @@ TEST_F(TCodeConvPeer, WideningAgreesWithNkf) {
   for (int c = 0xCA; c <= 0xCE; ++c)
     lines.push_back(std::string(1, static_cast<char>(c)) + "\xDF");
   Write(Path("kana"), lines);
-  const auto euc =
-      Differences(lines, Ours(Path("kana"), kcSjis, kcEuc, true), Peer("nkf -S -e", Path("kana")));
-  const auto jis =
-      Differences(lines, Ours(Path("kana"), kcSjis, kcJis, true), Peer("nkf -S -j", Path("kana")));
+  Write(Path("kana8"), Peer("iconv -f CP932 -t UTF-8", Path("kana")));
   // The widening table's own choices: the middle dot becomes two blanks, and the marks alone
   // become ” and 。 (nkf: ・ ゛ ゜); bases that do not combine keep the mark alone.
   const DiffTable eucExpected = {
@@ -279,8 +280,20 @@ TEST_F(TCodeConvPeer, WideningAgreesWithNkf) {
       {"C8 DE", k + "25 4D 21 49" + kToAscii + " / " + k + "25 4D 21 2B" + kToAscii},
       {"C9 DE", k + "25 4E 21 49" + kToAscii + " / " + k + "25 4E 21 2B" + kToAscii},
   };
-  EXPECT_EQ(euc, eucExpected) << Describe(euc);
-  EXPECT_EQ(jis, jisExpected) << Describe(jis);
+  const struct {
+    std::uint8_t from;
+    const char* file;
+    const char* nkfFrom;
+  } sources[] = {{kcSjis, "kana", "-S"}, {kcUtf8, "kana8", "-W"}};
+  for (const auto& source : sources) {
+    const std::string nkf = std::string("nkf ") + source.nkfFrom;
+    const auto euc = Differences(lines, Ours(Path(source.file), source.from, kcEuc, true),
+                                 Peer(nkf + " -e", Path(source.file)));
+    const auto jis = Differences(lines, Ours(Path(source.file), source.from, kcJis, true),
+                                 Peer(nkf + " -j", Path(source.file)));
+    EXPECT_EQ(euc, eucExpected) << source.file << "\n" << Describe(euc);
+    EXPECT_EQ(jis, jisExpected) << source.file << "\n" << Describe(jis);
+  }
 }
 
 TEST_F(TCodeConvPeer, ExtensionRowsAndStrayBytes) {
@@ -309,6 +322,157 @@ TEST_F(TCodeConvPeer, ExtensionRowsAndStrayBytes) {
   };
   EXPECT_EQ(nkf, nkfExpected) << Describe(nkf);
   EXPECT_EQ(iconv, iconvExpected) << Describe(iconv);
+}
+
+// UTF-8 against glibc's iconv: CP932 for Shift_JIS, EUC-JP-MS (EUC-JP read as CP932 reads it)
+// and EUC-JP for EUC, ISO-2022-JP for JIS. The converter goes through CP932, so the codes
+// where CP932 and JIS X 0208 name different characters (～ or 〜 for 81 60) follow CP932,
+// and the characters Linux input methods type for them go to the same codes.
+
+// Shift_JIS code, CP932's character, the character Linux input methods type for it (which is
+// glibc's JIS X 0208 reading but for 81 5C and FA 55), and the JIS code (FA 55: nkf's).
+struct Variant {
+  const char* sjis;
+  const char* cp932;
+  const char* typed;
+  const char* jis;
+};
+const Variant kVariants[] = {
+    {"\x81\x60", "～", "〜", "21 41"}, {"\x81\x7C", "－", "−", "21 5D"},
+    {"\x81\x61", "∥", "‖", "21 42"},   {"\x81\x91", "￠", "¢", "21 71"},
+    {"\x81\x92", "￡", "£", "21 72"},  {"\x81\xCA", "￢", "¬", "22 4C"},
+    {"\x81\x5C", "―", "—", "21 3D"},   {"\xFA\x55", "￤", "¦", "7C 7C"},
+};
+
+// UTF-8 of the half-width katakana that Shift_JIS writes as the byte b (U+FF61 to U+FF9F).
+std::string HalfWidthKanaUtf8(int b) {
+  const int c = 0xFF61 + (b - 0xA1);
+  return {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
+          static_cast<char>(0x80 | (c & 0x3F))};
+}
+
+TEST_F(TCodeConvPeer, ToUtf8AgreesWithIconv) {
+  const auto sjis = GeneratedLines();
+  Write(Path("sjis"), sjis);
+  Write(Path("euc"), Peer("nkf -S -e -x", Path("sjis")));
+  Write(Path("jis"), Peer("nkf -S -j -x", Path("sjis")));
+  const auto utf8 = Ours(Path("sjis"), kcSjis, kcUtf8);
+  const auto cp932 = Differences(sjis, utf8, Peer("iconv -f CP932 -t UTF-8", Path("sjis")));
+  EXPECT_EQ(cp932, DiffTable{}) << Describe(cp932);
+
+  // EUC and JIS reach UTF-8 through Shift_JIS: every line as from Shift_JIS.
+  EXPECT_TRUE(Ours(Path("euc"), kcEuc, kcUtf8) == utf8);
+  EXPECT_TRUE(Ours(Path("jis"), kcJis, kcUtf8) == utf8);
+  const auto eucMs = Differences(sjis, utf8, Peer("iconv -f EUC-JP-MS -t UTF-8", Path("euc")));
+  EXPECT_EQ(eucMs, DiffTable{}) << Describe(eucMs);
+
+  DiffTable typed;
+  for (const auto& v : kVariants) {
+    const std::string code = v.sjis;
+    if (code != "\x81\x5C" && code != "\xFA\x55")
+      typed[Hex(code)] = Hex(v.cp932) + " / " + Hex(v.typed);
+  }
+  const auto euc = Differences(sjis, utf8, Peer("iconv -f EUC-JP -t UTF-8", Path("euc")));
+  EXPECT_EQ(euc, typed) << Describe(euc);
+  // ISO-2022-JP has no half-width katakana: iconv leaves ESC "(I" and the 7-bit byte (and
+  // drops the final ESC "(B").
+  DiffTable jisExpected = typed;
+  for (int b = 0xA1; b <= 0xDF; ++b)
+    jisExpected[HexByte(b)] = Hex(HalfWidthKanaUtf8(b)) + " / " + kToKana + HexByte(b - 0x80);
+  const auto jis = Differences(sjis, utf8, Peer("iconv -c -f ISO-2022-JP -t UTF-8", Path("jis")));
+  EXPECT_EQ(jis, jisExpected) << Describe(jis);
+}
+
+// What glibc's ISO-2022-JP cannot write: the CP932 characters where it knows the typed ones, —
+// and ¦ (typed for the codes whose CP932 character it knows, and for no JIS X 0208 code), and
+// half-width katakana. (The generated text has ― but not ￤.)
+DiffTable Utf8ToJisDifferences() {
+  DiffTable t;
+  for (const auto& v : kVariants) {
+    const std::string sjis = v.sjis;
+    const bool typedKnown = sjis != "\x81\x5C" && sjis != "\xFA\x55";
+    t[Hex(typedKnown ? v.cp932 : v.typed)] = "1B 24 42 " + std::string(v.jis) + kToAscii + " / ";
+  }
+  for (int b = 0xA1; b <= 0xDF; ++b)
+    t[Hex(HalfWidthKanaUtf8(b))] = kToKana + HexByte(b) + kToAscii + " / ";
+  return t;
+}
+
+// The generated text in UTF-8 (as iconv's CP932 reads it), the typed variants, and a character
+// no Japanese code has: its line is kept unchanged, where iconv -c drops the character.
+TEST_F(TCodeConvPeer, FromUtf8AgreesWithIconv) {
+  const auto sjis = GeneratedLines();
+  Write(Path("sjis"), sjis);
+  auto lines = Peer("iconv -f CP932 -t UTF-8", Path("sjis"));
+  ASSERT_EQ(lines.size(), sjis.size());
+  for (const auto& v : kVariants)
+    lines.push_back(v.typed);
+  const std::string emoji = "a\xF0\x9F\x98\x80";
+  lines.push_back(emoji);
+  Write(Path("utf8"), lines);
+
+  const auto toSjis = Ours(Path("utf8"), kcUtf8, kcSjis);
+  ASSERT_EQ(toSjis.size(), lines.size());
+  EXPECT_TRUE(std::vector<std::string>(toSjis.begin(), toSjis.begin() + sjis.size()) == sjis);
+  for (std::size_t i = 0; i < std::size(kVariants); ++i)
+    EXPECT_EQ(Hex(toSjis[sjis.size() + i]), Hex(kVariants[i].sjis)) << kVariants[i].typed;
+
+  const std::string kanji = "1B 24 42 ";
+  const struct {
+    std::uint8_t to;
+    const char* iconv;
+    DiffTable expected;
+  } cases[] = {
+      // glibc's CP932 has no ¦.
+      {kcSjis, "CP932", {{"C2 A6", "FA 55 / "}}},
+      // ¦ (IBM's FA 55) goes to the NEC-selected row as nkf writes it; EUC-JP-MS has it
+      // from JIS X 0212.
+      {kcEuc, "EUC-JP-MS", {{"C2 A6", "FC FC / 8F A2 C3"}}},
+      {kcJis, "ISO-2022-JP", Utf8ToJisDifferences()},
+  };
+  for (const auto& c : cases) {
+    const auto ours = Ours(Path("utf8"), kcUtf8, c.to);
+    DiffTable expected = c.expected;
+    expected[Hex(emoji)] = Hex(emoji) + " / 61";
+    const auto diff = Differences(
+        lines, ours, Peer("iconv -c -f UTF-8 -t " + std::string(c.iconv), Path("utf8")));
+    EXPECT_EQ(diff, expected) << c.iconv << "\n" << Describe(diff);
+  }
+}
+
+// CP932's extension rows from UTF-8: NEC row 13 and the NEC-selected rows ED and EE go by the
+// pair arithmetic, the IBM rows FA to FC by their NEC-selected twins, as nkf writes all of
+// them; back to Shift_JIS they are CP932's codes. The user-defined rows have no form in EUC
+// or JIS: such a line is kept as it was.
+TEST_F(TCodeConvPeer, Utf8ExtensionRowsAgreeWithNkf) {
+  std::vector<std::string> sjis;
+  for (int lead : {0x87, 0xED, 0xEE, 0xFA, 0xFB, 0xFC})
+    for (int trail = 0x40; trail <= 0xFC; ++trail) {
+      const std::string code = {static_cast<char>(lead), static_cast<char>(trail)};
+      if (ShiftJisEncodes(code, true)) sjis.push_back(code);
+    }
+  ASSERT_GT(sjis.size(), 800u);
+  Write(Path("sjis"), sjis);
+  auto utf8 = Peer("iconv -f CP932 -t UTF-8", Path("sjis"));
+  ASSERT_EQ(utf8.size(), sjis.size());
+  const std::string userDefined = "x\xEE\x80\x80";  // U+E000, CP932's F0 40
+  utf8.push_back(userDefined);
+  Write(Path("utf8"), utf8);
+
+  const auto backToSjis = Differences(utf8, Ours(Path("utf8"), kcUtf8, kcSjis),
+                                      Peer("iconv -c -f UTF-8 -t CP932", Path("utf8")));
+  EXPECT_EQ(backToSjis, DiffTable{}) << Describe(backToSjis);
+  const struct {
+    std::uint8_t to;
+    const char* nkf;
+  } cases[] = {{kcEuc, "nkf -W -e -x"}, {kcJis, "nkf -W -j -x"}};
+  for (const auto& c : cases) {
+    // nkf drops the user-defined character.
+    const DiffTable expected = {{Hex(userDefined), Hex(userDefined) + " / 78"}};
+    const auto diff =
+        Differences(utf8, Ours(Path("utf8"), kcUtf8, c.to), Peer(c.nkf, Path("utf8")));
+    EXPECT_EQ(diff, expected) << c.nkf << "\n" << Describe(diff);
+  }
 }
 
 }  // namespace

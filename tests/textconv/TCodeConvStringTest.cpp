@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/SystemText.h"
+#include "textconv/SjisUnicode.h"
 #include "textconv/TCodeConv.h"
 
 namespace kaminex {
@@ -32,7 +32,7 @@ std::string Hex(const std::string& s) {
 }
 
 std::string Sjis(const char* utf8) {
-  auto s = SystemToSjis(utf8);
+  auto s = Utf8ToSjis(utf8);
   EXPECT_TRUE(s.has_value()) << utf8;
   return s.value_or("");
 }
@@ -111,6 +111,45 @@ TEST(TCodeConvString, ConvertsByTable) {
       {"unlisted pair is a copy", ":82", kcSamba, kcEuc, false, ":82"},
       {"ascii kind is a copy", "\x82\xA0", kcAscii, kcEuc, false, "\x82\xA0"},
       {"empty", "", kcSjis, kcJis, false, ""},
+      // UTF-8, through the CP932 table
+      {"sjis a to utf8", "x\x82\xA0", kcSjis, kcUtf8, false, "xあ"},
+      {"euc a to utf8", "\xA4\xA2", kcEuc, kcUtf8, false, "あ"},
+      {"jis a to utf8", kToKanji + "\x24\x22" + kToAscii, kcJis, kcUtf8, false, "あ"},
+      {"jis 7-bit kana to utf8", kToKana + "\x31" + kToAscii, kcJis, kcUtf8, false, "ｱ"},
+      {"samba to utf8", ":82:a0|", kcSamba, kcUtf8, false, "あ|"},
+      {"utf8 a to sjis", "xあ", kcUtf8, kcSjis, false, "x\x82\xA0"},
+      {"utf8 a to euc", "あ", kcUtf8, kcEuc, false, "\xA4\xA2"},
+      {"utf8 a to jis", "aあ", kcUtf8, kcJis, false, "a" + kToKanji + "\x24\x22" + kToAscii},
+      {"utf8 to samba", "あ|", kcUtf8, kcSamba, false, ":82:a0:7c"},
+      {"cp932 and typed wave dash", "～〜", kcUtf8, kcSjis, false, "\x81\x60\x81\x60"},
+      {"typed minus to euc", "−", kcUtf8, kcEuc, false, "\xA1\xDD"},
+      {"sjis wave dash reads as cp932", "\x81\x60", kcSjis, kcUtf8, false, "～"},
+      {"half-width kana to utf8 stay half-width", "\xB6\xDE", kcSjis, kcUtf8, true, "ｶﾞ"},
+      {"utf8 kana widened to euc", "ｶﾞ", kcUtf8, kcEuc, true, "\xA5\xAC"},
+      {"utf8 kana widened to jis", "ｶﾞ", kcUtf8, kcJis, true, kToKanji + "\x25\x2C" + kToAscii},
+      {"utf8 kana unwidened to euc", "ｶﾞ", kcUtf8, kcEuc, false, "\x8E\xB6\x8E\xDE"},
+      {"utf8 kana to sjis not widened", "ｶﾞ", kcUtf8, kcSjis, true, "\xB6\xDE"},
+      {"ibm kanji to sjis keeps cp932's code", "髙", kcUtf8, kcSjis, false, "\xFB\xFC"},
+      {"ibm kanji to euc by its nec-selected twin", "髙", kcUtf8, kcEuc, false, "\xFC\xE2"},
+      {"nec row 13 to euc", "①", kcUtf8, kcEuc, false, "\xAD\xA1"},
+      // No form in the target: the string is left as it was.
+      {"emoji to sjis", "aあ😀", kcUtf8, kcSjis, false, "aあ😀"},
+      {"emoji to jis", "😀", kcUtf8, kcJis, false, "😀"},
+      {"user-defined area to sjis", "\xEE\x80\x80", kcUtf8, kcSjis, false, "\xF0\x40"},
+      {"user-defined area to euc", "a\xEE\x80\x80", kcUtf8, kcEuc, false, "a\xEE\x80\x80"},
+      // Bytes that form no character are kept both ways, so that they can come back.
+      {"invalid utf8 byte to sjis",
+       "a\xFF\xE3\x81"
+       "b",
+       kcUtf8, kcSjis, false,
+       "a\xFF\xE3\x81"
+       "b"},
+      {"stray sjis bytes to utf8", "\x80\xA0\xFD\x82\xA0\x82", kcSjis, kcUtf8, false,
+       "\x80\xA0\xFDあ\x82"},
+      {"stray high byte to euc leaves the string", "a\xFF\xFE", kcUtf8, kcEuc, false, "a\xFF\xFE"},
+      {"utf8 same code", "あ\xFF", kcUtf8, kcUtf8, false, "あ\xFF"},
+      {"utf8 to line ends only", "あ", kcUtf8, kcLineEndOnly, false, "あ"},
+      {"ascii kind to utf8 is a copy", "\x82\xA0", kcAscii, kcUtf8, false, "\x82\xA0"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(Hex(Convert(c.in, c.from, c.to, c.hanToZen)), Hex(c.out)) << c.what;
@@ -147,6 +186,23 @@ TEST(TCodeConvString, EveryPairRoundTrips) {
     kana += static_cast<char>(b);
   EXPECT_EQ(Convert(Convert(kana, kcSjis, kcEuc), kcEuc, kcSjis), kana);
   EXPECT_EQ(Convert(Convert(kana, kcSjis, kcJis), kcJis, kcSjis), kana);
+  // Every JIS X 0208 character, through UTF-8 (CP932's NEC rows, 87 and ED-EE, repeat some of
+  // them and come back as their CP932 codes).
+  std::string defined;
+  for (std::size_t i = 0; i < all.size(); i += 2) {
+    const auto lead = static_cast<unsigned char>(all[i]);
+    if (lead != 0x87 && lead < 0xED && SjisToUtf8(all.substr(i, 2))) defined += all.substr(i, 2);
+  }
+  ASSERT_EQ(defined.size(), 2 * 6879u);  // all of JIS X 0208
+  const std::string definedEuc = Convert(defined, kcSjis, kcEuc);
+  EXPECT_EQ(FirstDifference(Convert(Convert(defined, kcSjis, kcUtf8), kcUtf8, kcSjis), defined),
+            "equal");
+  EXPECT_EQ(FirstDifference(Convert(Convert(definedEuc, kcEuc, kcUtf8), kcUtf8, kcEuc), definedEuc),
+            "equal");
+  EXPECT_EQ(FirstDifference(Convert(Convert(definedEuc, kcEuc, kcUtf8), kcUtf8, kcJis),
+                            Convert(defined, kcSjis, kcJis)),
+            "equal");
+  EXPECT_EQ(Convert(Convert(kana, kcSjis, kcUtf8), kcUtf8, kcSjis), kana);
   std::string bytes;
   for (int b = 0; b < 256; ++b)
     bytes += static_cast<char>(b);
@@ -182,32 +238,46 @@ TEST(TCodeConvString, WidensEveryHalfWidthKana) {
             Hex(Sjis("ア”。")));
 }
 
-TEST(TCodeConvString, ConvTextTurnsWideningOff) {
+// Names are converted without widening and without touching the converter, whose members may
+// belong to a file conversion at that moment.
+TEST(TCodeConvString, ConvTextLeavesTheConverterAlone) {
   TCodeConv conv;
   conv.HanToZen = true;
+  conv.FromCode = kcJis;
+  conv.ToCode = kcSamba;
+  conv.InText = "in";
+  conv.OutText = "out";
   std::string text = "\xB6\xDE";
   ConvText(conv, text, kcSjis, kcEuc);
   EXPECT_EQ(Hex(text), "8E B6 8E DE");
-  EXPECT_FALSE(conv.HanToZen);
-  ConvText(conv, text, kcEuc, kcSjis);
-  EXPECT_EQ(Hex(text), "B6 DE");
+  ConvText(conv, text, kcEuc, kcUtf8);
+  EXPECT_EQ(text, "ｶﾞ");
+  EXPECT_TRUE(conv.HanToZen);
+  EXPECT_EQ(conv.FromCode, kcJis);
+  EXPECT_EQ(conv.ToCode, kcSamba);
+  EXPECT_EQ(conv.InText, "in");
+  EXPECT_EQ(conv.OutText, "out");
+  EXPECT_EQ(ConvertKanjiString("\xB6\xDE", kcSjis, kcEuc, true), "\xA5\xAC");
 }
 
 TEST(TCodeConvString, NamesAndHostIndexes) {
-  EXPECT_EQ(CodeName(kcAuto), Sjis("自動判別"));
+  EXPECT_EQ(CodeName(kcAuto), "自動判別");
   EXPECT_EQ(CodeName(kcSjis), "S-JIS");
   EXPECT_EQ(CodeName(kcEuc), "EUC");
-  EXPECT_EQ(CodeName(kcLineEndOnly), Sjis("改行コード"));
+  EXPECT_EQ(CodeName(kcLineEndOnly), "改行コード");
   EXPECT_EQ(CodeName(kcCRLF), "CRLF");
-  EXPECT_EQ(CodeName(kcBinary), Sjis("バイナリ"));
-  EXPECT_EQ(CodeName(11), "");
+  EXPECT_EQ(CodeName(kcBinary), "バイナリ");
+  EXPECT_EQ(CodeName(kcUtf8), "UTF-8");
+  EXPECT_EQ(kcUtf8, 11);
+  EXPECT_EQ(CodeName(12), "");
   EXPECT_EQ(CodeName(-1), "");
 
-  const std::pair<int, std::uint8_t> indexes[] = {{1, kcEuc}, {2, kcJis}, {3, kcSamba}};
+  const std::pair<int, std::uint8_t> indexes[] = {
+      {1, kcEuc}, {2, kcJis}, {3, kcSamba}, {4, kcUtf8}};
   for (auto [index, kind] : indexes)
     EXPECT_EQ(CodeKindOfIndex(index), kind) << index;
   // Index 0 and unknown indexes mean no conversion in either direction.
-  for (int index : {0, 4, -1, 99}) {
+  for (int index : {0, 5, -1, 99}) {
     TCodeConv conv;
     std::string name = "\x82\xA0:41|";
     ConvText(conv, name, CodeKindOfIndex(index), kcSjis);
