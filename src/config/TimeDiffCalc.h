@@ -13,6 +13,7 @@ struct TTimeDiffResult {
   int minutes = 0;  // remote minus local, whole days and seconds dropped
   std::string text;
 };
+// remoteName is the entry's local form (TNameCodec::ToLocal), as the local file would be named.
 TTimeDiffResult ComputeTimeDiff(const std::string& remoteName, bool isFile,
                                 const std::string& dateText, const std::string& localFolder,
                                 int currentTimeDiff);

@@ -262,7 +262,8 @@ class TActFTP {
   void ExecuteList(const TActRecPtr& rec);
   void ExecuteListFetch(const TActRecPtr& rec);
   void ListingDone(const TActRecPtr& rec, int error, TListEnd end);
-  void QueueTreeDeletion(const TActRec& rec);
+  // False (with a message, the job dropped) when the tree cannot be deleted safely.
+  bool QueueTreeDeletion(const TActRecPtr& rec);
   void QueueSubdirectoryListings(const TActRec& rec);
   void InsertBehind(const TActRec& rec, const TActList& records);
   // Runs builders on an empty Staging and returns what they made; Staging stays as it was.

@@ -1,5 +1,6 @@
 // Listings: answered by the owner, reused, given up or fetched; tree deletion and re-opening
 // follow from a finished listing.
+#include <algorithm>
 #include <chrono>
 
 #include "engine/TFtpClient.h"
@@ -9,6 +10,7 @@
 #include "session/TActFTP.h"
 #include "textconv/RemotePath.h"
 #include "textconv/SjisUnicode.h"
+#include "textconv/TNameCodec.h"
 #include "textconv/TempName.h"
 
 namespace kaminex {
@@ -35,6 +37,48 @@ std::string ChildPath(const std::string& dir, std::string_view name) {
 
 std::string DefaultTempDir() {
   return "/tmp";
+}
+
+// How deep a tree deletion goes below the folder it began with.
+constexpr int kMaxDeletionDepth = 256;
+// The error a stopped tree deletion reports for its folder.
+constexpr int kDeletionStopped = 550;
+const char* const kDeletionLoop =
+    "削除を中止しました。フォルダーが親フォルダーと同じ内容を表示しています (リンクのループ): ";
+const char* const kDeletionTooDeep =
+    "削除を中止しました。フォルダーの階層が深すぎます (256 階層): ";
+
+// A fingerprint of a listing: its entries' kinds, names, sizes, dates and attributes.
+std::uint64_t ListingSignature(const TremoteFileList& listing) {
+  std::uint64_t h = 14695981039346656037ull;
+  const auto mix = [&h](std::string_view text) {
+    for (unsigned char c : text)
+      h = (h ^ c) * 1099511628211ull;
+    h = (h ^ 0xFF) * 1099511628211ull;  // field separator
+  };
+  for (const TremoteFileData& e : listing) {
+    mix(std::to_string(e.Kind));
+    mix(e.Name());
+    mix(e.Size());
+    mix(e.Date());
+    mix(e.Attr());
+  }
+  return h;
+}
+
+// The listing options without "L" (follow links): "-alL" becomes "-al", "-L" goes.
+std::string WithoutFollowingLinks(const std::string& options) {
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < options.size()) {
+    const std::size_t end = std::min(options.find(' ', pos), options.size());
+    std::string word = options.substr(pos, end - pos);
+    if (word.size() > 1 && word[0] == '-' && word[1] != '-')
+      word.erase(std::remove(word.begin() + 1, word.end(), 'L'), word.end());
+    if (!word.empty() && word != "-") out += (out.empty() ? "" : " ") + word;
+    pos = end + 1;
+  }
+  return out;
 }
 
 // NLST with options that came back as bare names: listed again with LIST.
@@ -115,7 +159,10 @@ void TActFTP::ExecuteListFetch(const TActRecPtr& rec) {
     e.SetHostFileName("");
     StartRequest(&TCustomFtpCli::StartPortList);
   } else {
-    e.SetHostFileName(ListOption);
+    // A deletion must see links as links: through a followed link it would enter, and empty,
+    // a folder outside the tree.
+    e.SetHostFileName(Contains(rec->ActionText, "Dele") ? WithoutFollowingLinks(ListOption)
+                                                        : ListOption);
     StartRequest(&TCustomFtpCli::StartPortNlst);
   }
 }
@@ -142,7 +189,7 @@ void TActFTP::ListingDone(const TActRecPtr& rec, int error, TListEnd end) {
     }
     ListingDir = RemoteDir;
   }
-  if (Contains(rec->ActionText, "DeleDir")) QueueTreeDeletion(*rec);
+  if (Contains(rec->ActionText, "DeleDir") && !QueueTreeDeletion(rec)) return FinishRecord(rec);
   if (Contains(rec->ActionText, "ReOpen")) QueueSubdirectoryListings(*rec);
   SetRemoteDir(rec->RemoteDir);
   ActionText = rec->ActionText;
@@ -157,9 +204,34 @@ void TActFTP::ListingDone(const TActRecPtr& rec, int error, TListEnd end) {
 }
 
 // Files first, then each subdirectory (whose own listing recurses), then a listing of the
-// parent and the RMD: all right behind the head, so the tree goes depth first.
-void TActFTP::QueueTreeDeletion(const TActRec& rec) {
+// parent and the RMD: all right behind the head, so the tree goes depth first. A server whose
+// listings follow a link back up (or that shows the same folder at every level) would keep
+// the deletion going forever: a folder that lists exactly like its parent, or one too deep,
+// stops the whole deletion with a message.
+bool TActFTP::QueueTreeDeletion(const TActRecPtr& head) {
+  const TActRec& rec = *head;
   const std::string dir = NormalizeRemotePath(rec.RemoteDir);
+  const std::uint64_t signature = ListingSignature(Listing);
+  const bool hasFolder = std::any_of(Listing.begin(), Listing.end(), [](const auto& e) {
+    return e.Kind == rkDirectory && IsChildName(e.Name());
+  });
+  const char* stop = nullptr;
+  if (rec.TreeDepth > 0 && hasFolder && signature == rec.ParentListing)
+    stop = kDeletionLoop;
+  else if (rec.TreeDepth >= kMaxDeletionDepth && hasFolder)
+    stop = kDeletionTooDeep;
+  if (stop) {
+    const TNameCodec names(NameCodeOfIndex(NameCode));
+    if (OnLogLine) {
+      std::string line = stop + names.ToDisplay(dir);
+      OnLogLine(this, line);
+    }
+    DropJobOf(head, kDeletionStopped);
+    RemoteDir = RemoteDirPart(dir);
+    RemoteName = RemoteNamePart(dir);
+    if (OnDeleteDone) OnDeleteDone(this, kDeletionStopped);
+    return false;
+  }
   TActList built = BuildDetached([&] {
     for (const TremoteFileData& entry : Listing) {
       // Links are removed as links; following one could delete what it points to.
@@ -174,6 +246,10 @@ void TActFTP::QueueTreeDeletion(const TActRec& rec) {
       RemoteDir = ChildPath(dir, entry.Name());
       ActionText = "DeleDir";
       BuildDelete();
+      if (!Staging.empty()) {
+        Staging.back()->TreeDepth = rec.TreeDepth + 1;
+        Staging.back()->ParentListing = signature;
+      }
     }
     if (dir == "/") return;  // the root itself cannot be removed
     const std::string parent = RemoteDirPart(dir);
@@ -186,6 +262,7 @@ void TActFTP::QueueTreeDeletion(const TActRec& rec) {
     rmd.ActionText = "DeleRmd";
   });
   InsertBehind(rec, built);
+  return true;
 }
 
 void TActFTP::QueueSubdirectoryListings(const TActRec& rec) {

@@ -81,6 +81,10 @@ struct TActRec {
   std::string UserFilePath;  // the user's file before an upload conversion
   std::uint32_t Running = 0;
   void* Item = nullptr;  // the owner's reservation entry; not owned
+  // A folder of a tree deletion: levels below the folder it began with, and a fingerprint of
+  // the listing of the folder it sits in (a folder that lists like its parent is a loop).
+  std::int32_t TreeDepth = 0;
+  std::uint64_t ParentListing = 0;
 
   // The text slot with that number; nullptr for asSocksAuth and numbers out of range.
   std::string* Slot(int index);

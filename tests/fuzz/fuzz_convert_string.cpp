@@ -14,7 +14,7 @@ using namespace kaminex;
 namespace {
 
 // Every kind, plus one value beyond the known ones.
-constexpr std::uint8_t kKinds = 12;
+constexpr std::uint8_t kKinds = 13;
 
 void Check(bool ok) {
   if (!ok) std::abort();
@@ -36,9 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(conv.OutText.size() <= kanji::MaxConvertedSize(text.size()));
 
   // The same text through the converting pairs, both ways, with and without widening.
-  static const std::uint8_t pairs[][2] = {{kcSjis, kcJis}, {kcSjis, kcEuc},  {kcSjis, kcSamba},
-                                          {kcEuc, kcSjis}, {kcEuc, kcJis},   {kcJis, kcSjis},
-                                          {kcJis, kcEuc},  {kcSamba, kcSjis}};
+  static const std::uint8_t pairs[][2] = {
+      {kcSjis, kcJis}, {kcSjis, kcEuc}, {kcSjis, kcSamba}, {kcEuc, kcSjis},  {kcEuc, kcJis},
+      {kcJis, kcSjis}, {kcJis, kcEuc},  {kcSamba, kcSjis}, {kcSjis, kcUtf8}, {kcUtf8, kcSjis},
+      {kcEuc, kcUtf8}, {kcUtf8, kcEuc}, {kcJis, kcUtf8},   {kcUtf8, kcJis}};
   for (const auto& p : pairs) {
     conv.FromCode = p[0];
     conv.ToCode = p[1];

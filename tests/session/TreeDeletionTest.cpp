@@ -1,0 +1,85 @@
+// Tree deletion against servers whose listings could lead it astray: links followed by the
+// listing command, and a folder that shows itself again at every level.
+#include "SessionFixture.h"
+
+namespace kaminex::test {
+namespace {
+
+std::vector<PeerStep> Then(std::vector<std::vector<PeerStep>> parts) {
+  std::vector<PeerStep> all;
+  for (auto& p : parts)
+    all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+std::vector<PeerStep> Listed(const std::string& dir, const std::string& command,
+                             const std::string& data) {
+  return {Want("CWD " + dir),
+          Say("250 ok"),
+          Want("TYPE A"),
+          Say("200 ok"),
+          Want("PASV"),
+          Do(PeerStep::Passive),
+          Want(command),
+          Say("150 here"),
+          Do(PeerStep::AcceptData),
+          Do(PeerStep::SendData, data),
+          Do(PeerStep::CloseData),
+          Say("226 done")};
+}
+
+const std::string kLoopDir = "drwxr-xr-x 2 u g 4096 Jan  1  2020 loop\r\n";
+
+class TreeDeletion : public SessionFixture {
+ protected:
+  void DeleteTree(const std::string& dir) {
+    s->RemoteDir = dir;
+    s->ActionText = "DeleDir";
+    s->BuildDelete();
+    s->CommitStaged();
+    s->RunNext();
+  }
+};
+
+// Every folder lists a subfolder "loop" the same way (a server following a link back up): the
+// whole deletion stops at the first repetition, says why, and removes nothing.
+TEST_F(TreeDeletion, SelfSimilarTreeStopsWithAMessage) {
+  ScriptedPeer peer({Then({LoginSteps(),
+                           Listed("/t", "NLST -al", kLoopDir),
+                           Listed("/t/loop", "NLST -al", kLoopDir),
+                           {Do(PeerStep::Hang)}})});
+  ASSERT_TRUE(LogIn(peer.Port()));
+  events.clear();
+  DeleteTree("/t");
+  ASSERT_TRUE(Settle());
+  EXPECT_TRUE(
+      Seen("Log 削除を中止しました。フォルダーが親フォルダーと同じ内容を表示しています "
+           "(リンクのループ): /t/loop"));
+  EXPECT_TRUE(Seen("DeleteDone 550 loop"));
+  Pump(200);
+  EXPECT_EQ(peer.Commands().back(), "NLST -al") << "nothing more after the loop was seen";
+  EXPECT_TRUE(peer.Mismatches().empty()) << peer.Mismatches()[0];
+}
+
+// The listing option that follows links ("-alL") is not used for a deletion: a link to a
+// folder outside the tree is deleted as a link, and nothing is entered through it.
+TEST_F(TreeDeletion, LinksAreDeletedAsLinks) {
+  const std::string listing =
+      "lrwxrwxrwx 1 u g 4 Jan  1  2020 out -> /etc\r\n"
+      "-rw-r--r-- 1 u g 10 Jan  1  2020 a.txt\r\n";
+  ScriptedPeer peer({Then({LoginSteps(),
+                           Listed("/t", "NLST -al", listing),
+                           {Want("DELE out"), Say("250 ok"), Want("DELE a.txt"), Say("250 ok")},
+                           Listed("/", "NLST -al", "drwxr-xr-x 3 u g 4096 Jan  1  2020 t\r\n"),
+                           {Want("RMD t"), Say("250 ok"), Do(PeerStep::Hang)}})});
+  ASSERT_TRUE(LogIn(peer.Port()));
+  events.clear();
+  DeleteTree("/t");
+  ASSERT_TRUE(Settle());
+  EXPECT_TRUE(Seen("DeleteDone 0 out"));
+  EXPECT_TRUE(Seen("DeleteDone 0 t"));
+  EXPECT_TRUE(peer.Mismatches().empty()) << peer.Mismatches()[0];
+}
+
+}  // namespace
+}  // namespace kaminex::test
