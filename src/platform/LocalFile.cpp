@@ -138,8 +138,8 @@ int CheckKind(int fd) {
 }  // namespace
 
 std::unique_ptr<TLocalFile> TLocalFile::OpenWith(const std::string& localPath, int openFlags,
-                                                 bool truncate, std::uint16_t shareFlags,
-                                                 int& err) {
+                                                 bool truncate, std::uint16_t shareFlags, int& err,
+                                                 unsigned mode) {
   err = 0;
   std::string path;
   if (!ToSystemPath(localPath, path)) {
@@ -147,7 +147,7 @@ std::unique_ptr<TLocalFile> TLocalFile::OpenWith(const std::string& localPath, i
     return nullptr;
   }
   // Non-blocking so that a pipe's open cannot hang; cleared again below.
-  const int fd = ::open(path.c_str(), openFlags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+  const int fd = ::open(path.c_str(), openFlags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode);
   if (fd < 0) {
     err = errno;
     return nullptr;
@@ -177,8 +177,9 @@ std::unique_ptr<TLocalFile> TLocalFile::Create(const std::string& localPath,
 }
 
 std::unique_ptr<TLocalFile> TLocalFile::CreateNew(const std::string& localPath,
-                                                  std::uint16_t shareFlags, int& err) {
-  return OpenWith(localPath, O_WRONLY | O_CREAT | O_EXCL, false, shareFlags, err);
+                                                  std::uint16_t shareFlags, int& err,
+                                                  unsigned mode) {
+  return OpenWith(localPath, O_WRONLY | O_CREAT | O_EXCL, false, shareFlags, err, mode);
 }
 
 std::unique_ptr<TLocalFile> TLocalFile::Open(const std::string& localPath, TFileAccess access,

@@ -39,9 +39,10 @@ class TLocalFile {
   static std::unique_ptr<TLocalFile> Create(const std::string& localPath, std::uint16_t shareFlags,
                                             int& err);
   // Creates a file that must not exist yet (EEXIST otherwise, a dangling link included), so that
-  // two processes picking names never share one.
+  // two processes picking names never share one. mode: the permission bits before the umask.
   static std::unique_ptr<TLocalFile> CreateNew(const std::string& localPath,
-                                               std::uint16_t shareFlags, int& err);
+                                               std::uint16_t shareFlags, int& err,
+                                               unsigned mode = 0666);
   // Opens an existing file. Directories (EISDIR), pipes and sockets (EINVAL) are refused, so that
   // no open can block.
   static std::unique_ptr<TLocalFile> Open(const std::string& localPath, TFileAccess access,
@@ -65,7 +66,8 @@ class TLocalFile {
  private:
   TLocalFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   static std::unique_ptr<TLocalFile> OpenWith(const std::string& localPath, int openFlags,
-                                              bool truncate, std::uint16_t shareFlags, int& err);
+                                              bool truncate, std::uint16_t shareFlags, int& err,
+                                              unsigned mode = 0666);
   int fd_ = -1;
   int lockFd_ = -1;  // separate descriptor holding the share locks when fd_ cannot read
   int lastError_ = 0;

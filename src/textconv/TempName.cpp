@@ -17,7 +17,8 @@ std::string UniqueTempName(const std::string& base, const std::string& ext) {
   for (int n = 0; n < kMaxTempNumber; ++n) {
     std::string name = base + std::to_string(n) + ext;
     int err = 0;
-    if (TLocalFile::CreateNew(name, static_cast<std::uint16_t>(TFileShare::DenyNone), err))
+    // Only the user reads a listing or a converted file on its way.
+    if (TLocalFile::CreateNew(name, static_cast<std::uint16_t>(TFileShare::DenyNone), err, 0600))
       return name;
     if (err != EEXIST) return "";
   }

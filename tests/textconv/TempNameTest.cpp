@@ -56,6 +56,10 @@ TEST_F(TempNameTest, ExtensionAndNonAsciiBase) {
   const std::string base = dir_.string() + "/表";
   EXPECT_EQ(UniqueTempName(base, ".tmp"), base + "0.tmp");
   EXPECT_TRUE(fs::is_regular_file(dir_ / u8"表0.tmp"));
+  // Listings and converted files are the user's alone, whatever the umask lets through.
+  EXPECT_EQ(
+      fs::status(dir_ / u8"表0.tmp").permissions() & (fs::perms::group_all | fs::perms::others_all),
+      fs::perms::none);
 }
 
 TEST_F(TempNameTest, FailsWhereNoFileCanBeCreated) {
