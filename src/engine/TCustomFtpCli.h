@@ -308,6 +308,7 @@ class TCustomFtpCli {
   void StartSending();
   void SendChunk(int error);
   void FailLocalIo(int code, const std::string& message);
+  void ResetDataConnection();
   char* IoBuffer();
 
   EventLoop& loop_;

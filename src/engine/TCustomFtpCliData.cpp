@@ -423,7 +423,7 @@ void TCustomFtpCli::ReceiveData() {
       ShowLine("! Error writing local file");
       FailLocalIo(550,
                   "550 Error writing local file " + localFileName_ + ": " + std::strerror(err));
-      dataSocket_->ShutDown(2);
+      ResetDataConnection();
       return;
     }
   }
@@ -431,6 +431,16 @@ void TCustomFtpCli::ReceiveData() {
     ShowLine("! Data: Receive error " + std::to_string(dataSocket_->LastError()));
     dataSocket_->ShutDown(2);
   }
+}
+
+// Ends the data connection with a reset: the server's side fails at once (a plain shutdown
+// could leave a server blocked on a full window until its own time-out), and a store cut short
+// is not taken for a whole file.
+void TCustomFtpCli::ResetDataConnection() {
+  dataSocket_->SetLingerOnOff(wsLingerOn);
+  dataSocket_->SetLingerTimeout(0);
+  dataSocket_->SetLingerOption();
+  dataSocket_->Close();
 }
 
 // Marks the transfer failed for a local reason, so neither a clean close nor the server's 226
@@ -472,7 +482,8 @@ void TCustomFtpCli::TransferReply() {
   }
   FreeLocalFile();
   ShowLine("! RETR/LIST/NLST Failed");
-  CloseDataRequest(code);
+  // A local failure that made the server give up is what the request failed of.
+  CloseDataRequest(transferError_ != 0 ? transferError_ : code);
 }
 
 void TCustomFtpCli::CheckReceiveEnd() {
@@ -623,11 +634,7 @@ void TCustomFtpCli::SendChunk(int error) {
       ShowLine("! Error reading file");
       FailLocalIo(426, "426 Error reading local file " + localFileName_ + ": " +
                            std::strerror(localStream_->LastError()));
-      // Reset rather than close, so the server does not take the cut file for a whole one.
-      dataSocket_->SetLingerOnOff(wsLingerOn);
-      dataSocket_->SetLingerTimeout(0);
-      dataSocket_->SetLingerOption();
-      dataSocket_->Close();
+      ResetDataConnection();
       return;
     }
     if (n == 0) {
@@ -636,10 +643,7 @@ void TCustomFtpCli::SendChunk(int error) {
         FailLocalIo(426, "426 Local file " + localFileName_ +
                              " shrank while it was sent: " + std::to_string(byteCount_) + " of " +
                              std::to_string(storeExpected_) + " bytes");
-        dataSocket_->SetLingerOnOff(wsLingerOn);
-        dataSocket_->SetLingerTimeout(0);
-        dataSocket_->SetLingerOption();
-        dataSocket_->Close();
+        ResetDataConnection();
         return;
       }
       storeEof_ = true;
