@@ -291,6 +291,37 @@ TEST_F(Control, RepliesAreAssembledLineByLineWhateverTheReads) {
   EXPECT_EQ(server.Mismatches(), std::vector<std::string>{});
 }
 
+// Each line of a multi-line reply in a read of its own: only "250 " ends it, however many
+// "250-" lines come first; a reply ended early would hand its last line to the next request.
+TEST_F(Control, MultiLineReplyInSeparateReadsEndsOnlyAtItsFinalLine) {
+  ScriptedFtpServer server({
+      R("220 hi"),
+      E("CWD x"),
+      {Step::Raw, "250-first\r\n"},
+      {Step::Sleep, "", 50},
+      {Step::Raw, "250-second\r\n"},
+      {Step::Sleep, "", 50},
+      {Step::Raw, "250-third\r\n"},
+      {Step::Sleep, "", 50},
+      {Step::Raw, "250 done\r\n"},
+      E("NOOP"),
+      R("200 noop ok"),
+      {Step::Hang},
+  });
+  OpenTo(server.Port());
+  done.clear();
+  ftp.SetHostDirName("x");
+  ftp.StartCwd();
+  ASSERT_TRUE(RunUntilDone());
+  EXPECT_EQ(ftp.LastReply(), "250 done");
+  done.clear();
+  ftp.SetLocalFileName("NOOP");
+  ftp.StartQuote();
+  ASSERT_TRUE(RunUntilDone());
+  EXPECT_EQ(ftp.LastReply(), "200 noop ok");
+  EXPECT_EQ(server.Mismatches(), std::vector<std::string>{});
+}
+
 TEST_F(Control, RenameStopsAtARefusedRnfr) {
   ScriptedFtpServer server(
       {R("220 hi"), E("RNFR a"), R("550 no such file"), E("NOOP"), R("200 ok"), {Step::Hang}});

@@ -40,7 +40,9 @@ std::string Name(const ::testing::TestParamInfo<LiveCase>& info) {
 }
 
 const auto kCases = ::testing::Values(LiveCase{"vsftpd", true}, LiveCase{"vsftpd", false},
-                                      LiveCase{"pyftpd", true}, LiveCase{"pyftpd", false});
+                                      LiveCase{"pyftpd", true}, LiveCase{"pyftpd", false},
+                                      LiveCase{"proftpd", true}, LiveCase{"proftpd", false},
+                                      LiveCase{"pureftpd", true}, LiveCase{"pureftpd", false});
 
 TEST_P(LiveServer, DirectoryAndFileCommands) {
   ASSERT_TRUE(LogIn()) << ftp.ErrorMessage();

@@ -204,6 +204,10 @@ TEST_P(Socks5, ExchangeIsByteExactAndEndsAsTheProxySays) {
   EXPECT_EQ(proxy.Received(), c.expectedSent);
   bool ok = c.expectedEvents.back() == "data";
   EXPECT_EQ(s.State(), ok ? wsConnected : wsClosed);
+  // Exactly the bytes behind the grant, whatever form its bound address took.
+  if (ok) {
+    EXPECT_EQ(data, "220 hi\r\n");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -223,6 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {0, "220 hi\r\n"}},
                    B({5, 1, 2}) + kAuthReq + kConnectReq,
                    {"socks-connected 0", "auth 0", "auth 1", "connected 0", "data"}},
+        // A grant whose bound address is a domain name: its length byte decides where the
+        // connection's own data begins.
         Socks5Case{"AuthNotRequired",
                    true,
                    {{3, B({5, 0})},

@@ -434,24 +434,38 @@ TEST_F(Transfer, ResumeThatTheServerIgnoresFailsAndKeepsTheLocalPart) {
 // local part instead of following it.
 TEST_F(Transfer, RestNotAnsweredWith350DownloadsTheWholeFile) {
   const std::string remote = ScriptedFtpServer::Pattern(5000);
-  WriteFile(Path("f"), remote.substr(0, 1000));
-  ScriptedFtpServer server(Join({{R("220 hi")},
-                                 PortSteps(true),
-                                 {E("SIZE f"),
-                                  R("213 5000"),
-                                  E("REST 1000"),
-                                  R("200 whatever"),
-                                  E("RETR f"),
-                                  {Step::AcceptData},
-                                  R("150 here (5000 bytes)"),
-                                  {Step::SendData, remote},
-                                  {Step::CloseData},
-                                  R("226 ok"),
-                                  {Step::Hang}}}));
-  StartTransfer(server.Port(), true, "f", Path("f"), &TCustomFtpCli::StartPortRestRetr);
-  ASSERT_TRUE(RunUntilDone());
-  EXPECT_EQ(done[0].error, 0) << ftp.ErrorMessage();
-  EXPECT_EQ(ReadFile(Path("f")), remote);
+  for (const char* restReply : {"200 whatever", "450 not now"}) {
+    SCOPED_TRACE(restReply);
+    WriteFile(Path("f"), remote.substr(0, 1000));
+    ScriptedFtpServer server(Join({{R("220 hi")},
+                                   PortSteps(true),
+                                   {E("SIZE f"),
+                                    R("213 5000"),
+                                    E("REST 1000"),
+                                    R(restReply),
+                                    E("RETR f"),
+                                    {Step::AcceptData},
+                                    R("150 here (5000 bytes)"),
+                                    {Step::SendData, remote},
+                                    {Step::CloseData},
+                                    R("226 ok"),
+                                    {Step::Hang}}}));
+    TFtpClient engine(loop);
+    engine.OnRequestDone = ftp.OnRequestDone;
+    engine.SetHostName("127.0.0.1");
+    engine.SetPort(std::to_string(server.Port()));
+    done.clear();
+    engine.StartOpen();
+    ASSERT_TRUE(RunUntilDone());
+    done.clear();
+    engine.SetPassive(true);
+    engine.SetHostFileName("f");
+    engine.SetLocalFileName(Path("f"));
+    engine.StartPortRestRetr();
+    ASSERT_TRUE(RunUntilDone());
+    EXPECT_EQ(done[0].error, 0) << engine.ErrorMessage();
+    EXPECT_TRUE(ReadFile(Path("f")) == remote);
+  }
 }
 
 // ---- servers must not steer the data connection ----

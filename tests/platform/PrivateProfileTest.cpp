@@ -78,7 +78,9 @@ TEST_F(PrivateProfileTest, ReadsFollowTheWindowsMatchingRules) {
       "K=latin1\n"
       "[option]\n"
       "Late=in a repeated header\n"
-      "retryinterval=99\n");
+      "retryinterval=99\n"
+      "[AZ]\n"
+      "Za@[=ends\n");
 
   const struct {
     std::string section, key, expected;
@@ -103,13 +105,19 @@ TEST_F(PrivateProfileTest, ReadsFollowTheWindowsMatchingRules) {
       {"CAF\xE9", "K", "latin1"},
       {"caf\xC9", "K", "<default>"},
       {"Missing", "K", "<default>"},
+      // The first and last letters fold; the bytes just outside them ("@" "[" and "`" "{",
+      // 32 apart like the letters) do not.
+      {"az", "zA@[", "ends"},
+      {"Az", "ZA@[", "ends"},
+      {"AZ", "Za`[", "<default>"},
+      {"AZ", "Za@{", "<default>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.section + "/" + c.key);
     EXPECT_EQ(Get(c.section, c.key), c.expected);
   }
   EXPECT_EQ(GetPrivateProfileSectionNames(ini_),
-            (std::vector<std::string>{"Option", "Second", "ソ表", "Ａ", kLatin1}));
+            (std::vector<std::string>{"Option", "Second", "ソ表", "Ａ", kLatin1, "AZ"}));
   EXPECT_EQ(GetPrivateProfileSectionKeys("OPTION", ini_),
             (std::vector<std::string>{"RetryInterval", "Spaced Key", "Quoted", "Bracketed", "Empty",
                                       "Eq", "Late"}));
