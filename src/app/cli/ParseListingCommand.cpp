@@ -2,9 +2,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <CLI/CLI.hpp>
 
 #include "app/cli/CliCommand.h"
 #include "listing/ListingParser.h"
@@ -14,54 +16,21 @@
 namespace kaminex::cli {
 namespace {
 
-constexpr const char* kUsage =
-    "parse-listing [--name-code none|euc|jis|samba|utf8] [--today YYYY/MM/DD] FILE\n"
-    "      one tab-separated line per entry: Kind, Name, Size, Date, Attr, Owner, Group, Ext,\n"
-    "      LinkTo; Name converted from the name code (none: Shift_JIS) to UTF-8, every field\n"
-    "      with bytes that are not UTF-8 and control characters shown as \\xNN";
-
 struct TOptions {
-  TNameCode nameCode = TNameCode::None;
-  std::optional<TDateTime> today;
+  std::string nameCode = "none";
+  std::string today;
   std::string file;
 };
 
 int Fail(const std::string& message, int status) {
   std::fprintf(stderr, "kaminex-cli parse-listing: %s\n", message.c_str());
-  if (status == 2) std::fprintf(stderr, "usage: kaminex-cli %s\n", kUsage);
   return status;
 }
 
-// Returns an exit status when the arguments are unusable.
-std::optional<int> ReadOptions(const std::vector<std::string>& args, TOptions& options) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const bool hasValue = i + 1 < args.size();
-    if (a == "--name-code" && hasValue) {
-      const auto code = NameCodeOfWord(args[++i]);
-      if (!code) return Fail("unknown name code '" + args[i] + "'", 2);
-      options.nameCode = *code;
-    } else if (a == "--today" && hasValue) {
-      const TDateRead read = ReadDateText(args[++i], 2000);
-      if (read.notRead) return Fail("not a date: '" + args[i] + "'", 2);
-      options.today = read.value;
-    } else if (a.size() > 1 && a[0] == '-') {
-      return Fail("unknown option '" + a + "'", 2);
-    } else if (options.file.empty()) {
-      options.file = a;
-    } else {
-      return Fail("more than one file given", 2);
-    }
-  }
-  if (options.file.empty()) return Fail("no listing file given", 2);
-  return std::nullopt;
-}
-
-TListingClock ClockOf(const TOptions& options) {
-  if (!options.today) return ListingClockNow();
+TListingClock ClockOf(TDateTime today) {
   int year, month, day, hour, minute, second;
-  DecodeDateTime(*options.today, year, month, day, hour, minute, second);
-  return TListingClock{year, YearGuessLimitFrom(*options.today)};
+  DecodeDateTime(today, year, month, day, hour, minute, second);
+  return TListingClock{year, YearGuessLimitFrom(today)};
 }
 
 void WriteField(std::string& out, std::string_view text, bool last = false) {
@@ -69,17 +38,20 @@ void WriteField(std::string& out, std::string_view text, bool last = false) {
   out.push_back(last ? '\n' : '\t');
 }
 
-int RunParseListing(const std::vector<std::string>& args) {
-  TOptions options;
-  if (const auto status = ReadOptions(args, options)) return *status;
-
+int RunParseListing(const TOptions& options) {
+  TListingClock clock = ListingClockNow();
+  if (!options.today.empty()) {
+    const TDateRead read = ReadDateText(options.today, 2000);
+    if (read.notRead) return UsageError("parse-listing", "not a date: '" + options.today + "'");
+    clock = ClockOf(read.value);
+  }
   TremoteFileList entries;
   int err = 0;
-  if (!ParseListingFile(options.file, ClockOf(options), entries, err)) {
+  if (!ParseListingFile(options.file, clock, entries, err)) {
     return Fail("cannot read " + options.file + ": " + std::strerror(err), 1);
   }
 
-  const TNameCodec names(options.nameCode);
+  const TNameCodec names(NameCodeOfWord(options.nameCode).value_or(TNameCode::None));
   std::string out;
   for (const auto& e : entries) {
     out.clear();
@@ -102,7 +74,24 @@ int RunParseListing(const std::vector<std::string>& args) {
   return 0;
 }
 
-static const bool registered = RegisterCliCommand({"parse-listing", kUsage, &RunParseListing});
+CliRunner SetupParseListing(CLI::App& command) {
+  auto options = std::make_shared<TOptions>();
+  command
+      .add_option("--name-code", options->nameCode,
+                  "the names' code: none (Shift_JIS), euc, jis, samba, utf8")
+      ->check(CLI::IsMember(NameCodeWords()));
+  command.add_option("--today", options->today,
+                     "YYYY/MM/DD: the day the listing was taken (dates without a year)");
+  command.add_option("FILE", options->file, "a saved LIST or NLST reply")->required();
+  command.footer(
+      "One tab-separated line per entry: Kind, Name, Size, Date, Attr, Owner, Group, Ext,\n"
+      "LinkTo; Name converted from the name code to UTF-8, every field with bytes that are\n"
+      "not UTF-8 and control characters shown as \\xNN.");
+  return [options] { return RunParseListing(*options); };
+}
+
+const bool registered = RegisterCliCommand(
+    {"parse-listing", "the listing parser on a saved directory listing", &SetupParseListing});
 
 }  // namespace
 }  // namespace kaminex::cli

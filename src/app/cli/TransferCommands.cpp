@@ -1,14 +1,23 @@
 // kaminex-cli get, put, ls, mkdir, rm and quote: one session, driven end to end by the same
 // session and executor as the program.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <CLI/CLI.hpp>
 
 #include "app/cli/CliCommand.h"
 #include "app/cli/TransferSession.h"
 #include "platform/FileSystem.h"
+#include "textconv/DateText.h"
 #include "textconv/RemotePath.h"
-#include "textconv/TNameCodec.h"
 
 namespace kaminex::cli {
 namespace {
@@ -16,21 +25,17 @@ namespace {
 // The session's code for a download it refused because of the local name.
 constexpr int kNameNotAllowed = 553;
 
+// A remote path of an address split into folder and name; dir "" is the login directory.
 struct TRemoteTarget {
-  std::string dir;   // in the server's name code
+  std::string dir;   // in the server's name code, relative to the login directory or from "/"
   std::string name;  // "" when the path names a directory
 };
 
-// Splits the address's path; a path ending in "/" (or none) names a directory.
-std::optional<TRemoteTarget> RemoteTarget(const TCliTransfer& t, const std::string& path) {
-  const std::optional<std::string> remote = t.ToRemote(path);
-  if (!remote) return std::nullopt;
-  if (remote->empty() || remote->back() == '/')
-    return TRemoteTarget{NormalizeRemotePath(*remote), ""};
-  const std::string normal = NormalizeRemotePath(*remote);
-  std::string dir = RemoteDirPart(normal);
-  if (dir.empty()) dir = ".";  // a name without a folder: where the login left us
-  return TRemoteTarget{dir, RemoteNamePart(normal)};
+TRemoteTarget SplitRemote(std::string path) {
+  if (path.empty() || path.back() == '/') return {path, ""};
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {"", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
 struct TLocalTarget {
@@ -50,293 +55,562 @@ std::optional<TLocalTarget> LocalTarget(std::string path) {
   return TLocalTarget{slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-// Reads the options; exactly `count` words must remain.
-std::optional<int> Prepare(const std::string& command, bool recursive,
-                           const std::vector<std::string>& args, std::size_t count,
-                           TTransferOptions& options, std::vector<std::string>& words,
-                           const char* usage) {
-  if (auto status = ReadTransferOptions(command, recursive, args, options, words)) {
-    std::fprintf(stderr, "usage: kaminex-cli %s\n%s\n", usage, kTransferOptionsUsage);
-    return status;
-  }
-  if (words.size() != count) {
-    std::fprintf(stderr, "kaminex-cli %s: expected %zu arguments\nusage: kaminex-cli %s\n%s\n",
-                 command.c_str(), count, usage, kTransferOptionsUsage);
-    return 2;
-  }
+// ";type=a" and ";type=i" choose the mode as --ascii does; ";type=d" names a listing.
+std::optional<int> TakeTypeCode(const std::string& command, const TFtpAddress& address,
+                                TTransferOptions& options) {
+  if (address.Type == 'a') options.Ascii = true;
+  if (address.Type == 'i') options.Ascii = false;
+  if (address.Type == 'd' && command != "ls")
+    return UsageError(command, ";type=d names a listing: " + address.Masked());
   return std::nullopt;
 }
 
-std::optional<TFtpUrl> Url(const std::string& command, const std::string& text) {
-  std::string why;
-  auto url = ParseFtpUrl(text, why);
-  if (!url) std::fprintf(stderr, "kaminex-cli %s: %s\n", command.c_str(), why.c_str());
-  return url;
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Hands a file that is still being written on to standard output, as far as it has come.
+class TStdoutFeed {
+ public:
+  explicit TStdoutFeed(std::string path) : path_(std::move(path)) {}
+  ~TStdoutFeed() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int Error() const { return error_; }
+  // False when standard output refused the data (the reason in Error()).
+  bool Pump() {
+    if (fd_ < 0) fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) return true;  // nothing has arrived yet
+    char buffer[65536];
+    for (;;) {
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return true;
+      if (!WriteAll(STDOUT_FILENO, buffer, static_cast<std::size_t>(n))) {
+        error_ = errno;
+        return false;
+      }
+    }
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  int error_ = 0;
+};
+
+bool CopyStdinTo(const std::string& path) {
+  const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (out < 0) return false;
+  char buffer[65536];
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    if (!WriteAll(out, buffer, static_cast<std::size_t>(n))) {
+      ok = false;
+      break;
+    }
+  }
+  return ::close(out) == 0 && ok;
 }
 
 // ---- get ----
 
-constexpr const char* kGetUsage = "get [OPTIONS] URL LOCALPATH   download one file";
-
-int RunGet(const std::vector<std::string>& args) {
+struct TGetArgs {
   TTransferOptions options;
-  std::vector<std::string> words;
-  if (auto status = Prepare("get", false, args, 2, options, words, kGetUsage)) return *status;
-  const auto url = Url("get", words[0]);
-  if (!url) return 2;
-  TCliTransfer t("get", options, *url);
-  const auto remote = RemoteTarget(t, url->Path);
-  if (!remote || remote->name.empty()) return t.Fail("the address names no file: " + words[0]);
-  auto local = LocalTarget(words[1]);
+  std::string url, local;
+};
+
+int RunGet(TGetArgs& a) {
+  if (auto status = CheckTransferOptions("get", a.options)) return *status;
+  const auto address = ReadAddress("get", a.url);
+  if (!address) return kUsageStatus;
+  if (auto status = TakeTypeCode("get", *address, a.options)) return *status;
+  if (address->NamesDirectory())
+    return UsageError("get", "the address names no file: " + address->Masked());
+  const bool toStdout = a.local == "-";
+  if (toStdout && a.options.Resume)
+    return UsageError("get", "--resume needs a local file, not standard output");
+
+  TCliTransfer t("get", a.options, *address);
+  const auto remotePath = t.AddressToRemote(address->LoginPath());
+  if (!remotePath) return t.Fail(t.NoServerFormText(address->LoginPath()));
+  const TRemoteTarget remote = SplitRemote(*remotePath);
+  std::optional<TLocalTarget> local;
+  if (toStdout) {
+    if (t.TempDir().empty()) return t.Fail("cannot make a temporary folder");
+    local = TLocalTarget{t.TempDir(), "stdout"};
+  } else {
+    local = LocalTarget(a.local);
+  }
   if (!local) return t.Fail("no local path given");
   // Into a folder under the remote name; the session refuses names that would leave it.
-  if (local->name.empty()) local->name = t.ToLocal(remote->name);
+  if (local->name.empty()) local->name = t.ToLocal(remote.name);
   const std::string localPath = local->dir + "/" + local->name;
   const bool existed = FileExists(localPath);
   if (!t.Connect()) return 1;
+
   TActFTP& s = t.Session();
   int result = -1;
   s.OnDownloadDone = [&](TActFTP*, const std::string&, int error) { result = error; };
-  s.RemoteDir = remote->dir == "." ? s.CurrentDir : remote->dir;
-  s.RemoteName = remote->name;
+  s.RemoteDir = NormalizeRemotePath(t.FromLogin(remote.dir));
+  s.RemoteName = remote.name;
   s.LocalDir = local->dir;
   s.LocalName = local->name;
-  s.Binary = !options.Ascii;
+  s.Binary = !a.options.Ascii;
   s.ActionText = "GetFile ";
-  if (options.Resume && existed) {
+  if (a.options.Resume && existed) {
     s.Resume = 1;
     s.LocalSize = std::to_string(FileSizeOf(localPath));
   }
   s.BuildGet();
+  TStdoutFeed feed(localPath);
+  bool stdoutFailed = false;
+  if (toStdout) t.OnProgress = [&](std::int64_t) { stdoutFailed = stdoutFailed || !feed.Pump(); };
+  t.Progress().Start(t.ToDisplay(remote.name), -1);
   const bool ran = t.Run();
   const bool ok = ran && result == 0 && !s.Aborted;
+  if (toStdout) stdoutFailed = stdoutFailed || !feed.Pump();
   int status = 0;
   if (!ok) {
     const bool refusedHere = result == kNameNotAllowed && t.ServerReply().rfind("553", 0) != 0;
-    status =
-        refusedHere ? t.Fail(t.LastMessage()) : t.FailWithReply("cannot download " + url->Path);
+    status = refusedHere ? t.Fail(t.LastMessage())
+                         : t.FailWithReply("cannot download " + address->Masked());
     // A refused RETR leaves the file it created empty.
     if (!existed && FileSizeOf(localPath) == 0) DeleteFile(localPath);
+  } else if (stdoutFailed) {
+    status = t.Fail(std::string("cannot write to standard output: ") + std::strerror(feed.Error()));
+  } else {
+    t.Progress().Finish();
   }
   t.Close();
   return status;
+}
+
+CliRunner SetupGet(CLI::App& app) {
+  auto a = std::make_shared<TGetArgs>();
+  AddTransferOptions(app, a->options);
+  app.add_flag("--resume", a->options.Resume, "continue a partial local file (REST)");
+  app.add_option("URL", a->url, "the file to download")->required();
+  app.add_option("LOCAL", a->local, "local file or folder; - writes to standard output")
+      ->required();
+  return [a] { return RunGet(*a); };
 }
 
 // ---- put ----
 
-constexpr const char* kPutUsage = "put [OPTIONS] LOCALPATH URL   upload one file";
-
-int RunPut(const std::vector<std::string>& args) {
+struct TPutArgs {
   TTransferOptions options;
-  std::vector<std::string> words;
-  if (auto status = Prepare("put", false, args, 2, options, words, kPutUsage)) return *status;
-  const auto url = Url("put", words[1]);
-  if (!url) return 2;
-  TCliTransfer t("put", options, *url);
-  const auto local = LocalTarget(words[0]);
-  if (!local || local->name.empty() || !FileExists(local->dir + "/" + local->name))
-    return t.Fail("no such local file: " + words[0]);
-  auto remote = RemoteTarget(t, url->Path);
-  if (!remote) return t.Fail(t.NoServerFormText(url->Path));
-  if (remote->name.empty()) {
+  std::string local, url;
+};
+
+int RunPut(TPutArgs& a) {
+  if (auto status = CheckTransferOptions("put", a.options)) return *status;
+  const auto address = ReadAddress("put", a.url);
+  if (!address) return kUsageStatus;
+  if (auto status = TakeTypeCode("put", *address, a.options)) return *status;
+  const bool fromStdin = a.local == "-";
+  if (fromStdin && address->NamesDirectory())
+    return UsageError("put", "standard input needs a file name in the address");
+  if (fromStdin && a.options.Resume)
+    return UsageError("put", "--resume needs a local file, not standard input");
+
+  TCliTransfer t("put", a.options, *address);
+  std::optional<TLocalTarget> local;
+  if (fromStdin) {
+    if (t.TempDir().empty()) return t.Fail("cannot make a temporary folder");
+    local = TLocalTarget{t.TempDir(), "stdin"};
+    if (!CopyStdinTo(local->dir + "/" + local->name))
+      return t.Fail(std::string("cannot read standard input: ") + std::strerror(errno));
+  } else {
+    local = LocalTarget(a.local);
+    if (!local || local->name.empty() || !FileExists(local->dir + "/" + local->name))
+      return t.Fail("no such local file: " + a.local);
+  }
+  const auto remotePath = t.AddressToRemote(address->LoginPath());
+  if (!remotePath) return t.Fail(t.NoServerFormText(address->LoginPath()));
+  TRemoteTarget remote = SplitRemote(*remotePath);
+  if (remote.name.empty()) {
     std::string character;
     const auto name = t.ToRemote(local->name, &character);
     if (!name) return t.Fail(UnmappableNameText(local->name, character));
-    remote->name = *name;
+    remote.name = *name;
   }
   if (!t.Connect()) return 1;
+
   TActFTP& s = t.Session();
   int result = -1;
   s.OnUploadDone = [&](TActFTP*, const std::string&, int error) { result = error; };
-  s.RemoteDir = remote->dir == "." ? s.CurrentDir : remote->dir;
-  s.RemoteName = remote->name;
+  const std::int64_t size = FileSizeOf(local->dir + "/" + local->name);
+  s.RemoteDir = NormalizeRemotePath(t.FromLogin(remote.dir));
+  s.RemoteName = remote.name;
   s.LocalDir = local->dir;
   s.LocalName = local->name;
-  s.LocalSize = std::to_string(FileSizeOf(local->dir + "/" + local->name));
-  s.Binary = !options.Ascii;
-  s.Resume = options.Resume ? 1 : 0;
+  s.LocalSize = std::to_string(size);
+  s.Binary = !a.options.Ascii;
+  s.Resume = a.options.Resume ? 1 : 0;
   // A fresh listing of the target, so that resuming sees the file as it is now.
   s.ActionText = "PutFile RefreshNodeData ";
   s.BuildPut();
+  t.Progress().Start(fromStdin ? t.ToDisplay(remote.name) : local->name, size);
   const bool ran = t.Run();
-  const int status =
-      ran && result == 0 && !s.Aborted ? 0 : t.FailWithReply("cannot upload to " + url->Path);
+  int status = 0;
+  if (ran && result == 0 && !s.Aborted)
+    t.Progress().Finish();
+  else
+    status = t.FailWithReply("cannot upload to " + address->Masked());
   t.Close();
   return status;
+}
+
+CliRunner SetupPut(CLI::App& app) {
+  auto a = std::make_shared<TPutArgs>();
+  AddTransferOptions(app, a->options);
+  app.add_flag("--resume", a->options.Resume, "append the rest of a partial remote file (APPE)");
+  app.add_option("LOCAL", a->local, "local file; - reads standard input")->required();
+  app.add_option("URL", a->url, "remote file, or folder ending in / to keep the local name")
+      ->required();
+  return [a] { return RunPut(*a); };
 }
 
 // ---- ls ----
 
-constexpr const char* kLsUsage =
-    "ls [OPTIONS] URL   list a directory: Kind, Name, Size, Date, Attr, Owner, Group, Ext,\n"
-    "      LinkTo, tab-separated, the name shown in the terminal's code";
-
-int RunLs(const std::vector<std::string>& args) {
+struct TLsArgs {
   TTransferOptions options;
-  std::vector<std::string> words;
-  if (auto status = Prepare("ls", false, args, 1, options, words, kLsUsage)) return *status;
-  const auto url = Url("ls", words[0]);
-  if (!url) return 2;
-  TCliTransfer t("ls", options, *url);
-  const auto dir = t.ToRemote(url->Path);
-  if (!dir) return t.Fail(t.NoServerFormText(url->Path));
+  std::string url;
+  bool tsv = false;
+};
+
+char KindLetter(std::int32_t kind) {
+  return kind == rkDirectory ? 'd' : kind == rkLink ? 'l' : '-';
+}
+
+// "2026/12/12 13:23" -> "2026-12-12 13:23"; a date without a time of day has none.
+std::string IsoDate(std::string_view text) {
+  const TDateRead read = ReadDateText(text);
+  if (read.notRead) return "";
+  int year, month, day, hour, minute, second;
+  DecodeDateTime(read.value, year, month, day, hour, minute, second);
+  char out[32];
+  if (text.find(':') == std::string_view::npos)
+    std::snprintf(out, sizeof out, "%04d-%02d-%02d", year, month, day);
+  else
+    std::snprintf(out, sizeof out, "%04d-%02d-%02d %02d:%02d", year, month, day, hour, minute);
+  return out;
+}
+
+// One line per entry: type letter, size, date, name (and a link's target), in columns.
+std::string ReadableListing(const TCliTransfer& t, const TremoteFileList& entries) {
+  std::size_t sizeWidth = 1;
+  for (const TremoteFileData& e : entries)
+    sizeWidth = std::max(sizeWidth, e.Size() == UnknownSize ? 1 : e.Size().size());
+  std::string out;
+  for (const TremoteFileData& e : entries) {
+    const std::string size = e.Size() == UnknownSize ? "?" : t.ToDisplay(std::string(e.Size()));
+    std::string date = IsoDate(e.Date());
+    date.resize(16, ' ');
+    out += KindLetter(e.Kind);
+    out += ' ';
+    out += std::string(sizeWidth > size.size() ? sizeWidth - size.size() : 0, ' ') + size;
+    out += ' ' + date + ' ' + t.ToDisplay(std::string(e.Name()));
+    if (e.Kind == rkLink && !e.LinkTo().empty())
+      out += " -> " + t.ToDisplay(std::string(e.LinkTo()));
+    out += '\n';
+  }
+  return out;
+}
+
+// The old form for scripts: Kind, Name, Size, Date, Attr, Owner, Group, Ext, LinkTo.
+std::string TsvListing(const TCliTransfer& t, const TremoteFileList& entries) {
+  std::string out;
+  for (const TremoteFileData& e : entries) {
+    out += std::to_string(e.Kind);
+    for (std::string_view field :
+         {e.Name(), e.Size(), e.Date(), e.Attr(), e.Owner(), e.Group(), e.Ext(), e.LinkTo()}) {
+      out += '\t';
+      out += t.ToDisplay(std::string(field));  // a tab in a name shows as \x09
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+int RunLs(TLsArgs& a) {
+  if (auto status = CheckTransferOptions("ls", a.options)) return *status;
+  const auto address = ReadAddress("ls", a.url);
+  if (!address) return kUsageStatus;
+  if (auto status = TakeTypeCode("ls", *address, a.options)) return *status;
+  TCliTransfer t("ls", a.options, *address);
+  const auto dir = t.AddressToRemote(address->LoginPath());
+  if (!dir) return t.Fail(t.NoServerFormText(address->LoginPath()));
   if (!t.Connect()) return 1;
   TActFTP& s = t.Session();
   bool listed = false;
   s.OnListDone = [&](TActFTP*, int error, bool) { listed = error == 0; };
-  s.RemoteDir = dir->empty() ? s.CurrentDir : NormalizeRemotePath(*dir);
+  s.RemoteDir = NormalizeRemotePath(t.FromLogin(*dir));
   s.ActionText = "RefreshNodeData";
   s.BuildList(true);
   if (!t.Run() || !listed) {
-    const int status = t.FailWithReply("cannot list " + s.RemoteDir);
+    const int status = t.FailWithReply("cannot list " + t.ToDisplay(s.RemoteDir));
     t.Close();
     return status;
   }
-  std::string out;
-  for (const TremoteFileData& e : s.Listing) {
-    out += std::to_string(e.Kind) + "\t" + t.ToDisplay(std::string(e.Name()));
-    for (std::string_view field :
-         {e.Size(), e.Date(), e.Attr(), e.Owner(), e.Group(), e.Ext(), e.LinkTo()}) {
-      out += '\t';
-      out += field;
-    }
-    out += '\n';
-  }
+  const std::string out = a.tsv ? TsvListing(t, s.Listing) : ReadableListing(t, s.Listing);
   t.Close();
   if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0)
-    return t.Fail("cannot write the output");
+    return t.Fail(std::string("cannot write the output: ") + std::strerror(errno));
   return 0;
+}
+
+CliRunner SetupLs(CLI::App& app) {
+  auto a = std::make_shared<TLsArgs>();
+  AddTransferOptions(app, a->options);
+  app.add_flag("--tsv", a->tsv,
+               "tab-separated for scripts: Kind (0 file, 1 folder, 2 link), Name, Size, Date, "
+               "Attr, Owner, Group, Ext, LinkTo");
+  app.add_option("URL", a->url, "the folder to list")->required();
+  return [a] { return RunLs(*a); };
 }
 
 // ---- mkdir ----
 
-constexpr const char* kMkdirUsage = "mkdir [OPTIONS] URL   make a remote directory";
-
-int RunMkdir(const std::vector<std::string>& args) {
+struct TOneUrlArgs {
   TTransferOptions options;
-  std::vector<std::string> words;
-  if (auto status = Prepare("mkdir", false, args, 1, options, words, kMkdirUsage)) return *status;
-  const auto url = Url("mkdir", words[0]);
-  if (!url) return 2;
-  TCliTransfer t("mkdir", options, *url);
-  const auto path = t.ToRemote(url->Path);
-  if (!path) return t.Fail(t.NoServerFormText(url->Path));
-  if (NormalizeRemotePath(*path) == "/")
-    return t.Fail("the address names no directory to make: " + words[0]);
-  const std::string full = NormalizeRemotePath(*path);
+  std::string url;
+};
+
+int RunMkdir(TOneUrlArgs& a) {
+  if (auto status = CheckTransferOptions("mkdir", a.options)) return *status;
+  const auto address = ReadAddress("mkdir", a.url);
+  if (!address) return kUsageStatus;
+  TCliTransfer t("mkdir", a.options, *address);
+  const auto path = t.AddressToRemote(address->LoginPath());
+  if (!path) return t.Fail(t.NoServerFormText(address->LoginPath()));
+  const TRemoteTarget target = SplitRemote(NormalizeRemotePath(*path));
+  if (path->empty() || target.name.empty())
+    return UsageError("mkdir", "the address names no directory to make: " + address->Masked());
   if (!t.Connect()) return 1;
   TActFTP& s = t.Session();
   int code = -1;
-  s.OnMkdDone = [&](TActFTP*, int c) { code = c; };
-  s.RemoteDir = RemoteDirPart(full).empty() ? s.CurrentDir : RemoteDirPart(full);
-  s.RemoteName = RemoteNamePart(full);
+  int mkdReplyCode = 0;
+  std::string mkdReply;
+  s.OnMkdDone = [&](TActFTP* sender, int c) {
+    code = c;
+    mkdReplyCode = sender->Engine().ReplyCode();
+    mkdReply = sender->Engine().LastReply();
+  };
+  std::string step;  // a failed change into the parent is named as such
+  s.OnBeforeAction = [&](TActFTP*, TActRec& rec, bool&) {
+    step = rec.Kind == akCwd || rec.Kind == akCwdStep
+               ? ": cannot change to " +
+                     t.ToDisplay(rec.TargetDir.empty() ? rec.RemoteDir : rec.TargetDir)
+               : "";
+  };
+  const std::string what = "cannot make " + address->Masked();
+  const std::string parent = NormalizeRemotePath(t.FromLogin(target.dir));
+  s.RemoteDir = parent;
+  s.RemoteName = target.name;
   s.ActionText = "";
   s.BuildMkd();
   bool ok = t.Run() && code == 0;
-  // The session takes a refusal as "there already"; here it must really be there.
-  if (ok && s.Engine().ReplyCode() != 257) {
+  int status = 0;
+  if (!ok) {
+    status = t.FailWithReply(what + (mkdReply.empty() ? step : ""));
+  } else if (mkdReplyCode != 257) {
+    // The session takes a refusal as "there already"; here it must really be there, and
+    // when it is not, the refusal of MKD is the reason, not the failed check.
     int changed = -1;
+    s.OnBeforeAction = nullptr;
     s.OnDirChanged = [&](TActFTP*, int error) { changed = error; };
-    s.RemoteDir = full[0] == '/' ? full : s.CurrentDir + "/" + full;
+    s.RemoteDir = parent + (parent.back() == '/' ? "" : "/") + target.name;
     s.BuildCwd(true);
-    ok = t.Run() && changed == 0;
+    if (!t.Run() || changed != 0) status = t.Fail(what + ": " + t.ToDisplay(mkdReply));
   }
-  const int status = ok ? 0 : t.FailWithReply("cannot make " + url->Path);
   t.Close();
   return status;
 }
 
+CliRunner SetupMkdir(CLI::App& app) {
+  auto a = std::make_shared<TOneUrlArgs>();
+  AddTransferOptions(app, a->options);
+  app.add_option("URL", a->url, "the directory to make (its parent must exist)")->required();
+  return [a] { return RunMkdir(*a); };
+}
+
 // ---- rm ----
 
-constexpr const char* kRmUsage =
-    "rm [OPTIONS] [-r] URL   delete a remote file, or with -r a directory and all below it";
-
-int RunRm(const std::vector<std::string>& args) {
+struct TRmArgs {
   TTransferOptions options;
-  std::vector<std::string> words;
-  if (auto status = Prepare("rm", true, args, 1, options, words, kRmUsage)) return *status;
-  const auto url = Url("rm", words[0]);
-  if (!url) return 2;
-  TCliTransfer t("rm", options, *url);
-  const auto path = t.ToRemote(url->Path);
-  if (!path) return t.Fail(t.NoServerFormText(url->Path));
-  if (NormalizeRemotePath(*path) == "/")
-    return t.Fail("the address names nothing to delete: " + words[0]);
-  const std::string full = NormalizeRemotePath(*path);
+  std::string url;
+};
+
+int RunRm(TRmArgs& a) {
+  if (auto status = CheckTransferOptions("rm", a.options)) return *status;
+  const auto address = ReadAddress("rm", a.url);
+  if (!address) return kUsageStatus;
+  TCliTransfer t("rm", a.options, *address);
+  const auto path = t.AddressToRemote(address->LoginPath());
+  if (!path) return t.Fail(t.NoServerFormText(address->LoginPath()));
+  const TRemoteTarget target = SplitRemote(NormalizeRemotePath(*path));
+  if (path->empty() || target.name.empty())
+    return UsageError("rm", "the address names nothing to delete: " + address->Masked());
   if (!t.Connect()) return 1;
   TActFTP& s = t.Session();
-  const std::string parent = RemoteDirPart(full).empty() ? s.CurrentDir : RemoteDirPart(full);
-  const std::string name = RemoteNamePart(full);
+  const std::string parent = NormalizeRemotePath(t.FromLogin(target.dir));
+  const std::string full = parent + (parent.back() == '/' ? "" : "/") + target.name;
+  // What the session works on now, so that a failure names the file or folder it hit.
+  std::string step;
+  int messagesBefore = 0;
+  s.OnBeforeAction = [&](TActFTP*, TActRec& rec, bool&) {
+    messagesBefore = t.MessageCount();
+    const std::string where = rec.RemoteDir + (rec.RemoteDir.ends_with('/') ? "" : "/");
+    if (rec.Kind == akDele)
+      step = "cannot delete " + t.ToDisplay(where + rec.RemoteName);
+    else if (rec.Kind == akRmd)
+      step = "cannot remove the directory " + t.ToDisplay(where + rec.RemoteName);
+    else if (rec.Kind == akCwd || rec.Kind == akCwdStep)
+      step =
+          "cannot change to " + t.ToDisplay(rec.TargetDir.empty() ? rec.RemoteDir : rec.TargetDir);
+    else if (rec.Kind == akListFetch)
+      step = "cannot list " + t.ToDisplay(rec.RemoteDir);
+  };
   int failures = 0;
   bool targetGone = false;
   s.OnDeleteDone = [&](TActFTP* sender, int error) {
     if (error != 0) {
       ++failures;
-      t.FailWithReply("cannot delete " + t.ToDisplay(sender->RemoteName));
-    } else if (sender->RemoteName == name &&
-               NormalizeRemotePath(sender->RemoteDir) == NormalizeRemotePath(parent)) {
+      // The session's own message when it stopped the deletion (a link loop, too deep).
+      if (t.MessageCount() > messagesBefore)
+        t.Fail(t.LastMessage());
+      else
+        t.FailWithReply(step);
+    } else if (sender->RemoteName == target.name &&
+               NormalizeRemotePath(sender->RemoteDir) == parent) {
       targetGone = true;
     }
   };
-  if (options.Recursive) {
-    s.RemoteDir = full[0] == '/' ? full : parent + "/" + full;
+  bool listFailed = false;
+  s.OnListDone = [&](TActFTP*, int error, bool) {
+    if (error != 0 && !listFailed) {
+      listFailed = true;
+      t.FailWithReply(step.empty() ? "cannot list " + address->Masked() : step);
+    }
+  };
+  if (a.options.Recursive) {
+    s.RemoteDir = full;
     s.ActionText = "DeleDir";
   } else {
     s.RemoteDir = parent;
-    s.RemoteName = name;
+    s.RemoteName = target.name;
     s.ActionText = "DeleFile";
   }
   s.BuildDelete();
   const bool ran = t.Run();
   int status = 0;
-  if (!ran || failures > 0 || !targetGone)
-    status = failures > 0 ? 1 : t.FailWithReply("cannot delete " + url->Path);
+  if (failures > 0 || listFailed)
+    status = 1;
+  else if (!ran || !targetGone)
+    status = t.FailWithReply(step.empty() ? "cannot delete " + address->Masked() : step);
   t.Close();
   return status;
+}
+
+CliRunner SetupRm(CLI::App& app) {
+  auto a = std::make_shared<TRmArgs>();
+  AddTransferOptions(app, a->options);
+  app.add_flag("-r,--recursive", a->options.Recursive,
+               "delete a directory and everything below it (links as links)");
+  app.add_option("URL", a->url, "the file (or with -r the directory) to delete")->required();
+  return [a] { return RunRm(*a); };
 }
 
 // ---- quote ----
 
-constexpr const char* kQuoteUsage =
-    "quote [OPTIONS] URL COMMAND   send one raw command (in the directory of the address's\n"
-    "      path, when it has one) and print the server's reply";
-
-int RunQuote(const std::vector<std::string>& args) {
+struct TQuoteArgs {
   TTransferOptions options;
-  std::vector<std::string> words;
-  if (auto status = Prepare("quote", false, args, 2, options, words, kQuoteUsage)) return *status;
-  const auto url = Url("quote", words[0]);
-  if (!url) return 2;
-  TCliTransfer t("quote", options, *url);
-  const auto dir = t.ToRemote(url->Path);
-  const auto line = t.ToRemote(words[1]);
-  if (!dir) return t.Fail(t.NoServerFormText(url->Path));
-  if (!line) return t.Fail(t.NoServerFormText(words[1]));
+  std::string url, command;
+};
+
+int RunQuote(TQuoteArgs& a) {
+  if (auto status = CheckTransferOptions("quote", a.options)) return *status;
+  const auto address = ReadAddress("quote", a.url);
+  if (!address) return kUsageStatus;
+  TCliTransfer t("quote", a.options, *address);
+  const auto dir = t.AddressToRemote(address->LoginPath());
+  const auto line = t.ToRemote(a.command);
+  if (!dir) return t.Fail(t.NoServerFormText(address->LoginPath()));
+  if (!line) return t.Fail(t.NoServerFormText(a.command));
   if (!t.Connect()) return 1;
   TActFTP& s = t.Session();
   int result = -1;
   s.OnQuoteDone = [&](TActFTP*, int error) { result = error; };
+  // The engine shows only the last line of a reply; every line goes to the user here. The
+  // engine may outlive this function, so its handlers share what they collect.
+  struct TReply {
+    bool collecting = false;
+    std::vector<std::string> lines;
+  };
+  const auto reply = std::make_shared<TReply>();
+  TFtpClient& engine = s.Engine();
+  engine.OnCommand = [reply, line = *line, before = engine.OnCommand](TCustomFtpCli* sender,
+                                                                      std::string& command) {
+    if (before) before(sender, command);
+    reply->collecting = command == line;
+    reply->lines.clear();
+  };
+  engine.OnResponse = [reply, before = engine.OnResponse](TCustomFtpCli* sender) {
+    if (reply->collecting) reply->lines.push_back(sender->LastReply());
+    if (before) before(sender);
+  };
   s.LocalName = *line;
   s.ActionText = "";
   const bool withCwd = !dir->empty();
-  if (withCwd) s.RemoteDir = NormalizeRemotePath(*dir);
+  if (withCwd) s.RemoteDir = NormalizeRemotePath(t.FromLogin(*dir));
   s.BuildQuote(withCwd);
   const bool ran = t.Run();
   int status = 0;
-  if (ran && result == 0)
-    std::printf("%s\n", s.Engine().LastReply().c_str());
-  else
+  const std::vector<std::string> lines = reply->lines;
+  reply->collecting = false;
+  if (ran && result == 0 && !lines.empty()) {
+    std::string out;
+    for (const std::string& l : lines)
+      out += t.ToDisplay(l) + "\n";
+    std::fwrite(out.data(), 1, out.size(), stdout);
+  } else {
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+      std::fprintf(stderr, "%s\n", t.ToDisplay(lines[i]).c_str());
     status = t.FailWithReply("command failed");
+  }
   t.Close();
   return status;
 }
 
-const bool registered = RegisterCliCommand({"get", kGetUsage, &RunGet}) &&
-                        RegisterCliCommand({"put", kPutUsage, &RunPut}) &&
-                        RegisterCliCommand({"ls", kLsUsage, &RunLs}) &&
-                        RegisterCliCommand({"mkdir", kMkdirUsage, &RunMkdir}) &&
-                        RegisterCliCommand({"rm", kRmUsage, &RunRm}) &&
-                        RegisterCliCommand({"quote", kQuoteUsage, &RunQuote});
+CliRunner SetupQuote(CLI::App& app) {
+  auto a = std::make_shared<TQuoteArgs>();
+  AddTransferOptions(app, a->options);
+  app.add_option("URL", a->url, "the server, with a path: the directory to send it in")->required();
+  app.add_option("COMMAND", a->command, "the raw command; every line of the reply is printed")
+      ->required();
+  return [a] { return RunQuote(*a); };
+}
+
+const bool registered =
+    RegisterCliCommand({"get", "download one file", &SetupGet}) &&
+    RegisterCliCommand({"put", "upload one file", &SetupPut}) &&
+    RegisterCliCommand({"ls", "list a remote directory", &SetupLs}) &&
+    RegisterCliCommand({"mkdir", "make a remote directory", &SetupMkdir}) &&
+    RegisterCliCommand({"rm", "delete a remote file, or with -r a directory tree", &SetupRm}) &&
+    RegisterCliCommand({"quote", "send one raw command and print the server's reply", &SetupQuote});
 
 }  // namespace
 }  // namespace kaminex::cli

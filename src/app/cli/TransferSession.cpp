@@ -1,51 +1,27 @@
 #include "app/cli/TransferSession.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <charconv>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
-#include <iostream>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <CLI/CLI.hpp>
 
 #include "app/cli/CliCommand.h"
+#include "app/cli/Netrc.h"
 #include "textconv/SjisUnicode.h"
 
 namespace kaminex::cli {
 namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::optional<std::string> PercentDecode(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out += text[i];
-      continue;
-    }
-    if (i + 2 >= text.size()) return std::nullopt;
-    const int hi = HexValue(text[i + 1]);
-    const int lo = HexValue(text[i + 2]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    out += static_cast<char>(hi * 16 + lo);
-    i += 2;
-  }
-  return out;
-}
-
-std::optional<int> Number(const std::string& text, int low, int high) {
-  int value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < low ||
-      value > high)
-    return std::nullopt;
-  return value;
-}
 
 std::int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -53,171 +29,187 @@ std::int64_t NowMs() {
       .count();
 }
 
-std::string ToTerminal(const std::string& text) {
-  return DisplayText(text);
+// ---- the private temporary folder, removed also when a signal ends the process ----
+
+char g_tempDir[4096];  // set once; read by the signal handler
+
+// Async-signal-safe: raw directory reads and unlinkat, no allocation.
+void RemoveTempDirNow() {
+  if (g_tempDir[0] == '\0') return;
+  const int fd = ::open(g_tempDir, O_RDONLY | O_DIRECTORY);
+  if (fd >= 0) {
+    alignas(8) char buffer[4096];
+    for (;;) {
+      const long n = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+      if (n <= 0) break;
+      for (long at = 0; at < n;) {
+        struct Entry {
+          ino64_t ino;
+          off64_t off;
+          unsigned short reclen;
+          unsigned char type;
+          char name[1];
+        };
+        const auto* e = reinterpret_cast<const Entry*>(buffer + at);
+        const bool dot =
+            e->name[0] == '.' && (e->name[1] == '\0' || (e->name[1] == '.' && e->name[2] == '\0'));
+        if (!dot) ::unlinkat(fd, e->name, 0);
+        at += e->reclen;
+      }
+    }
+    ::close(fd);
+  }
+  ::rmdir(g_tempDir);
+  g_tempDir[0] = '\0';
+}
+
+void OnFatalSignal(int signal) {
+  RemoveTempDirNow();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+std::string MakeTempDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/kaminex-cli-XXXXXX";
+  if (!::mkdtemp(pattern.data()) || pattern.size() >= sizeof g_tempDir) return "";
+  std::memcpy(g_tempDir, pattern.c_str(), pattern.size() + 1);
+  for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT})
+    std::signal(s, OnFatalSignal);
+  return pattern;
+}
+
+bool IsAnonymous(const std::string& user) {
+  return user == "anonymous" || user == "ftp";
+}
+
+std::optional<std::string> ReadFileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// "150 Opening BINARY mode data connection for f (300000 bytes)." -> 300000.
+std::int64_t AnnouncedSize(const std::string& line) {
+  const std::size_t end = line.rfind(" bytes)");
+  if (end == std::string::npos) return -1;
+  const std::size_t open = line.rfind('(', end);
+  if (open == std::string::npos || open + 1 == end) return -1;
+  std::int64_t size = 0;
+  for (std::size_t i = open + 1; i < end; ++i) {
+    if (line[i] < '0' || line[i] > '9' || size > (INT64_MAX - 9) / 10) return -1;
+    size = size * 10 + (line[i] - '0');
+  }
+  return size;
 }
 
 }  // namespace
 
-const char* const kTransferOptionsUsage =
-    "      options: --passive (default) | --active, --resume, --ascii,\n"
-    "      --firewall-type N --firewall-host H --firewall-port P --firewall-user U\n"
-    "      --firewall-pass W, --name-code none|euc|jis|samba|utf8, --use-list, --list-option "
-    "TEXT,\n"
-    "      --step-cwd, --retry-interval S, --attempts N, --timeout S (300; silence before\n"
-    "      giving up), -v (protocol log on stderr),\n"
-    "      --trace (with trace lines)\n"
-    "      URL: ftp://[user[:password]@]host[:port][/path]";
+// ---- options ----
 
-std::optional<TFtpUrl> ParseFtpUrl(const std::string& url, std::string& why) {
-  const std::string scheme = "ftp://";
-  if (url.compare(0, scheme.size(), scheme) != 0) {
-    why = "not an ftp:// address: " + url;
-    return std::nullopt;
-  }
-  std::string rest = url.substr(scheme.size());
-  TFtpUrl out;
-  const std::size_t slash = rest.find('/');
-  std::string authority = rest.substr(0, slash);
-  std::string path = slash == std::string::npos ? "" : rest.substr(slash);
-  if (const std::size_t at = authority.rfind('@'); at != std::string::npos) {
-    std::string userInfo = authority.substr(0, at);
-    authority.erase(0, at + 1);
-    const std::size_t colon = userInfo.find(':');
-    auto user = PercentDecode(userInfo.substr(0, colon));
-    auto password = colon == std::string::npos ? std::optional<std::string>("")
-                                               : PercentDecode(userInfo.substr(colon + 1));
-    if (!user || !password) {
-      why = "bad %-escape in the user or password of " + url;
-      return std::nullopt;
-    }
-    out.User = *user;
-    out.Password = *password;
-    out.HasUser = true;
-    out.HasPassword = colon != std::string::npos;
-  }
-  if (const std::size_t colon = authority.rfind(':'); colon != std::string::npos) {
-    if (!Number(authority.substr(colon + 1), 1, 65535)) {
-      why = "bad port in " + url;
-      return std::nullopt;
-    }
-    out.Port = authority.substr(colon + 1);
-    authority.erase(colon);
-  }
-  if (authority.empty()) {
-    why = "no host in " + url;
-    return std::nullopt;
-  }
-  out.Host = authority;
-  auto decodedPath = PercentDecode(path);
-  if (!decodedPath) {
-    why = "bad %-escape in the path of " + url;
-    return std::nullopt;
-  }
-  out.Path = *decodedPath;
-  return out;
+int TTransferOptions::NameCode() const {
+  return static_cast<int>(NameCodeOfWord(NameCodeWord).value_or(TNameCode::None));
 }
 
-std::optional<int> ReadTransferOptions(const std::string& command, bool allowRecursive,
-                                       const std::vector<std::string>& args, TTransferOptions& o,
-                                       std::vector<std::string>& words) {
-  auto usage = [&](const std::string& why) -> std::optional<int> {
-    std::fprintf(stderr, "kaminex-cli %s: %s\n", command.c_str(), why.c_str());
-    return 2;
-  };
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const bool hasValue = i + 1 < args.size();
-    auto value = [&]() -> const std::string& { return args[++i]; };
-    if (a == "--passive") {
-      o.Passive = true;
-    } else if (a == "--active") {
-      o.Passive = false;
-    } else if (a == "--resume") {
-      o.Resume = true;
-    } else if (a == "--ascii") {
-      o.Ascii = true;
-    } else if (a == "-r" && allowRecursive) {
-      o.Recursive = true;
-    } else if (a == "--use-list") {
-      o.UseList = true;
-    } else if (a == "--step-cwd") {
-      o.NotFullPath = true;
-    } else if (a == "-v") {
-      o.Verbose = true;
-    } else if (a == "--trace") {
-      o.Verbose = o.Trace = true;
-    } else if (a == "--firewall-type" && hasValue) {
-      const auto n = Number(value(), 0, 11);
-      if (!n) return usage("--firewall-type takes 0 to 11");
-      o.FirewallType = *n;
-    } else if (a == "--firewall-host" && hasValue) {
-      o.FirewallHost = value();
-    } else if (a == "--firewall-port" && hasValue) {
-      if (!Number(value(), 1, 65535)) return usage("bad --firewall-port");
-      o.FirewallPort = args[i];
-    } else if (a == "--firewall-user" && hasValue) {
-      o.FirewallUser = value();
-    } else if (a == "--firewall-pass" && hasValue) {
-      o.FirewallPass = value();
-    } else if (a == "--name-code" && hasValue) {
-      const auto code = NameCodeOfWord(value());
-      if (!code) return usage("unknown name code '" + args[i] + "'");
-      o.NameCode = static_cast<int>(*code);
-    } else if (a == "--list-option" && hasValue) {
-      o.ListOption = value();
-    } else if (a == "--retry-interval" && hasValue) {
-      const auto n = Number(value(), 1, 3600);
-      if (!n) return usage("--retry-interval takes 1 to 3600 seconds");
-      o.RetryInterval = *n;
-    } else if (a == "--timeout" && hasValue) {
-      const auto n = Number(value(), 1, 86400);
-      if (!n) return usage("--timeout takes 1 to 86400 seconds");
-      o.Timeout = *n;
-    } else if (a == "--attempts" && hasValue) {
-      const auto n = Number(value(), 1, 1000);
-      if (!n) return usage("--attempts takes 1 to 1000");
-      o.Attempts = *n;
-    } else if (a.size() > 1 && a[0] == '-') {
-      return usage("unknown option '" + a + "'");
-    } else {
-      words.push_back(a);
-    }
-  }
+void AddTransferOptions(CLI::App& app, TTransferOptions& o) {
+  app.add_flag_callback(
+         "--passive", [&o] { o.Passive = true; }, "passive data connections (the default)")
+      ->trigger_on_parse();
+  app.add_flag_callback(
+         "--active", [&o] { o.Passive = false; }, "active data connections (PORT)")
+      ->trigger_on_parse();
+  app.add_flag("--ascii", o.Ascii, "text mode (TYPE A)");
+  app.add_option("--name-code", o.NameCodeWord,
+                 "the server's file-name code: none (Shift_JIS), euc, jis, samba, utf8")
+      ->check(CLI::IsMember(NameCodeWords()));
+  app.add_flag("--use-nlst", o.UseNlst, "list with NLST and --list-option instead of LIST");
+  app.add_flag_callback(
+      "--use-list", [&o] { o.UseNlst = false; }, "list with LIST (the default)");
+  app.add_option("--list-option", o.ListOption, "the argument of NLST (-alL)");
+  app.add_flag("--step-cwd", o.NotFullPath, "change directory one folder at a time");
+  app.add_option("--firewall-type", o.FirewallType,
+                 "log-in through a firewall or proxy: 1-7 the FTP proxy methods, 8 SOCKS 4, "
+                 "9 SOCKS 4A, 10 SOCKS 5, 11 SOCKS 5 with user and password")
+      ->check(CLI::Range(0, 11));
+  app.add_option("--firewall-host", o.FirewallHost, "firewall or SOCKS host");
+  app.add_option("--firewall-port", o.FirewallPort, "its port")->check(CLI::Range(1, 65535));
+  app.add_option("--firewall-user", o.FirewallUser, "user at the firewall");
+  app.add_option("--firewall-pass", o.FirewallPass, "password at the firewall");
+  app.add_option("--retry-interval", o.RetryInterval, "seconds between connection attempts")
+      ->check(CLI::Range(1, 3600));
+  app.add_option("--attempts", o.Attempts, "connection attempts")->check(CLI::Range(1, 1000));
+  app.add_option("--timeout", o.Timeout, "seconds of silence before giving up (300)")
+      ->check(CLI::Range(1, 86400));
+  app.add_option("--netrc-file", o.NetrcFile, "read log-ins from this file instead of ~/.netrc");
+  app.add_flag("--no-netrc", o.NoNetrc, "do not read ~/.netrc");
+  app.add_flag("-v,--verbose", o.Verbose, "the protocol log on stderr");
+  app.add_flag_callback(
+      "--trace", [&o] { o.Verbose = o.Trace = true; }, "the protocol log with trace lines");
+  app.footer(
+      "URL: ftp://[user[:password]@]host[:port][/path]. The path is relative to the login\n"
+      "directory; \"//\" or \"%2F\" after the host starts at the server's root. User,\n"
+      "password and path take %XX escapes (also bytes in the server's code, %C6%FC).\n"
+      "Without a password in the URL it comes from ~/.netrc or is asked on the terminal.");
+}
+
+std::optional<int> CheckTransferOptions(const std::string& command, const TTransferOptions& o) {
   if (o.FirewallType != 0 && o.FirewallHost.empty())
-    return usage("--firewall-type needs --firewall-host");
+    return UsageError(command, "--firewall-type needs --firewall-host");
   return std::nullopt;
 }
 
-TCliTransfer::TCliTransfer(std::string command, const TTransferOptions& options, const TFtpUrl& url)
-    : command_(std::move(command)), options_(options), names_(NameCodeOfIndex(options.NameCode)) {
+std::optional<TFtpAddress> ReadAddress(const std::string& command, const std::string& text) {
+  std::string why;
+  auto address = ParseFtpAddress(text, &why);
+  if (!address) UsageError(command, DisplayText(why));
+  return address;
+}
+
+// ---- the session's owner ----
+
+TCliTransfer::TCliTransfer(std::string command, const TTransferOptions& options,
+                           const TFtpAddress& address)
+    : command_(std::move(command)),
+      options_(options),
+      address_(address),
+      names_(NameCodeOfIndex(options.NameCode())),
+      progress_(!options.NoProgress && ::isatty(STDERR_FILENO)) {
   appFlags_.Trace = options.Trace;
+  tempDir_ = MakeTempDir();
   session_ = std::make_unique<TActFTP>(loop_, this, options.RetryInterval);
   TActFTP& s = *session_;
-  s.HostAddress = url.Host;
-  s.HostPort = url.Port;
-  s.UserName = url.HasUser ? url.User : "anonymous";
-  s.Password = url.HasUser ? url.Password : "kaminex@";
+  s.TempDir = tempDir_;
+  s.HostAddress = address.Host;
+  s.HostPort = std::to_string(address.Port);
   s.UseFirewall = options.FirewallType != 0;
   s.FireType = options.FirewallType;
   s.FireHost = options.FirewallHost;
-  s.FirePort = options.FirewallPort;
+  s.FirePort = std::to_string(options.FirewallPort);
   s.FireID = options.FirewallUser;
   s.FirePass = options.FirewallPass;
   s.Pasv = options.Passive || options.FirewallType > 7;
-  s.NameCode = options.NameCode;
-  s.UseList = options.UseList;
+  s.NameCode = options.NameCode();
+  s.UseList = !options.UseNlst;
   s.ListOption = options.ListOption;
   s.NotFullPath = options.NotFullPath;
   BindEvents();
 }
 
-TCliTransfer::~TCliTransfer() = default;
+TCliTransfer::~TCliTransfer() {
+  progress_.Clear();
+  session_.reset();  // its listing file lies in the folder
+  RemoveTempDirNow();
+}
 
 void TCliTransfer::BindEvents() {
   TActFTP& s = *session_;
   s.OnStatusLine = [this](TActFTP*, std::string& line) {
     Active();
+    if (progress_.Enabled() && line.rfind("< 150", 0) == 0) {
+      if (const std::int64_t size = AnnouncedSize(line); size >= 0) progress_.SetTotal(size);
+    }
     if (!options_.Verbose) return;
     logs_.AddProtocolLine(line, clLogBlack, &logs_.reStatus);
     for (const TLogLine& l : logs_.reStatus.Lines())
@@ -226,14 +218,19 @@ void TCliTransfer::BindEvents() {
   };
   s.OnLogLine = [this](TActFTP*, std::string& line) {
     lastMessage_ = line;
+    ++messageCount_;
     if (!options_.Verbose) return;
     logs_.MainMessage(line);
     for (const TLogLine& l : logs_.reLog.Lines())
       Log(l.Text);
     logs_.reLog.Clear();
   };
-  s.OnTransferProgress = [this](TActFTP*, int, std::int64_t, double, std::int64_t,
-                                const std::string&) { Active(); };
+  s.OnTransferProgress = [this](TActFTP*, int, std::int64_t count, double, std::int64_t,
+                                const std::string&) {
+    Active();
+    progress_.Update(count);
+    if (OnProgress) OnProgress(count);
+  };
   s.OnConnectAttempt = [this](TActFTP* sender, const std::string&, int attempt, bool& proceed) {
     if (attempt == -2) {
       ++opens_;
@@ -251,12 +248,51 @@ void TCliTransfer::BindEvents() {
   };
 }
 
+bool TCliTransfer::ChooseLogin() {
+  TActFTP& s = *session_;
+  const TFtpAddress& a = address_;
+  std::optional<TNetrcLogin> netrc;
+  if (!options_.NoNetrc) {
+    const std::string path = options_.NetrcFile.empty() ? DefaultNetrcPath() : options_.NetrcFile;
+    const std::optional<std::string> text = path.empty() ? std::nullopt : ReadFileText(path);
+    if (!text && !options_.NetrcFile.empty()) {
+      Fail("cannot read " + options_.NetrcFile + ": " + std::strerror(errno));
+      return false;
+    }
+    if (text && !(a.HasUser && a.HasPassword))
+      netrc = FindNetrcLogin(*text, a.Host, a.HasUser ? &a.User : nullptr);
+  }
+  if (!a.HasUser && !netrc) {
+    s.UserName = "anonymous";
+    s.Password = "kaminex@";
+    return true;
+  }
+  s.UserName = a.HasUser ? a.User : netrc->Login;
+  if (a.HasPassword) {
+    s.Password = a.Password;
+  } else if (netrc && netrc->HasPassword) {
+    s.Password = netrc->Password;
+  } else if (IsAnonymous(s.UserName)) {
+    s.Password = "kaminex@";
+  } else {
+    progress_.Clear();
+    s.Password = AskOnTerminal("Password for " + s.UserName + "@" + HostText(), true);
+  }
+  return true;
+}
+
 void TCliTransfer::Active() {
   lastActivity_ = NowMs();
 }
 
 void TCliTransfer::Log(const std::string& line) {
-  std::fprintf(stderr, "%s\n", ToTerminal(line).c_str());
+  progress_.Clear();
+  std::fprintf(stderr, "%s\n", DisplayText(line).c_str());
+}
+
+std::string TCliTransfer::HostText() const {
+  const std::string host = address_.Bracketed ? "[" + address_.Host + "]" : address_.Host;
+  return host + ":" + std::to_string(address_.Port);
 }
 
 std::string TCliTransfer::ServerReply() const {
@@ -264,15 +300,16 @@ std::string TCliTransfer::ServerReply() const {
   return engine.ErrorMessage().empty() ? engine.LastReply() : engine.ErrorMessage();
 }
 
-int TCliTransfer::Fail(const std::string& message) const {
-  std::fprintf(stderr, "kaminex-cli %s: %s\n", command_.c_str(), ToTerminal(message).c_str());
+int TCliTransfer::Fail(const std::string& message) {
+  progress_.Clear();
+  std::fprintf(stderr, "kaminex-cli %s: %s\n", command_.c_str(), DisplayText(message).c_str());
   return 1;
 }
 
-int TCliTransfer::FailWithReply(const std::string& what) const {
+int TCliTransfer::FailWithReply(const std::string& what) {
   if (timedOut_) return 1;
   const std::string reply = ServerReply();
-  return Fail(what + (reply.empty() ? "" : ": " + reply));
+  return Fail(what + (reply.empty() ? "" : ": " + ToDisplay(reply)));
 }
 
 bool TCliTransfer::WaitIdle() {
@@ -296,10 +333,11 @@ bool TCliTransfer::WaitIdle() {
 }
 
 bool TCliTransfer::Connect() {
+  if (!ChooseLogin()) return false;
   session_->BeginJob();
   if (WaitIdle()) return true;
-  Fail("cannot log in to " + session_->HostAddress + ":" + session_->HostPort +
-       (failReason_.empty() ? "" : ": " + failReason_));
+  Fail("cannot log in to " + HostText() +
+       (failReason_.empty() ? "" : ": " + ToDisplay(failReason_)));
   return false;
 }
 
@@ -310,6 +348,7 @@ bool TCliTransfer::Run() {
 }
 
 void TCliTransfer::Close() {
+  progress_.Clear();
   session_->Disconnect();
   loop_.ProcessPending(0);
 }
@@ -319,10 +358,42 @@ std::optional<std::string> TCliTransfer::ToRemote(const std::string& text,
   return names_.ToServer(text, unmappable);
 }
 
+std::optional<std::string> TCliTransfer::AddressToRemote(const std::string& text,
+                                                         std::string* unmappable) const {
+  std::string out;
+  const std::string_view all(text);
+  std::size_t i = 0;
+  while (i < all.size()) {
+    std::size_t j = i;
+    while (j < all.size()) {
+      const std::size_t len = Utf8CharLength(all.substr(j));
+      if (len == 0) break;
+      j += len;
+    }
+    if (j > i) {
+      const auto part = names_.ToServer(all.substr(i, j - i), unmappable);
+      if (!part) return std::nullopt;
+      out += *part;
+    }
+    while (j < all.size() && Utf8CharLength(all.substr(j)) == 0)
+      out += all[j++];
+    i = j;
+  }
+  return out;
+}
+
 std::string TCliTransfer::NoServerFormText(const std::string& text) const {
   std::string character;
-  names_.ToServer(text, &character);
+  AddressToRemote(text, &character);
   return UnmappableNameText(text, character);
+}
+
+std::string TCliTransfer::FromLogin(const std::string& remotePath) const {
+  if (!remotePath.empty() && remotePath.front() == '/') return remotePath;
+  const std::string& home = session_->CurrentDir;
+  if (home.empty()) return remotePath.empty() ? "." : remotePath;  // the server still knows
+  if (remotePath.empty()) return home;
+  return home + (home.back() == '/' ? "" : "/") + remotePath;
 }
 
 std::string TCliTransfer::ToLocal(const std::string& remote) const {
@@ -335,32 +406,42 @@ std::string TCliTransfer::ToDisplay(const std::string& remote) const {
 
 void TCliTransfer::SessionMessage(TActFTP*, int) {}
 
-std::string TCliTransfer::Ask(const std::string& prompt, bool secret) {
-  if (!::isatty(STDIN_FILENO)) return "";
-  std::fprintf(stderr, "%s: ", ToTerminal(prompt).c_str());
-  std::fflush(stderr);
-  termios saved{};
-  const bool hide = secret && ::tcgetattr(STDIN_FILENO, &saved) == 0;
-  if (hide) {
-    termios quiet = saved;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
-  }
-  std::string line;
-  std::getline(std::cin, line);
-  if (hide) {
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-    std::fprintf(stderr, "\n");
-  }
-  return line;
-}
-
 std::string TCliTransfer::InputBox(const std::string&, const std::string& prompt) {
-  return Ask(prompt, false);
+  progress_.Clear();
+  return AskOnTerminal(prompt, false);
 }
 
 std::string TCliTransfer::PasswordBox(const std::string&, const std::string& prompt) {
-  return Ask(prompt, true);
+  progress_.Clear();
+  return AskOnTerminal(prompt, true);
+}
+
+std::string AskOnTerminal(const std::string& prompt, bool secret) {
+  const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (tty < 0) return "";
+  const std::string shown = DisplayText(prompt) + ": ";
+  if (::write(tty, shown.data(), shown.size()) < 0) {
+    ::close(tty);
+    return "";
+  }
+  termios saved{};
+  const bool hide = secret && ::tcgetattr(tty, &saved) == 0;
+  if (hide) {
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    ::tcsetattr(tty, TCSANOW, &quiet);
+  }
+  std::string line;
+  char c = 0;
+  while (::read(tty, &c, 1) == 1 && c != '\n')
+    line += c;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (hide) {
+    ::tcsetattr(tty, TCSANOW, &saved);
+    [[maybe_unused]] const auto n = ::write(tty, "\n", 1);
+  }
+  ::close(tty);
+  return line;
 }
 
 }  // namespace kaminex::cli

@@ -1,31 +1,28 @@
-// The headless owner of one session for kaminex-cli's transfer commands: address and option
-// parsing, the log on stderr, the login and the wait for queued actions.
+// The headless owner of one session for kaminex-cli's transfer commands: the options every
+// transfer command takes, the log-in (address, ~/.netrc, a prompt on the terminal), the log
+// on stderr, a private folder for temporary files, and the wait for queued actions.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
+#include "app/cli/TProgressBar.h"
 #include "config/TAppFlagsRec.h"
 #include "config/TAppOptionsRec.h"
+#include "config/TFtpAddress.h"
 #include "config/TLogs.h"
 #include "platform/PollEventLoop.h"
 #include "session/TActFTP.h"
 #include "textconv/TNameCodec.h"
 
-namespace kaminex::cli {
+namespace CLI {
+class App;
+}
 
-// ftp://[user[:password]@]host[:port][/path], with %XX escapes in user, password and path.
-struct TFtpUrl {
-  std::string User;
-  std::string Password;
-  std::string Host;
-  std::string Port = "21";
-  std::string Path;  // "" when the address has none
-  bool HasUser = false;
-  bool HasPassword = false;
-};
-std::optional<TFtpUrl> ParseFtpUrl(const std::string& url, std::string& why);
+namespace kaminex::cli {
 
 struct TTransferOptions {
   bool Passive = true;
@@ -34,11 +31,11 @@ struct TTransferOptions {
   bool Recursive = false;
   int FirewallType = 0;
   std::string FirewallHost;
-  std::string FirewallPort = "21";
+  int FirewallPort = 21;
   std::string FirewallUser;
   std::string FirewallPass;
-  int NameCode = 0;  // the host setting's index: 0 none, 1 EUC, 2 JIS, 3 SAMBA, 4 UTF-8
-  bool UseList = false;
+  std::string NameCodeWord = "none";
+  bool UseNlst = false;  // LIST unless asked: a name-only reply to NLST loses kinds and sizes
   std::string ListOption = "-alL";
   bool NotFullPath = false;
   int RetryInterval = 20;
@@ -46,25 +43,32 @@ struct TTransferOptions {
   int Timeout = 300;  // seconds without a line or progress before giving up
   bool Verbose = false;
   bool Trace = false;
+  bool NoNetrc = false;
+  std::string NetrcFile;  // "" = ~/.netrc
+  bool NoProgress = false;
+
+  int NameCode() const;
 };
 
-// The options every transfer command takes, for its usage text.
-extern const char* const kTransferOptionsUsage;
-
-// Takes the options out of args and leaves the other words; an exit status on a usage error.
-std::optional<int> ReadTransferOptions(const std::string& command, bool allowRecursive,
-                                       const std::vector<std::string>& args,
-                                       TTransferOptions& options, std::vector<std::string>& words);
+// Declares the options every transfer command takes on its subcommand.
+void AddTransferOptions(CLI::App& command, TTransferOptions& options);
+// The checks CLI11 cannot express; a usage error's exit status, or nullopt.
+std::optional<int> CheckTransferOptions(const std::string& command,
+                                        const TTransferOptions& options);
+// The address argument; a usage error (reported) gives nullopt.
+std::optional<TFtpAddress> ReadAddress(const std::string& command, const std::string& text);
 
 class TCliTransfer : public TSessionOwner {
  public:
-  TCliTransfer(std::string command, const TTransferOptions& options, const TFtpUrl& url);
+  TCliTransfer(std::string command, const TTransferOptions& options, const TFtpAddress& address);
   ~TCliTransfer() override;
 
   TActFTP& Session() { return *session_; }
   const TTransferOptions& Options() const { return options_; }
+  const TFtpAddress& Address() const { return address_; }
 
-  // Logs in; false (the reason printed) when that fails.
+  // Chooses user and password (address, netrc, prompt) and logs in; false (the reason
+  // printed) when that fails.
   bool Connect();
   // Commits what the builders made, runs it and waits until the session is idle again;
   // false when the connection was lost or could not be made.
@@ -72,24 +76,39 @@ class TCliTransfer : public TSessionOwner {
   // QUIT and close.
   void Close();
 
-  // A command-line text (UTF-8) as a remote path in the host's name code; nullopt when a
-  // character has no form there (that character goes to *unmappable).
+  // A local name or command-line text in the server's name code; nullopt when a character
+  // has no form there (that character goes to *unmappable).
   std::optional<std::string> ToRemote(const std::string& text,
                                       std::string* unmappable = nullptr) const;
+  // An address's path: valid UTF-8 goes to the server's name code as above, other bytes
+  // (written "%C6%FC") are already the server's own and pass unchanged.
+  std::optional<std::string> AddressToRemote(const std::string& path,
+                                             std::string* unmappable = nullptr) const;
   // Why text has no form in the server's code.
   std::string NoServerFormText(const std::string& text) const;
+  // After the log-in: a remote path relative to the login directory from the server's root.
+  std::string FromLogin(const std::string& remotePath) const;
   // A remote name as a local name (bytes invalid in the server's code kept).
   std::string ToLocal(const std::string& remote) const;
-  // A remote name as text for the terminal.
+  // Server bytes (a name, a reply) as text for the terminal: control characters escaped.
   std::string ToDisplay(const std::string& remote) const;
 
   // Prints "kaminex-cli COMMAND: message" and returns 1.
-  int Fail(const std::string& message) const;
+  int Fail(const std::string& message);
   // Fails with the server's last reply.
-  int FailWithReply(const std::string& what) const;
+  int FailWithReply(const std::string& what);
   std::string ServerReply() const;
   // The last line for the message log, such as a transfer the session refused.
   const std::string& LastMessage() const { return lastMessage_; }
+  // How many such lines the session has written so far.
+  int MessageCount() const { return messageCount_; }
+
+  // A folder of this process only (mode 0700) for temporary files; removed with everything
+  // in it at the end, also when the process is ended by a signal.
+  const std::string& TempDir() const { return tempDir_; }
+  TProgressBar& Progress() { return progress_; }
+  // Called at each progress event of a transfer.
+  std::function<void(std::int64_t count)> OnProgress;
 
   // TSessionOwner
   void SessionMessage(TActFTP* session, int message) override;
@@ -98,25 +117,33 @@ class TCliTransfer : public TSessionOwner {
 
  private:
   void BindEvents();
+  bool ChooseLogin();
   void Log(const std::string& line);
   void Active();
   bool WaitIdle();
-  std::string Ask(const std::string& prompt, bool secret);
+  std::string HostText() const;
 
   std::string command_;
   TTransferOptions options_;
+  TFtpAddress address_;
   TAppOptionsRec appOptions_;
   TAppFlagsRec appFlags_;
   TLogs logs_{appOptions_, appFlags_};
   PollEventLoop loop_;
   TNameCodec names_;
   std::unique_ptr<TActFTP> session_;
+  TProgressBar progress_;
+  std::string tempDir_;
   int opens_ = 0;
   bool loginFailed_ = false;
   std::string failReason_;
   std::string lastMessage_;
+  int messageCount_ = 0;
   std::int64_t lastActivity_ = 0;  // steady clock, ms
   bool timedOut_ = false;          // reported already
 };
+
+// Asks on the terminal (/dev/tty, so that standard input may carry data); "" without one.
+std::string AskOnTerminal(const std::string& prompt, bool secret);
 
 }  // namespace kaminex::cli
