@@ -16,5 +16,11 @@ if [ -d tests/fuzz ] && ls tests/fuzz/fuzz_*.cpp >/dev/null 2>&1; then
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
   cmake --build build-fuzz -j "$jobs"
 fi
+# The session under AddressSanitizer where events handled inside a synchronous wait may free
+# what waits (the other programs run sanitized in the fuzz build above).
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAMINEX_ASAN=ON \
+  -DKAMINEX_BUILD_UI=OFF
+cmake --build build-asan -j "$jobs" --target test_session
+build-asan/tests/test_session --gtest_filter='NestedWait.*'
 cd build
 ctest --output-on-failure -j "$jobs" --timeout 600

@@ -1,9 +1,16 @@
 #!/usr/bin/env python3
 """Starts and stops the real servers the tests talk to, all on 127.0.0.1.
 
-    ftp_harness.py start --dir RUNDIR    start vsftpd, pyftpdlib, two dante instances and
-                                         an ssh SOCKS 4A server
+    ftp_harness.py start --dir RUNDIR [--packages DIR]
+                                         start vsftpd, pyftpdlib, ProFTPD, Pure-FTPd, two
+                                         dante instances and an ssh SOCKS 4A server
     ftp_harness.py stop --dir RUNDIR     stop them, remove the throw-away users, check cleanup
+    ftp_harness.py fetch --packages DIR  download and unpack ProFTPD and Pure-FTPd only
+
+ProFTPD and Pure-FTPd cannot be installed beside vsftpd (each Debian package provides
+ftp-server and conflicts with the others), so they run from their packages' contents, unpacked
+once into the packages folder (default RUNDIR/packages); their libraries are installed as usual
+(scripts/packages/test-harness.txt).
 
 start writes RUNDIR/servers.json (flat "key": "value" strings) and RUNDIR/servers.env
 (KAMINEX_<KEY>=value, for shell scripts). stop removes both, so a test that runs after the
@@ -16,6 +23,7 @@ separate script run by an interpreter that has pyftpdlib.
 """
 
 import argparse
+import fcntl
 import json
 import os
 import pwd
@@ -42,8 +50,16 @@ READY_TIMEOUT = 10.0
 START_ATTEMPTS = 3
 STOP_GRACE = 3.0
 
-# Sub-folders of the run folder that start owns and may wipe; nothing else is touched.
-OWNED_ENTRIES = ("vsftpd", "pyftpd", "dante", "servers.json", "servers.env", "state.json")
+# Sub-folders of the run folder that start owns and may wipe; nothing else is touched (the
+# packages folder is kept from run to run).
+OWNED_ENTRIES = ("vsftpd", "pyftpd", "proftpd", "pureftpd", "dante", "servers.json",
+                 "servers.env", "state.json")
+
+# Servers run from their unpacked Debian packages: name -> (package, program inside it).
+UNPACKED = {
+    "proftpd": ("proftpd-core", "usr/sbin/proftpd"),
+    "pureftpd": ("pure-ftpd", "usr/sbin/pure-ftpd"),
+}
 
 
 class HarnessError(Exception):
@@ -571,6 +587,146 @@ class SshSocks(Server):
         return socks5_answers(self.port, 0)
 
 
+def run_quietly(args, cwd=None):
+    return subprocess.run(args, cwd=cwd, capture_output=True, text=True,
+                          env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
+
+
+def apt_download(packages, folder):
+    """apt-get download of the packages into folder; an archive list that is missing or old
+    (a machine whose packages were all installed long ago) is refreshed once."""
+    args = ["apt-get", "download", "-q"]
+    if os.geteuid() == 0:
+        # The download runs as root anyway; without this apt warns that its own user cannot
+        # write into the folder.
+        args += ["-o", "APT::Sandbox::User=root"]
+    result = run_quietly(args + packages, cwd=folder)
+    if result.returncode != 0 and os.geteuid() == 0:
+        log("apt-get download failed (%s); updating the package lists once"
+            % result.stderr.strip().splitlines()[-1:])
+        run_quietly(["apt-get", "update", "-q"])
+        result = run_quietly(args + packages, cwd=folder)
+    if result.returncode != 0:
+        raise HarnessError("apt-get download %s failed: %s"
+                           % (" ".join(packages), result.stderr.strip()))
+
+
+def unpack_servers(packages_dir):
+    """The programs of UNPACKED, downloaded and unpacked into packages_dir when not there yet;
+    returns {name: program path}. Safe against concurrent runs sharing the folder."""
+    os.makedirs(packages_dir, exist_ok=True)
+    with open(os.path.join(packages_dir, ".lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        programs = {name: os.path.join(packages_dir, package, program)
+                    for name, (package, program) in UNPACKED.items()}
+        missing = [name for name, path in programs.items() if not os.access(path, os.X_OK)]
+        if not missing:
+            return programs
+        download = tempfile.mkdtemp(prefix="download-", dir=packages_dir)
+        try:
+            apt_download([UNPACKED[name][0] for name in missing], download)
+            for name in missing:
+                package = UNPACKED[name][0]
+                debs = [f for f in os.listdir(download) if f.startswith(package + "_")]
+                if len(debs) != 1:
+                    raise HarnessError("apt-get download gave %s for %s" % (debs, package))
+                target = os.path.join(packages_dir, package)
+                partial = target + ".partial"
+                shutil.rmtree(partial, ignore_errors=True)
+                result = run_quietly(["dpkg-deb", "-x", os.path.join(download, debs[0]), partial])
+                if result.returncode != 0:
+                    raise HarnessError("dpkg-deb -x %s failed: %s" % (debs[0], result.stderr))
+                shutil.rmtree(target, ignore_errors=True)
+                os.rename(partial, target)
+                log("unpacked %s into %s" % (debs[0], target))
+        finally:
+            shutil.rmtree(download, ignore_errors=True)
+        return programs
+
+
+class UnpackedFtpServer(Server):
+    """An FTP server run from its unpacked package: a throw-away user chrooted into its root
+    folder, passive and active, write enabled, on ports picked at start."""
+
+    NAME = ""
+    PASV_PORTS = PASV_COUNT
+
+    def __init__(self, base, program, user, password, entry, root):
+        super().__init__(self.NAME, os.path.join(base, self.NAME + ".log"))
+        self.base = base
+        self.program = program
+        self.user = user
+        self.password = password
+        self.entry = entry
+        self.root = root
+
+    def configure(self, ports):
+        self.port = ports.one()
+        self.pasv_min = ports.block(self.PASV_PORTS)
+        self.pasv_max = self.pasv_min + self.PASV_PORTS - 1
+        self.write_config()
+
+    def write_config(self):
+        pass
+
+    def probe(self):
+        return read_banner(self.port)
+
+    def values(self):
+        keys = {"port": self.port, "user": self.user, "password": self.password,
+                "root": self.root, "uid": self.entry.pw_uid, "gid": self.entry.pw_gid,
+                "pasv_min": self.pasv_min, "pasv_max": self.pasv_max, "log": self.log_path}
+        return {"%s_%s" % (self.name, k): v for k, v in keys.items()}
+
+
+class Proftpd(UnpackedFtpServer):
+    NAME = "proftpd"
+
+    def write_config(self):
+        self.conf = os.path.join(self.base, "proftpd.conf")
+        settings = [
+            # Foreground, one listener on loopback; nothing read from /etc/proftpd.
+            ("ServerType", "standalone"), ("ServerName", '"Kaminex test ProFTPD"'),
+            ("ServerIdent", 'on "Kaminex test ProFTPD ready."'),
+            ("DefaultAddress", HOST), ("SocketBindTight", "on"), ("UseIPv6", "off"),
+            ("Port", self.port), ("PassivePorts", "%d %d" % (self.pasv_min, self.pasv_max)),
+            ("User", "nobody"), ("Group", "nogroup"),
+            ("PidFile", os.path.join(self.base, "proftpd.pid")),
+            ("ScoreboardFile", os.path.join(self.base, "proftpd.scoreboard")),
+            ("DelayTable", "none"), ("ControlsEngine", "off"), ("WtmpLog", "off"),
+            ("UseReverseDNS", "off"), ("MaxInstances", "200"),
+            # Names pass as the bytes the client sends (Shift_JIS included), as on vsftpd.
+            ("LangEngine", "off"), ("UseEncoding", "off"),
+            # System passwords, no PAM service file needed; the user sees its root as "/".
+            ("AuthPAM", "off"), ("AuthOrder", "mod_auth_unix.c"), ("RequireValidShell", "off"),
+            ("DefaultRoot", "~"), ("Umask", "022"), ("AllowOverwrite", "on"),
+            ("AllowStoreRestart", "on"), ("AllowRetrieveRestart", "on"),
+            ("SystemLog", self.log_path), ("TransferLog", self.log_path),
+            ("LogFormat", 'dialogue "%t %a %u: %r -> %s %S"'),
+            ("ExtendedLog", "%s ALL dialogue" % self.log_path),
+        ]
+        with open(self.conf, "w") as f:
+            f.writelines("%s %s\n" % kv for kv in settings)
+
+    def command(self):
+        return [self.program, "--nodaemon", "--config", self.conf]
+
+
+class PureFtpd(UnpackedFtpServer):
+    NAME = "pureftpd"
+    # Pure-FTPd serves at most half as many sessions as it has passive ports.
+    PASV_PORTS = 2 * 100
+
+    def command(self):
+        # Pure-FTPd takes everything on its command line; it logs to syslog only, apart from
+        # the transfer log.
+        return [self.program, "--bind", "%s,%d" % (HOST, self.port), "--login", "unix",
+                "--noanonymous", "--chrooteveryone", "--dontresolve",
+                "--passiveportrange", "%d:%d" % (self.pasv_min, self.pasv_max),
+                "--maxclientsnumber", "100", "--maxclientsperip", "100", "--umask", "022:022",
+                "--altlog", "clf:" + self.log_path]
+
+
 def start_servers(state, run_dir, servers, ports):
     """Starts the servers together and waits for them; a server that fails is retried on
     new ports (another program may have taken a port after it was picked)."""
@@ -613,8 +769,10 @@ def find_pyftpdlib_python():
 
 
 def require_programs():
-    missing = [p for p in ("vsftpd", "danted", "sshd", "ssh", "ssh-keygen")
-               if not (shutil.which(p) or os.path.exists("/usr/sbin/" + p))]
+    programs = ["vsftpd", "danted", "sshd", "ssh", "ssh-keygen"]
+    if os.geteuid() == 0:
+        programs += ["setfacl", "apt-get", "dpkg-deb"]
+    missing = [p for p in programs if not (shutil.which(p) or os.path.exists("/usr/sbin/" + p))]
     if missing:
         raise HarnessError("missing %s; install the packages in scripts/packages/test-harness.txt"
                            % ", ".join(missing))
@@ -631,7 +789,7 @@ def wipe_owned(run_dir):
             os.remove(path)
 
 
-def start(run_dir):
+def start(run_dir, packages_dir):
     os.makedirs(run_dir, exist_ok=True)
     run_dir = os.path.realpath(run_dir)
     if os.path.exists(os.path.join(run_dir, "state.json")):
@@ -640,6 +798,9 @@ def start(run_dir):
     wipe_owned(run_dir)
     require_programs()
     python = find_pyftpdlib_python()
+    # The unpacked servers need throw-away system users like vsftpd: root only.
+    programs = unpack_servers(packages_dir or os.path.join(run_dir, "packages")) \
+        if os.geteuid() == 0 else {}
 
     state = RunState(run_dir)
     state.data["mark"] = secrets.token_hex(8)
@@ -647,7 +808,7 @@ def start(run_dir):
     state.save()
     ports = PortPicker()
     try:
-        values = start_all(state, run_dir, python, ports)
+        values = start_all(state, run_dir, python, ports, programs)
     except BaseException:
         log("start failed; stopping what was started")
         stop(run_dir, quiet=True)
@@ -668,27 +829,49 @@ def reachable_by_others(path):
         path = parent
 
 
-def make_vsftpd_root(state, base):
-    """vsftpd enters the root folder as its user before the chroot, so every folder above
-    it must be open to others; a run folder under a private home gets one in /tmp."""
+def make_server_root(state, base, server):
+    """A server may enter the root folder as its user before the chroot, so every folder
+    above it must be open to others; a run folder under a private home gets one in /tmp."""
     if reachable_by_others(base):
         root = os.path.join(base, "root")
         os.makedirs(root)
         return root
-    outside = tempfile.mkdtemp(prefix="kaminex-vsftpd-", dir="/tmp")
+    outside = tempfile.mkdtemp(prefix="kaminex-%s-" % server, dir="/tmp")
     os.chmod(outside, 0o755)
     state.add("dirs", outside)
-    log("%s is not reachable for vsftpd's user; its root folder is in %s" % (base, outside))
+    log("%s is not reachable for %s's user; its root folder is in %s" % (base, server, outside))
     root = os.path.join(outside, "root")
     os.makedirs(root)
     return root
 
 
-def start_all(state, run_dir, python, ports):
-    folders = {name: os.path.join(run_dir, name) for name in ("vsftpd", "pyftpd", "dante")}
+def server_user(state, prefix, root):
+    """A throw-away user that owns root; returns (name, password, passwd entry)."""
+    # Debian's PAM service for vsftpd accepts only users with a shell from /etc/shells.
+    name, password = create_user(state, prefix, root, "/bin/sh")
+    entry = pwd.getpwnam(name)
+    os.chown(root, entry.pw_uid, entry.pw_gid)
+    return name, password, entry
+
+
+def let_user_change(root, user):
+    """Files and folders that tests put into root as root stay changeable by the server's user
+    (as owned by it): a default ACL gives the user full access to everything made below. On a
+    file system without ACLs the server still runs; fixtures then need GiveToServerUser."""
+    result = subprocess.run(["setfacl", "-d", "-m", "u:%s:rwx" % user, root],
+                            capture_output=True, text=True)
+    if result.returncode != 0:
+        log("setfacl on %s failed (%s): files that tests put there stay root's"
+            % (root, result.stderr.strip()))
+
+
+def start_all(state, run_dir, python, ports, programs):
+    folders = {name: os.path.join(run_dir, name)
+               for name in ("vsftpd", "pyftpd", "proftpd", "pureftpd", "dante")}
     for path in folders.values():
         os.makedirs(path)
     values = {"host": HOST, "run_dir": run_dir}
+    unpacked_servers = []
 
     pyftpd = Pyftpd(folders["pyftpd"], python)
     os.makedirs(pyftpd.root)
@@ -696,12 +879,17 @@ def start_all(state, run_dir, python, ports):
     first, second = [pyftpd], [socks]
     vsftpd = socks_auth = None
     if os.geteuid() == 0:
-        vsftpd_root = make_vsftpd_root(state, folders["vsftpd"])
-        # Debian's PAM service for vsftpd accepts only users with a shell from /etc/shells.
-        ftp_user, ftp_password = create_user(state, "kxf", vsftpd_root, "/bin/sh")
-        ftp_entry = pwd.getpwnam(ftp_user)
-        os.chown(vsftpd_root, ftp_entry.pw_uid, ftp_entry.pw_gid)
+        vsftpd_root = make_server_root(state, folders["vsftpd"], "vsftpd")
+        ftp_user, ftp_password, ftp_entry = server_user(state, "kxf", vsftpd_root)
         vsftpd = Vsftpd(folders["vsftpd"], ftp_user, vsftpd_root)
+        for cls, prefix in ((Proftpd, "kxp"), (PureFtpd, "kxu")):
+            name = cls.NAME
+            root = make_server_root(state, folders[name], name)
+            user, password, entry = server_user(state, prefix, root)
+            let_user_change(root, user)
+            unpacked_servers.append(cls(folders[name], programs[name], user, password, entry,
+                                        root))
+        first += unpacked_servers
         socks_user, socks_password = create_user(state, "kxs", "/nonexistent",
                                                   "/usr/sbin/nologin")
         socks_auth = Danted(folders["dante"], "socks_auth", True, 0)
@@ -710,9 +898,9 @@ def start_all(state, run_dir, python, ports):
         first += [vsftpd, sshd]
         second += [socks_auth, ssh_socks]
     else:
-        values["skipped"] = "vsftpd socks_auth socks4a"
-        log("not root: vsftpd, the SOCKS server with user/password and the SOCKS 4A server "
-            "are skipped (they need a throw-away system user)")
+        values["skipped"] = "vsftpd proftpd pureftpd socks_auth socks4a"
+        log("not root: vsftpd, ProFTPD, Pure-FTPd, the SOCKS server with user/password and "
+            "the SOCKS 4A server are skipped (they need a throw-away system user)")
 
     start_servers(state, run_dir, first, ports)
     # The refused destination is pyftpd's second listener, known once pyftpd runs.
@@ -740,6 +928,8 @@ def start_all(state, run_dir, python, ports):
             "socks_password": socks_password, "socks_auth_log": socks_auth.log_path,
             "socks4a_port": ssh_socks.port, "socks4a_log": sshd.log_path,
         })
+    for server in unpacked_servers:
+        values.update(server.values())
     return values
 
 
@@ -786,12 +976,22 @@ def stop(run_dir, quiet=False):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("command", choices=("start", "stop"))
-    parser.add_argument("--dir", required=True, help="run folder (configs, logs, FTP roots)")
+    parser.add_argument("command", choices=("start", "stop", "fetch"))
+    parser.add_argument("--dir", help="run folder (configs, logs, FTP roots)")
+    parser.add_argument("--packages", help="folder of the unpacked ProFTPD and Pure-FTPd "
+                        "packages, kept between runs (default: RUNDIR/packages)")
     args = parser.parse_args()
+    if args.command == "fetch" and not args.packages:
+        parser.error("fetch needs --packages")
+    if args.command != "fetch" and not args.dir:
+        parser.error("%s needs --dir" % args.command)
     try:
+        if args.command == "fetch":
+            for name, program in sorted(unpack_servers(args.packages).items()):
+                log("%s: %s" % (name, program))
+            return 0
         if args.command == "start":
-            start(args.dir)
+            start(args.dir, args.packages)
             return 0
         return 0 if stop(args.dir) else 1
     except HarnessError as e:

@@ -2,12 +2,19 @@
 # Starts the harness, lists through every server and stops it, N times in a row (default 10);
 # after each stop checks with ss and ps that no port, process or throw-away user is left.
 #   bash scripts/harness/repeat_check.sh [N]
+# The unpacked ProFTPD and Pure-FTPd packages are fetched once for all rounds, into
+# $KAMINEX_HARNESS_PACKAGES when set (kept), else into a temporary folder (removed).
 set -uo pipefail
 rounds=${1:-10}
 here=$(cd "$(dirname "$0")" && pwd)
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3
 problems=0
+packages=${KAMINEX_HARNESS_PACKAGES:-}
+if [ -z "$packages" ]; then
+  packages=$(mktemp -d "${TMPDIR:-/tmp}/kaminex-harness-packages.XXXXXX")
+  trap 'rm -rf "$packages"' EXIT
+fi
 
 list() {  # list URL USER PASSWORD [curl options...]
   local url=$1 user=$2 password=$3
@@ -21,7 +28,7 @@ list() {  # list URL USER PASSWORD [curl options...]
 for round in $(seq 1 "$rounds"); do
   run=$(mktemp -d "${TMPDIR:-/tmp}/kaminex-harness.XXXXXX")
   started=$(date +%s.%N)
-  if ! "$python" "$here/ftp_harness.py" start --dir "$run" 2>"$run.err"; then
+  if ! "$python" "$here/ftp_harness.py" start --dir "$run" --packages "$packages" 2>"$run.err"; then
     echo "round $round: start failed:"
     cat "$run.err"
     problems=$((problems + 1))
@@ -41,9 +48,20 @@ for round in $(seq 1 "$rounds"); do
       list "ftp://localhost:$KAMINEX_VSFTPD_PORT/" "$KAMINEX_VSFTPD_USER" "$KAMINEX_VSFTPD_PASSWORD" \
         -x "socks4a://127.0.0.1:$KAMINEX_SOCKS4A_PORT"
     fi
+    if [ -n "${KAMINEX_PROFTPD_PORT:-}" ]; then
+      for mode in "" "-P 127.0.0.1"; do
+        # shellcheck disable=SC2086  # the mode is one option or none
+        list "ftp://127.0.0.1:$KAMINEX_PROFTPD_PORT/" "$KAMINEX_PROFTPD_USER" \
+          "$KAMINEX_PROFTPD_PASSWORD" $mode
+        # shellcheck disable=SC2086
+        list "ftp://127.0.0.1:$KAMINEX_PUREFTPD_PORT/" "$KAMINEX_PUREFTPD_USER" \
+          "$KAMINEX_PUREFTPD_PASSWORD" $mode
+      done
+    fi
     ports=$("$python" -c 'import json, sys; print(*json.load(open(sys.argv[1]))["ports"])' \
       "$run/state.json")
-    users="${KAMINEX_VSFTPD_USER:-} ${KAMINEX_SOCKS_USER:-}"
+    users="${KAMINEX_VSFTPD_USER:-} ${KAMINEX_SOCKS_USER:-} ${KAMINEX_PROFTPD_USER:-}"
+    users+=" ${KAMINEX_PUREFTPD_USER:-}"
     if ! "$python" "$here/ftp_harness.py" stop --dir "$run" 2>>"$run.err"; then
       echo "round $round: stop reported leftovers:"
       cat "$run.err"

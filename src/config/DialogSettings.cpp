@@ -1,106 +1,165 @@
 #include "config/DialogSettings.h"
 
+#include <string>
+#include <utility>
+
 #include "config/SystemDefaults.h"
 #include "platform/FileSystem.h"
 
 namespace kaminex {
 namespace {
 
-int ReadChoice(const TIniGT& ini, const std::string& section, const std::string& key, int def,
-               int lo, int hi) {
-  const int v = ini.ReadInteger(section, key, def);
-  return v < lo || v > hi ? def : v;
+// One walk over a section's keys serves both directions, so that loading and saving cannot
+// drift apart in keys or order. Load-only steps (range checks, fixes) are skipped when
+// saving.
+class SectionWalk {
+ public:
+  static SectionWalk Reading(const TIniGT& ini, std::string section) {
+    return SectionWalk(ini, nullptr, std::move(section));
+  }
+  static SectionWalk Writing(TIniGT& ini, std::string section) {
+    return SectionWalk(ini, &ini, std::move(section));
+  }
+
+  void Key(const std::string& key, int& v) {
+    if (writer_)
+      writer_->WriteInteger(section_, key, v);
+    else
+      v = reader_.ReadInteger(section_, key, v);
+  }
+  void Key(const std::string& key, bool& v) {
+    if (writer_)
+      writer_->WriteBool(section_, key, v);
+    else
+      v = reader_.ReadBool(section_, key, v);
+  }
+  void Key(const std::string& key, std::string& v) {
+    if (writer_)
+      writer_->WriteString(section_, key, v);
+    else
+      v = reader_.ReadString(section_, key, v);
+  }
+  // A value outside lo..hi is not one of the choices: the default stands.
+  void Choice(const std::string& key, int& v, int lo, int hi) {
+    const int def = v;
+    Key(key, v);
+    if (v < lo || v > hi) v = def;
+  }
+  template <std::size_t N>
+  void Keys(const std::string& base, std::array<int, N>& v) {
+    for (std::size_t i = 0; i < N; ++i)
+      Key(base + std::to_string(i), v[i]);
+  }
+  template <typename F>
+  void OnLoad(F f) {
+    if (!writer_) f();
+  }
+
+ private:
+  SectionWalk(const TIniGT& reader, TIniGT* writer, std::string section)
+      : reader_(reader), writer_(writer), section_(std::move(section)) {}
+
+  const TIniGT& reader_;
+  TIniGT* writer_;  // nullptr while loading
+  std::string section_;
+};
+
+void Walk(SectionWalk& w, TDialogPosRec& r) {
+  w.Key("Top", r.Top);
+  w.Key("Left", r.Left);
+}
+
+void Walk(SectionWalk& w, TOptionDialogRec& r) {
+  Walk(w, r.Pos);
+  w.Key("ActivePage", r.ActivePage);
+  w.Key("FontItemIndex", r.FontItemIndex);
+}
+
+void Walk(SectionWalk& w, TQuickDialogRec& r) {
+  Walk(w, r.Pos);
+  w.Key("UseProx", r.UseProx);
+  w.Key("UsePasv", r.UsePasv);
+  w.Choice("AfterQueue", r.AfterQueue, 0, 4);
+}
+
+void Walk(SectionWalk& w, TCodeDialogRec& r) {
+  Walk(w, r.Pos);
+  w.Key("SCode", r.SCode);
+  w.Key("OCode", r.OCode);
+  w.Key("LineConde", r.LineConde);
+  w.Key("OutName", r.OutName);
+  w.Key("OutLct", r.OutLct);
+  w.Key("AutoOpen", r.AutoOpen);
+  w.Key("Viewer", r.Viewer);
+  w.OnLoad([&] {
+    if (r.Viewer.empty() || !FileExists(r.Viewer)) r.Viewer = DefaultTextEditor();
+  });
+}
+
+void Walk(SectionWalk& w, TSubWindowRec& r) {
+  Walk(w, r.Pos);
+  w.Key("Width", r.Width);
+  w.Key("Height", r.Height);
+  w.Key("ssLvSubLogSubSplitY", r.ssLvSubLogSubSplitY);
+  w.Keys("lvSubColumn", r.lvSubColumn);
+  w.Key("OpenByDblClick", r.OpenByDblClick);
+  w.Key("Visible", r.Visible);
+}
+
+// rec holds the defaults on entry.
+template <typename Rec>
+Rec Load(const TIniGT& ini, const std::string& section, Rec rec = {}) {
+  SectionWalk w = SectionWalk::Reading(ini, section);
+  Walk(w, rec);
+  return rec;
+}
+
+template <typename Rec>
+void Save(TIniGT& ini, const std::string& section, Rec rec) {
+  SectionWalk w = SectionWalk::Writing(ini, section);
+  Walk(w, rec);
 }
 
 }  // namespace
 
 TDialogPosRec LoadDialogPos(const TIniGT& ini, const std::string& section, TDialogPosRec defaults) {
-  return {ini.ReadInteger(section, "Top", defaults.Top),
-          ini.ReadInteger(section, "Left", defaults.Left)};
+  return Load(ini, section, defaults);
 }
 
 void SaveDialogPos(TIniGT& ini, const std::string& section, const TDialogPosRec& pos) {
-  ini.WriteInteger(section, "Top", pos.Top);
-  ini.WriteInteger(section, "Left", pos.Left);
+  Save(ini, section, pos);
 }
 
 TOptionDialogRec LoadOptionDialog(const TIniGT& ini) {
-  TOptionDialogRec r;
-  r.Pos = LoadDialogPos(ini, "Option");
-  r.ActivePage = ini.ReadInteger("Option", "ActivePage", r.ActivePage);
-  r.FontItemIndex = ini.ReadInteger("Option", "FontItemIndex", r.FontItemIndex);
-  return r;
+  return Load<TOptionDialogRec>(ini, "Option");
 }
 
 void SaveOptionDialog(TIniGT& ini, const TOptionDialogRec& r) {
-  SaveDialogPos(ini, "Option", r.Pos);
-  ini.WriteInteger("Option", "ActivePage", r.ActivePage);
-  ini.WriteInteger("Option", "FontItemIndex", r.FontItemIndex);
+  Save(ini, "Option", r);
 }
 
 TQuickDialogRec LoadQuickDialog(const TIniGT& ini) {
-  TQuickDialogRec r;
-  r.Pos = LoadDialogPos(ini, "Quick");
-  r.UseProx = ini.ReadBool("Quick", "UseProx", r.UseProx);
-  r.UsePasv = ini.ReadBool("Quick", "UsePasv", r.UsePasv);
-  r.AfterQueue = ReadChoice(ini, "Quick", "AfterQueue", r.AfterQueue, 0, 4);
-  return r;
+  return Load<TQuickDialogRec>(ini, "Quick");
 }
 
 void SaveQuickDialog(TIniGT& ini, const TQuickDialogRec& r) {
-  SaveDialogPos(ini, "Quick", r.Pos);
-  ini.WriteBool("Quick", "UseProx", r.UseProx);
-  ini.WriteBool("Quick", "UsePasv", r.UsePasv);
-  ini.WriteInteger("Quick", "AfterQueue", r.AfterQueue);
+  Save(ini, "Quick", r);
 }
 
 TCodeDialogRec LoadCodeDialog(const TIniGT& ini) {
-  TCodeDialogRec r;
-  r.Pos = LoadDialogPos(ini, "Code");
-  r.SCode = ini.ReadInteger("Code", "SCode", r.SCode);
-  r.OCode = ini.ReadInteger("Code", "OCode", r.OCode);
-  r.LineConde = ini.ReadInteger("Code", "LineConde", r.LineConde);
-  r.OutName = ini.ReadInteger("Code", "OutName", r.OutName);
-  r.OutLct = ini.ReadInteger("Code", "OutLct", r.OutLct);
-  r.AutoOpen = ini.ReadBool("Code", "AutoOpen", r.AutoOpen);
-  r.Viewer = ini.ReadString("Code", "Viewer", r.Viewer);
-  if (r.Viewer.empty() || !FileExists(r.Viewer)) r.Viewer = DefaultTextEditor();
-  return r;
+  return Load<TCodeDialogRec>(ini, "Code");
 }
 
 void SaveCodeDialog(TIniGT& ini, const TCodeDialogRec& r) {
-  SaveDialogPos(ini, "Code", r.Pos);
-  ini.WriteInteger("Code", "SCode", r.SCode);
-  ini.WriteInteger("Code", "OCode", r.OCode);
-  ini.WriteInteger("Code", "LineConde", r.LineConde);
-  ini.WriteInteger("Code", "OutName", r.OutName);
-  ini.WriteInteger("Code", "OutLct", r.OutLct);
-  ini.WriteBool("Code", "AutoOpen", r.AutoOpen);
-  ini.WriteString("Code", "Viewer", r.Viewer);
+  Save(ini, "Code", r);
 }
 
 TSubWindowRec LoadSubWindow(const TIniGT& ini) {
-  TSubWindowRec r;
-  r.Pos = LoadDialogPos(ini, "Sub", r.Pos);
-  r.Width = ini.ReadInteger("Sub", "Width", r.Width);
-  r.Height = ini.ReadInteger("Sub", "Height", r.Height);
-  r.ssLvSubLogSubSplitY = ini.ReadInteger("Sub", "ssLvSubLogSubSplitY", r.ssLvSubLogSubSplitY);
-  for (std::size_t i = 0; i < r.lvSubColumn.size(); ++i)
-    r.lvSubColumn[i] = ini.ReadInteger("Sub", "lvSubColumn" + std::to_string(i), r.lvSubColumn[i]);
-  r.OpenByDblClick = ini.ReadBool("Sub", "OpenByDblClick", r.OpenByDblClick);
-  r.Visible = ini.ReadBool("Sub", "Visible", r.Visible);
-  return r;
+  return Load<TSubWindowRec>(ini, "Sub");
 }
 
 void SaveSubWindow(TIniGT& ini, const TSubWindowRec& r) {
-  SaveDialogPos(ini, "Sub", r.Pos);
-  ini.WriteInteger("Sub", "Width", r.Width);
-  ini.WriteInteger("Sub", "Height", r.Height);
-  ini.WriteInteger("Sub", "ssLvSubLogSubSplitY", r.ssLvSubLogSubSplitY);
-  for (std::size_t i = 0; i < r.lvSubColumn.size(); ++i)
-    ini.WriteInteger("Sub", "lvSubColumn" + std::to_string(i), r.lvSubColumn[i]);
-  ini.WriteBool("Sub", "OpenByDblClick", r.OpenByDblClick);
-  SaveSubVisible(ini, r.Visible);
+  Save(ini, "Sub", r);
 }
 
 void SaveSubVisible(TIniGT& ini, bool visible) {

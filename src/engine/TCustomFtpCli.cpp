@@ -25,10 +25,111 @@ constexpr std::uint32_t Bit(TFtpStep s) {
 
 bool IsTransfer(TFtpRequest rq) {
   return rq == rqList || rq == rqNlst || rq == rqRetr || rq == rqRestRetr || rq == rqStor ||
-         rq == rqAppe;
+         rq == rqAppe || rq == rqAbort;
 }
 
+// How long an abort waits for the replies ABOR is owed before the request ends anyway.
+constexpr int kAborRepliesMs = 3000;
+
 }  // namespace
+
+const char* RequestName(TFtpRequest rq) {
+  switch (rq) {
+    case rqNone:
+      return "rqNone";
+    case rqOpen:
+      return "rqOpen";
+    case rqUser:
+      return "rqUser";
+    case rqPass:
+      return "rqPass";
+    case rqCwd:
+      return "rqCwd";
+    case rqList:
+      return "rqList";
+    case rqNlst:
+      return "rqNlst";
+    case rqPort:
+      return "rqPort";
+    case rqRetr:
+      return "rqRetr";
+    case rqQuit:
+      return "rqQuit";
+    case rqStor:
+      return "rqStor";
+    case rqAppe:
+      return "rqAppe";
+    case rqMkd:
+      return "rqMkd";
+    case rqRmd:
+      return "rqRmd";
+    case rqDele:
+      return "rqDele";
+    case rqRename:
+      return "rqRename";
+    case rqRnto:
+      return "rqRnto";
+    case rqRnfr:
+      return "rqRnfr";
+    case rqPwd:
+      return "rqPwd";
+    case rqQuote:
+      return "rqQuote";
+    case rqCdup:
+      return "rqCdup";
+    case rqType:
+      return "rqType";
+    case rqRest:
+      return "rqRest";
+    case rqRestRetr:
+      return "rqRestRetr";
+    case rqAbort:
+      return "rqAbort";
+  }
+  return "rq?";
+}
+
+const char* PhaseName(TFtpPhase phase) {
+  switch (phase) {
+    case TFtpPhase::Idle:
+      return "Idle";
+    case TFtpPhase::Resolving:
+      return "Resolving";
+    case TFtpPhase::Connecting:
+      return "Connecting";
+    case TFtpPhase::AwaitingGreeting:
+      return "AwaitingGreeting";
+    case TFtpPhase::AwaitingReply:
+      return "AwaitingReply";
+    case TFtpPhase::AwaitingPortReply:
+      return "AwaitingPortReply";
+    case TFtpPhase::AwaitingSizeReply:
+      return "AwaitingSizeReply";
+    case TFtpPhase::AwaitingRestReply:
+      return "AwaitingRestReply";
+    case TFtpPhase::AwaitingRnfrReply:
+      return "AwaitingRnfrReply";
+    case TFtpPhase::AwaitingRntoReply:
+      return "AwaitingRntoReply";
+    case TFtpPhase::AwaitingDataReply:
+      return "AwaitingDataReply";
+    case TFtpPhase::Receiving:
+      return "Receiving";
+    case TFtpPhase::AwaitingTransferEnd:
+      return "AwaitingTransferEnd";
+    case TFtpPhase::ConnectingData:
+      return "ConnectingData";
+    case TFtpPhase::AwaitingStoreReply:
+      return "AwaitingStoreReply";
+    case TFtpPhase::Sending:
+      return "Sending";
+    case TFtpPhase::AwaitingStoreEnd:
+      return "AwaitingStoreEnd";
+    case TFtpPhase::AwaitingAborReplies:
+      return "AwaitingAborReplies";
+  }
+  return "?";
+}
 
 TCustomFtpCli::TCustomFtpCli(EventLoop& loop)
     : loop_(loop),
@@ -43,11 +144,16 @@ TCustomFtpCli::TCustomFtpCli(EventLoop& loop)
 
 TCustomFtpCli::~TCustomFtpCli() {
   alive_.reset();
+  if (aborTimer_ != 0) loop_.RemoveTimer(aborTimer_);
   localStream_.reset();
 }
 
+bool TCustomFtpCli::IsReceive(TFtpRequest rq) {
+  return rq == rqRetr || rq == rqRestRetr || rq == rqList || rq == rqNlst;
+}
+
 std::int64_t TCustomFtpCli::NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -80,6 +186,15 @@ void TCustomFtpCli::SetState(TFtpState s) {
   if (OnStateChange) OnStateChange(this);
 }
 
+// The one place the phase changes, so that the trace shows every step of every request.
+void TCustomFtpCli::SetPhase(TFtpPhase phase) {
+  if (phase == phase_) return;
+  const TFtpPhase old = phase_;
+  phase_ = phase;
+  ShowLine(std::string("! ") + RequestName(rqType_) + ": " + PhaseName(old) + " -> " +
+           PhaseName(phase));
+}
+
 void TCustomFtpCli::ShowLine(const std::string& msg) {
   if (!OnDisplay) return;
   std::string copy = msg;
@@ -108,8 +223,17 @@ void TCustomFtpCli::Refuse(const std::string& msg) {
     ClearDataHandlers();
     dataSocket_->Close();
     SetState(fsReady);
+    SetPhase(TFtpPhase::Idle);
   }
   ReportError(msg);
+}
+
+bool TCustomFtpCli::RefusedAsUnsafe(const std::string& text) {
+  // A command line must not smuggle a second command onto the control connection, nor be cut
+  // at a NUL byte.
+  if (text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos) return false;
+  Refuse("Command contains a line break or NUL byte");
+  return true;
 }
 
 void TCustomFtpCli::TakeErrorMessage() {
@@ -136,17 +260,21 @@ void TCustomFtpCli::PostGuarded(std::function<void()> fn) {
 // ---- commands ----
 
 void TCustomFtpCli::WriteCommand(const std::string& cmd) {
+  SendCommand(cmd, "");
+}
+
+void TCustomFtpCli::SendCommand(const std::string& cmd, const std::string& lead) {
   std::string line = cmd;
   if (OnCommand) OnCommand(this, line);
   ShowLine("> " + line);
-  if (controlSocket_->State() == wsConnected) controlSocket_->SendStr(line + "\r\n");
+  if (controlSocket_->State() == wsConnected) controlSocket_->SendStr(lead + line + "\r\n");
 }
 
 void TCustomFtpCli::ExecCommand(TFtpRequest rq, const std::string& line, Handler afterReply,
-                                std::initializer_list<int> accepted) {
+                                std::initializer_list<int> accepted, TFtpPhase phase) {
   if (!Ready()) return Refuse("FTP component not ready");
   if (!connected_) return Refuse("FTP component not connected");
-  if (IsUnsafeCommandText(line)) return Refuse("Command contains a line break or NUL byte");
+  if (RefusedAsUnsafe(line)) return;
   if (!inSequence_) {
     rqType_ = rq;
     stepContinuation_ = nullptr;
@@ -160,9 +288,9 @@ void TCustomFtpCli::ExecCommand(TFtpRequest rq, const std::string& line, Handler
     acceptedCodes_[n++] = code;
   }
   doneSignalled_ = false;
-  replyHandler_ = &TCustomFtpCli::StandardReply;
   afterReply_ = afterReply;
   SetState(fsAwaitingReply);
+  SetPhase(phase);
   WriteCommand(line);
 }
 
@@ -181,7 +309,10 @@ void TCustomFtpCli::FinishRequest(int error) {
   pendingSteps_ = 0;
   // A failed transfer must not leave its offset to the next store, which would start there.
   if (IsTransfer(rqType_)) resumeAt_ = 0;
+  aborRepliesOwed_ = 0;
+  if (aborTimer_ != 0) loop_.EnableTimer(aborTimer_, false);
   SetState(fsReady);
+  SetPhase(TFtpPhase::Idle);
   if (dataSocket_->State() != wsClosed) {
     ClearDataHandlers();
     dataSocket_->Close();
@@ -215,7 +346,7 @@ void TCustomFtpCli::RunSequencer() {
   if (state_ == fsAborting) {
     pendingSteps_ = 0;
     sequenceError_ = 426;
-    errorMessage_ = "426 Operation aborted.";
+    errorMessage_ = kAbortedMessage;
   }
   stepContinuation_ = &TCustomFtpCli::RunSequencer;
   for (TFtpStep step : kStepOrder) {
@@ -274,6 +405,7 @@ void TCustomFtpCli::StartOpen() {
   errorMessage_.clear();
   stepContinuation_ = nullptr;
   SetState(fsResolving);
+  SetPhase(TFtpPhase::Resolving);
   ShowLine("! FControlSocket.DnsLookup");
   if (ProxyResolvesName()) {
     dnsResultCopy_ = hostName_;
@@ -317,6 +449,7 @@ void TCustomFtpCli::ConnectControl() {
     controlSocket_->SetSocksPassword(SocksPassword);
     controlSocket_->SetSocksAuthentication(SocksAuthentication);
     SetState(fsAwaitingGreeting);
+    SetPhase(TFtpPhase::Connecting);
     ShowLine("! FControlSocket.Connect");
     controlSocket_->Connect();
   } catch (const ESocketException& e) {
@@ -340,6 +473,7 @@ void TCustomFtpCli::ControlConnected(int error) {
     return;
   }
   connected_ = true;
+  SetPhase(TFtpPhase::AwaitingGreeting);
 }
 
 void TCustomFtpCli::ControlClosed(int error) {
@@ -484,15 +618,44 @@ void TCustomFtpCli::HandleLine() {
     case fsAwaitingGreeting:
       return HandleGreetingLine();
     case fsAwaitingReply:
-      if (!IsFinalLine(lastReply_)) return;
-      if (replyHandler_ == nullptr) return ReportError("Program error: FNext is nil");
-      (this->*replyHandler_)();
+      if (IsFinalLine(lastReply_)) DispatchReply();
       return;
     default:
       IsFinalLine(lastReply_);  // keeps track of multi-line replies outside a request
       ShowLine("< " + lastReply_);
       return;
   }
+}
+
+void TCustomFtpCli::DispatchReply() {
+  switch (phase_) {
+    case TFtpPhase::AwaitingReply:
+    case TFtpPhase::AwaitingPortReply:
+    case TFtpPhase::AwaitingSizeReply:
+    case TFtpPhase::AwaitingRestReply:
+    case TFtpPhase::AwaitingRnfrReply:
+    case TFtpPhase::AwaitingRntoReply:
+      return StandardReply();
+    case TFtpPhase::AwaitingDataReply:
+      return ReceiveReply();
+    case TFtpPhase::Receiving:
+    case TFtpPhase::AwaitingTransferEnd:
+      return TransferReply();
+    case TFtpPhase::ConnectingData:
+    case TFtpPhase::AwaitingStoreReply:
+      return StoreReply();
+    case TFtpPhase::Sending:
+    case TFtpPhase::AwaitingStoreEnd:
+      return StoreEndReply();
+    case TFtpPhase::AwaitingAborReplies:
+      return AborReply();
+    case TFtpPhase::Idle:
+    case TFtpPhase::Resolving:
+    case TFtpPhase::Connecting:
+    case TFtpPhase::AwaitingGreeting:
+      break;
+  }
+  ReportError("Program error: FNext is nil");
 }
 
 void TCustomFtpCli::HandleGreetingLine() {
@@ -550,7 +713,6 @@ void TCustomFtpCli::AbortRequest() {
   SetState(fsAborting);
   if (old == fsResolving) controlSocket_->CancelDnsLookup();
   dataSocket_->Close();
-  replyHandler_ = nullptr;
   FreeLocalFile();
   receiveTarget_.Discard(byteCount_);
   // The dropped request leaves no sequence behind: the next request would otherwise end under
@@ -558,7 +720,92 @@ void TCustomFtpCli::AbortRequest() {
   inSequence_ = false;
   stepContinuation_ = nullptr;
   pendingSteps_ = 0;
+  aborRepliesOwed_ = 0;
+  if (aborTimer_ != 0) loop_.EnableTimer(aborTimer_, false);
   SetState(fsReady);
+  // Later reply lines are only shown.
+  SetPhase(TFtpPhase::Idle);
+}
+
+bool TCustomFtpCli::StartAbort() {
+  if (!connected_ || state_ != fsAwaitingReply || !IsReceive(rqType_)) return false;
+  rqType_ = rqAbort;
+  switch (phase_) {
+    case TFtpPhase::AwaitingDataReply:
+    case TFtpPhase::Receiving:
+    case TFtpPhase::AwaitingTransferEnd:
+      SendAbor();
+      return true;
+    default:
+      // The data command has not gone out, so there is nothing to interrupt: the reply to the
+      // step in hand ends the request.
+      pendingSteps_ = 0;
+      sequenceError_ = 426;
+      errorMessage_ = kAbortedMessage;
+      stepContinuation_ = &TCustomFtpCli::RunSequencer;
+      return true;
+  }
+}
+
+void TCustomFtpCli::SendAbor() {
+  // What the server has not sent yet is not wanted: unless all of it had come, the transfer
+  // has failed, whatever the server says next.
+  if (!dataClosed_) FailTransfer(426, kAbortedMessage);
+  ClearDataHandlers();
+  dataSocket_->Close();
+  dataClosed_ = true;
+  FreeLocalFile();
+  stepContinuation_ = nullptr;
+  pendingSteps_ = 0;
+  // The transfer's own end, unless it has come, and the reply to ABOR.
+  aborRepliesOwed_ = serverSaidDone_ ? 1 : 2;
+  SetPhase(TFtpPhase::AwaitingAborReplies);
+  WriteTelnetAbort();
+  if (aborTimer_ == 0) {
+    aborTimer_ = loop_.AddTimer(kAborRepliesMs, [this] {
+      loop_.EnableTimer(aborTimer_, false);
+      if (phase_ != TFtpPhase::AwaitingAborReplies) return;
+      ShowLine("! ABOR not answered");
+      EndAbort();
+    });
+  }
+  loop_.EnableTimer(aborTimer_, true);
+}
+
+// Interrupt, synch and ABOR as RFC 959 asks, so that a server busy sending reads the command:
+// IAC IP IAC as urgent data (TCP marks its last byte), then DM and the command.
+void TCustomFtpCli::WriteTelnetAbort() {
+  TWSocket& control = *controlSocket_;
+  control.DeleteBufferedData();
+  control.SetSendFlags(wsSendUrgent);
+  control.Send("\xff\xf4\xff", 3);
+  control.SetSendFlags(wsSendNormal);
+  SendCommand("ABOR", "\xf2");
+  control.DeleteBufferedData();
+}
+
+void TCustomFtpCli::AborReply() {
+  ShowLine("< " + lastReply_);
+  const int code = replyCode_;
+  if (code < 200) return;  // the 150 of a data command the abort overtook
+  if (aborRepliesOwed_ == 2) {
+    // The transfer's own end.
+    if (code == 226 || code == 250)
+      serverSaidDone_ = true;
+    else
+      FailTransfer(code, lastReply_);
+  }
+  if (--aborRepliesOwed_ == 0) EndAbort();
+}
+
+void TCustomFtpCli::EndAbort() {
+  int error = transferError_ != 0 ? transferError_ : DataCloseFailure();
+  if (error == 0 && !serverSaidDone_) {
+    error = 426;
+    if (errorMessage_.empty()) errorMessage_ = kAbortedMessage;
+  }
+  if (error == 0) error = CheckReceivedSize();
+  FinishRequest(error);
 }
 
 // ---- single-command requests ----
@@ -610,11 +857,12 @@ void TCustomFtpCli::StartDele() {
 }
 
 void TCustomFtpCli::StartRnfr() {
-  ExecCommand(rqRnfr, "RNFR " + hostFileName_, nullptr, {350});
+  ExecCommand(rqRnfr, "RNFR " + hostFileName_, nullptr, {350}, TFtpPhase::AwaitingRnfrReply);
 }
 
 void TCustomFtpCli::StartRnto() {
-  ExecCommand(rqRnto, "RNTO " + localFileName_, nullptr, {200, 250, 257});
+  ExecCommand(rqRnto, "RNTO " + localFileName_, nullptr, {200, 250, 257},
+              TFtpPhase::AwaitingRntoReply);
 }
 
 void TCustomFtpCli::StartRename() {

@@ -53,7 +53,37 @@ enum TFtpRequest : std::uint8_t {
   rqType = 36,
   rqRest = 37,
   rqRestRetr = 38,
+  // The abort of a running download or listing (StartAbort), which ends in its place.
+  rqAbort = 39,
 };
+
+// What a running request waits for. The state above says whether the engine is busy; the
+// phase says for what, and each change of it is shown as "! <request>: <old> -> <new>", so a
+// trace reads like the protocol.
+enum class TFtpPhase : std::uint8_t {
+  Idle,                 // no request runs
+  Resolving,            // the server's name is being looked up
+  Connecting,           // the control connection (through any SOCKS proxy) is being made
+  AwaitingGreeting,     // connected; the server's 220 is awaited
+  AwaitingReply,        // a one-command request's final reply
+  AwaitingPortReply,    // PASV or PORT of a transfer
+  AwaitingSizeReply,    // SIZE before a resumed download
+  AwaitingRestReply,    // REST before a resumed download
+  AwaitingRnfrReply,    // RNFR of a rename
+  AwaitingRntoReply,    // RNTO of a rename
+  AwaitingDataReply,    // LIST, NLST or RETR sent; 125 or 150 awaited
+  Receiving,            // data arriving; the server's end reply and the close awaited
+  AwaitingTransferEnd,  // a receive's end reply or its close has come; the other is awaited
+  ConnectingData,       // a passive store's data connection, made before STOR or APPE
+  AwaitingStoreReply,   // STOR or APPE sent; 125 or 150 awaited
+  Sending,              // the local file going out
+  AwaitingStoreEnd,     // a store's end reply or its close has come; the other is awaited
+  AwaitingAborReplies,  // ABOR sent; the replies the server still owes are awaited
+};
+
+// "rqRetr", "Receiving": the names the trace shows.
+const char* RequestName(TFtpRequest rq);
+const char* PhaseName(TFtpPhase phase);
 
 enum TFtpShareMode : std::uint8_t {
   ftpShareCompat,
@@ -151,11 +181,13 @@ class TCustomFtpCli {
   std::string SocksServer, SocksLevel = "5", SocksPort, SocksUsercode, SocksPassword;
   TSocksAuthentication SocksAuthentication = socksNoAuthentication;
 
-  // When set, every state change is shown as "! State old -> new" (a debugging aid).
+  // When set, every change of State is shown as "! State old -> new" as well (a debugging
+  // aid); changes of Phase are always shown.
   bool TraceStates = false;
 
   // ---- read-only state ----
   TFtpState State() const { return state_; }
+  TFtpPhase Phase() const { return phase_; }
   bool Connected() const { return connected_; }
   int ReplyCode() const { return replyCode_; }
   int RequestResult() const { return requestResult_; }
@@ -181,72 +213,95 @@ class TCustomFtpCli {
   TBgExceptionEvent OnBgException;
   TFtpDisplay OnRequestError;
 
-  // ---- operations ----
-  virtual void WriteCommand(const std::string& cmd);
-  virtual void ShowLine(const std::string& msg);
-  virtual void ReportError(const std::string& msg);
-  virtual bool ReportProgress();
-  virtual void StepPort();
-  virtual void ShowTransferStats();
-  virtual void HandleBgException(const std::exception& e);
-  virtual void StartOpen();
-  virtual void StartUser();
-  virtual void StartPass();
-  virtual void StartQuit();
-  virtual void AbortRequest();
+  // ---- requests ----
+  // Each ends with OnRequestDone, unless it is refused at once through OnRequestError.
+  void StartOpen();
+  void StartUser();
+  void StartPass();
+  void StartQuit();
+  // Drops the running request without a request end and without a word to the server.
+  void AbortRequest();
+  // Aborts the running download or listing as RFC 959 asks: the data connection is closed and
+  // the Telnet interrupt, synch and ABOR go out; once the server has sent the replies it owes
+  // (the transfer's own end unless it has come, and ABOR's; at most 3 s are waited for them)
+  // the request ends as rqAbort, with the transfer's error (426 unless all data had arrived).
+  // Before its data command went out a transfer just ends there as rqAbort with 426. False,
+  // with nothing sent and nothing to follow, when no download or listing runs.
+  bool StartAbort();
   // Drops the step a multi-step request would take next, so that a caller aborting it lets
   // the request end with the step it is in.
   void ClearStepContinuation() { stepContinuation_ = nullptr; }
-  virtual void StartPortRetr();
-  virtual void StepRetr();
-  virtual void StartPortStor();
-  virtual void StepStor();
-  virtual void StartPortAppe();
-  virtual void StepAppe();
-  virtual void StepList();
-  virtual void StartPortList();
-  virtual void StepNlst();
-  virtual void StartPortNlst();
-  virtual void StartType();
-  virtual void StartTypeBinary();
-  virtual void StartTypeAscii();
-  virtual void StartPwd();
-  virtual void StartCwd();
-  virtual void StartCdup();
-  virtual void StartMkd();
-  virtual void StartRmd();
-  virtual void StartDele();
-  virtual void StartRnfr();
-  virtual void StartRnto();
-  virtual void StartRename();
-  virtual void StartQuote();
-  virtual void StepRest();
-  void StepSize();
-  virtual void StartPortRestRetr();
+  void StartPortRetr();
+  void StartPortRestRetr();
+  void StartPortStor();
+  void StartPortAppe();
+  void StartPortList();
+  void StartPortNlst();
+  void StartType();
+  void StartTypeBinary();
+  void StartTypeAscii();
+  void StartPwd();
+  void StartCwd();
+  void StartCdup();
+  void StartMkd();
+  void StartRmd();
+  void StartDele();
+  void StartRnfr();
+  void StartRnto();
+  void StartRename();
+  void StartQuote();
+  // The REST step of a resumed download; started on its own, the request rqRest.
+  void StepRest();
 
   static constexpr std::size_t kReceiveBufferSize = 4096;
 
  protected:
-  using Handler = void (TCustomFtpCli::*)();
-  using Clock = std::chrono::steady_clock;
-
+  // The engine with the synchronous wait counts every progress event as a sign of life.
+  virtual bool ReportProgress();
+  // Virtual for harnesses that must hold the data connection of a listing where they want it.
+  virtual void StepList();
+  bool ParsePasvReply(std::string& address, std::string& port) const;
   static std::int64_t NowMs();
+
+  EventLoop& loop_;
+  std::shared_ptr<bool> alive_;
+  TFtpState state_ = fsReady;
+  int replyCode_ = 0;
+  int requestResult_ = 0;
+  std::string errorMessage_;
+  bool passive_ = false;
+  std::string pasvReply_;
+  bool refusedDuringStart_ = false;
+
+ private:
+  using Handler = void (TCustomFtpCli::*)();
+
+  static constexpr const char* kAbortedMessage = "426 Operation aborted.";
+  static bool IsReceive(TFtpRequest rq);
+
+  // The only places State and Phase change.
   void SetState(TFtpState s);
+  void SetPhase(TFtpPhase phase);
+  void WriteCommand(const std::string& cmd);
+  // Sends cmd behind lead (the Telnet synch of an abort); OnCommand may rewrite cmd first.
+  void SendCommand(const std::string& cmd, const std::string& lead);
+  void ShowLine(const std::string& msg);
+  void ReportError(const std::string& msg);
+  void ShowTransferStats();
+  void HandleBgException(const std::exception& e);
   void Refuse(const std::string& msg);
+  // Refuses a request whose command line would carry text a command must not hold.
+  bool RefusedAsUnsafe(const std::string& text);
   bool Ready() const { return state_ == fsReady || state_ == fsStepReady; }
   void TakeErrorMessage();
   void ExecCommand(TFtpRequest rq, const std::string& line, Handler afterReply,
-                   std::initializer_list<int> accepted);
+                   std::initializer_list<int> accepted,
+                   TFtpPhase phase = TFtpPhase::AwaitingReply);
   void FinishRequest(int error);
   void StartSequence(TFtpRequest rq, std::uint32_t steps);
   void RunSequencer();
   void StartStep(TFtpStep step);
   void PostGuarded(std::function<void()> fn);
-  // A command line must not smuggle a second command onto the control connection, nor be cut
-  // at a NUL byte.
-  static bool IsUnsafeCommandText(const std::string& s) {
-    return s.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
-  }
   void DeliverRequestDone(TFtpRequest rq, int error);
 
   // Control connection.
@@ -259,19 +314,32 @@ class TCustomFtpCli {
   void TakeLines();
   bool IsFinalLine(const std::string& line);
   void HandleLine();
+  // The final reply of the command in hand, to whoever the phase names.
+  void DispatchReply();
   void HandleGreetingLine();
   void HandleOverlongLine();
   static int ParseCode(const std::string& line, bool& continuation);
   void StandardReply();
   void CloseControlAfterReply();
 
+  // Abort of a receive.
+  void SendAbor();
+  void WriteTelnetAbort();
+  void AborReply();
+  void EndAbort();
+
   // Data connection (TCustomFtpCliData.cpp).
+  void StepPort();
+  void StepSize();
+  void StepRetr();
+  void StepNlst();
+  void StepStor();
+  void StepAppe();
   void ResetDataSocket();
   void ClearDataHandlers();
   // Ends a data request: the reply (when given) becomes the error, the data socket is closed.
   void FailDataRequest(int code, std::string reply);
   void CloseDataRequest(int code);
-  bool ParsePasvReply(std::string& address, std::string& port) const;
   // The address the data connection of passive mode goes to.
   std::string PassiveDataAddress(const std::string& announced);
   // The server's address as the control connection sees it ("" when unknown or through SOCKS).
@@ -293,7 +361,6 @@ class TCustomFtpCli {
   void ReceiveConnected(int error);
   void ReceiveAccept();
   void ReceiveData();
-  void ReceiveClosed(int error);
   void ReceiveReply();
   void TransferReply();
   void CheckReceiveEnd();
@@ -303,16 +370,16 @@ class TCustomFtpCli {
   void StoreDiscard();
   void StoreReply();
   void StoreEndReply();
-  void StoreClosed(int error);
   void CheckStoreEnd();
+  // The data connection of a transfer closed with error.
+  void DataClosed(int error);
   void StartSending();
   void SendChunk(int error);
-  void FailLocalIo(int code, const std::string& message);
+  // Fails the transfer whatever its close and its end reply say: a local failure, or data the
+  // user gave up.
+  void FailTransfer(int code, const std::string& message);
   void ResetDataConnection();
   char* IoBuffer();
-
-  EventLoop& loop_;
-  std::shared_ptr<bool> alive_;
 
   std::int64_t lastProgressTick_ = 0;
 
@@ -322,7 +389,6 @@ class TCustomFtpCli {
   std::uint16_t shareFlags_ = 0x10;
   bool appendMode_ = false;
   TFtpOptions options_ = ftpAcceptLF;
-  bool passive_ = false;
 
   std::unique_ptr<TWSocket> controlSocket_;
   std::unique_ptr<TWSocket> dataSocket_;
@@ -331,9 +397,7 @@ class TCustomFtpCli {
   std::int64_t dataStartTick_ = 0;
   std::int64_t dataEndTick_ = 0;
 
-  TFtpState state_ = fsReady;
-  int replyCode_ = 0;
-  int requestResult_ = 0;
+  TFtpPhase phase_ = TFtpPhase::Idle;
   std::uint32_t pendingSteps_ = 0;
   TFtpStep currentStep_ = stepNone;
   TFtpStep previousStep_ = stepNone;
@@ -348,19 +412,16 @@ class TCustomFtpCli {
   bool readingControl_ = false;
   int multiLineCode_ = 0;  // code of the multi-line reply being read, 0 outside one
   std::string lastReply_;
-  std::string pasvReply_;
-  std::string errorMessage_;
 
   int dataCloseError_ = 0;
-  int transferError_ = 0;  // a local failure that must fail the transfer whatever the close says
+  int transferError_ = 0;  // set by FailTransfer
   std::string dataVerb_;
   bool connected_ = false;
   std::int64_t byteCount_ = 0;
   std::int64_t resumeAt_ = 0;
 
   bool serverSaidDone_ = false;
-  bool dataClosed_ = false;
-  bool storeClosed_ = false;
+  bool dataClosed_ = false;  // the data connection of the transfer in hand has closed
   bool storeAccepted_ = false;
   bool dataReady_ = false;
   bool storeEof_ = false;
@@ -368,10 +429,12 @@ class TCustomFtpCli {
   bool sendingStarted_ = false;
   bool acceptPending_ = false;  // the server connected to the listener before the transfer began
 
-  Handler replyHandler_ = nullptr;
   std::array<int, 16> acceptedCodes_{};
   Handler afterReply_ = nullptr;
   Handler stepContinuation_ = nullptr;
+
+  int aborRepliesOwed_ = 0;
+  EventLoop::TimerId aborTimer_ = 0;  // gives up on replies ABOR never gets
 
   std::unique_ptr<TLocalFile> localStream_;
   TReceiveTarget receiveTarget_;
@@ -382,7 +445,6 @@ class TCustomFtpCli {
   bool cutBackResume_ = false;       // the server's data cannot follow the local part
   bool followPasvAddress_ = false;
   std::unique_ptr<char[]> ioBuffer_;
-  bool refusedDuringStart_ = false;
 };
 
 }  // namespace kaminex

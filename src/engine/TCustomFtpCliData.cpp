@@ -1,6 +1,4 @@
 // The data-connection half of TCustomFtpCli: port step, receiving, storing, progress.
-#include <arpa/inet.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -25,44 +23,31 @@ constexpr std::size_t kIoChunk = 1024 * 1024;
 constexpr std::size_t kStoreChunk = 256 * 1024;
 constexpr int kStoreChunksPerEvent = 16;
 
+// The decimal number at text[pos], with pos moved past it; -1 when there is none or it does
+// not fit.
+std::int64_t ReadDecimal(const std::string& text, std::size_t& pos) {
+  const std::size_t first = pos;
+  std::int64_t value = 0;
+  while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
+    if (value > (INT64_MAX - 9) / 10) return -1;
+    value = value * 10 + (text[pos++] - '0');
+  }
+  return pos == first ? -1 : value;
+}
+
 // "(N bytes)" in a 150 reply, as most servers announce a download; -1 without one.
 std::int64_t AnnouncedSize(const std::string& reply) {
-  const std::size_t open = reply.rfind('(');
-  if (open == std::string::npos) return -1;
-  std::int64_t value = 0;
-  std::size_t pos = open + 1;
-  const std::size_t digits = pos;
-  while (pos < reply.size() && std::isdigit(static_cast<unsigned char>(reply[pos]))) {
-    if (value > (INT64_MAX - 9) / 10) return -1;
-    value = value * 10 + (reply[pos++] - '0');
-  }
-  if (pos == digits || reply.compare(pos, 7, " bytes)") != 0) return -1;
+  std::size_t pos = reply.rfind('(');
+  if (pos == std::string::npos) return -1;
+  const std::int64_t value = ReadDecimal(reply, ++pos);
+  if (value < 0 || reply.compare(pos, 7, " bytes)") != 0) return -1;
   return value;
 }
 
 // "213 N", the reply to SIZE; -1 for anything else.
 std::int64_t SizeOfReply(const std::string& reply) {
-  if (reply.rfind("213 ", 0) != 0) return -1;
-  std::int64_t value = 0;
   std::size_t pos = 4;
-  if (pos >= reply.size() || !std::isdigit(static_cast<unsigned char>(reply[pos]))) return -1;
-  while (pos < reply.size() && std::isdigit(static_cast<unsigned char>(reply[pos]))) {
-    if (value > (INT64_MAX - 9) / 10) return -1;
-    value = value * 10 + (reply[pos++] - '0');
-  }
-  return value;
-}
-
-std::string PeerOf(int fd) {
-  sockaddr_storage sa{};
-  socklen_t len = sizeof sa;
-  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) return "";
-  char text[INET6_ADDRSTRLEN] = {};
-  if (sa.ss_family == AF_INET)
-    ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&sa)->sin_addr, text, sizeof text);
-  else if (sa.ss_family == AF_INET6)
-    ::inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(&sa)->sin6_addr, text, sizeof text);
-  return text;
+  return reply.rfind("213 ", 0) == 0 ? ReadDecimal(reply, pos) : -1;
 }
 
 // Reads up to six comma-separated numbers starting at text[pos].
@@ -167,7 +152,7 @@ void TCustomFtpCli::StepPort() {
     return;
   }
   byteCount_ = 0;
-  ExecCommand(rqPort, command, nullptr, {200, 227});
+  ExecCommand(rqPort, command, nullptr, {200, 227}, TFtpPhase::AwaitingPortReply);
 }
 
 bool TCustomFtpCli::ParsePasvReply(std::string& address, std::string& port) const {
@@ -241,7 +226,9 @@ int TCustomFtpCli::AcceptServerDataConnection() {
   for (;;) {
     const int handle = dataSocket_->Accept();
     if (handle < 0) return -1;
-    const std::string from = PeerOf(handle);
+    std::string from;
+    int port = 0;
+    TWSocket::HandleAddress(handle, true, from, port);
     if (server.empty() || from == server) return handle;
     ShowLine("! Data connection from " + from + " refused: not the server " + server);
     ::close(handle);
@@ -261,7 +248,8 @@ void TCustomFtpCli::StepSize() {
     FinishRequest(0);
     return;
   }
-  ExecCommand(rqRest, "SIZE " + hostFileName_, &TCustomFtpCli::AfterSizeReply, {});
+  ExecCommand(rqRest, "SIZE " + hostFileName_, &TCustomFtpCli::AfterSizeReply, {},
+              TFtpPhase::AwaitingSizeReply);
 }
 
 void TCustomFtpCli::AfterSizeReply() {
@@ -279,7 +267,8 @@ void TCustomFtpCli::StepRest() {
     FinishRequest(0);
     return;
   }
-  ExecCommand(rqRest, "REST " + std::to_string(resumeAt_), nullptr, {});
+  ExecCommand(rqRest, "REST " + std::to_string(resumeAt_), nullptr, {},
+              TFtpPhase::AwaitingRestReply);
 }
 
 // ---- receiving ----
@@ -303,8 +292,7 @@ void TCustomFtpCli::StartReceive(const char* verb, TFtpRequest rq) {
   ShowLine("! DoGetAsync");
   if (!connected_) return Refuse(dataVerb_ + ": not connected");
   if (localFileName_.empty()) return Refuse("LocalFileName empty");
-  if (IsUnsafeCommandText(hostFileName_))
-    return Refuse("Command contains a line break or NUL byte");
+  if (RefusedAsUnsafe(hostFileName_)) return;
   if (!inSequence_) rqType_ = rq;
   dataVerb_ = verb;
   bool restAccepted = inSequence_ && previousStep_ == stepRest && replyCode_ == 350;
@@ -325,11 +313,14 @@ void TCustomFtpCli::StartReceive(const char* verb, TFtpRequest rq) {
   dataSocket_->OnSessionAvailable = [this](TWSocket*, int) { ReceiveAccept(); };
   dataSocket_->OnDataAvailable = [this](TWSocket*, int) { ReceiveData(); };
   dataSocket_->OnDataSent = nullptr;
-  dataSocket_->OnSessionClosed = [this](TWSocket*, int error) { ReceiveClosed(error); };
+  dataSocket_->OnSessionClosed = [this](TWSocket*, int error) {
+    DataClosed(error);
+    CheckReceiveEnd();
+  };
   if (passive_ && !StartPassiveConnect(550)) return;
   if (!passive_ && acceptPending_) ReceiveAccept();
   SetState(fsAwaitingReply);
-  replyHandler_ = &TCustomFtpCli::ReceiveReply;
+  SetPhase(TFtpPhase::AwaitingDataReply);
   WriteCommand(DataCommand());
 }
 
@@ -421,7 +412,7 @@ void TCustomFtpCli::ReceiveData() {
                                                      static_cast<std::int64_t>(filled))) {
       int err = localStream_ ? localStream_->LastError() : EBADF;
       ShowLine("! Error writing local file");
-      FailLocalIo(550,
+      FailTransfer(550,
                   "550 Error writing local file " + localFileName_ + ": " + std::strerror(err));
       ResetDataConnection();
       return;
@@ -443,19 +434,16 @@ void TCustomFtpCli::ResetDataConnection() {
   dataSocket_->Close();
 }
 
-// Marks the transfer failed for a local reason, so neither a clean close nor the server's 226
-// can report it as complete.
-void TCustomFtpCli::FailLocalIo(int code, const std::string& message) {
+void TCustomFtpCli::FailTransfer(int code, const std::string& message) {
   if (transferError_ != 0) return;
   transferError_ = code;
   if (errorMessage_.empty()) errorMessage_ = message;
 }
 
-void TCustomFtpCli::ReceiveClosed(int error) {
+void TCustomFtpCli::DataClosed(int error) {
   FreeLocalFile();
   dataClosed_ = true;
   dataCloseError_ = error;
-  CheckReceiveEnd();
 }
 
 void TCustomFtpCli::ReceiveReply() {
@@ -463,7 +451,7 @@ void TCustomFtpCli::ReceiveReply() {
   int code = replyCode_;
   if (code == 125 || code == 150) {
     announcedSize_ = AnnouncedSize(lastReply_);
-    replyHandler_ = &TCustomFtpCli::TransferReply;
+    SetPhase(TFtpPhase::Receiving);
     return;
   }
   resumeAt_ = 0;
@@ -496,11 +484,10 @@ void TCustomFtpCli::CheckReceiveEnd() {
     if (error == 0) error = CheckReceivedSize();
     resumeAt_ = 0;
     FinishRequest(error);
-  } else if (serverSaidDone_) {
-    ShowLine("! not file yet");
-  } else {
-    ShowLine("! not ServerSaidDone");
+    return;
   }
+  ShowLine(serverSaidDone_ ? "! not file yet" : "! not ServerSaidDone");
+  if (phase_ == TFtpPhase::Receiving) SetPhase(TFtpPhase::AwaitingTransferEnd);
 }
 
 // ---- storing ----
@@ -517,9 +504,8 @@ void TCustomFtpCli::StartStore(bool append) {
   rqType_ = append ? rqAppe : rqStor;
   if (!connected_) return Refuse("STOR/APPE: not connected");
   if (localFileName_.empty()) return Refuse("LocalFileName empty");
-  if (IsUnsafeCommandText(hostFileName_))
-    return Refuse("Command contains a line break or NUL byte");
-  serverSaidDone_ = storeClosed_ = doneSignalled_ = dataReady_ = storeAccepted_ = false;
+  if (RefusedAsUnsafe(hostFileName_)) return;
+  serverSaidDone_ = dataClosed_ = doneSignalled_ = dataReady_ = storeAccepted_ = false;
   stopSending_ = sendingStarted_ = false;
   dataStartTick_ = 0;
   byteCount_ = 0;
@@ -544,15 +530,19 @@ void TCustomFtpCli::StartStore(bool append) {
   dataSocket_->OnSessionAvailable = [this](TWSocket*, int) { StoreAccept(); };
   dataSocket_->OnDataAvailable = [this](TWSocket*, int) { StoreDiscard(); };
   dataSocket_->OnDataSent = [this](TWSocket*, int error) { SendChunk(error); };
-  dataSocket_->OnSessionClosed = [this](TWSocket*, int error) { StoreClosed(error); };
-  replyHandler_ = &TCustomFtpCli::StoreReply;
+  dataSocket_->OnSessionClosed = [this](TWSocket*, int error) {
+    DataClosed(error);
+    CheckStoreEnd();
+  };
   // Held busy while the data connection is made, so no other request slips in before STOR.
   SetState(fsAwaitingReply);
   if (passive_) {
+    SetPhase(TFtpPhase::ConnectingData);
     StartPassiveConnect(426);
     return;
   }
   if (acceptPending_) StoreAccept();
+  SetPhase(TFtpPhase::AwaitingStoreReply);
   WriteCommand((append ? "APPE " : "STOR ") + hostFileName_);
 }
 
@@ -564,6 +554,7 @@ void TCustomFtpCli::StoreConnected(int error) {
   dataReady_ = true;
   dataStartTick_ = NowMs();
   SetState(fsAwaitingReply);
+  SetPhase(TFtpPhase::AwaitingStoreReply);
   WriteCommand((appendMode_ ? "APPE " : "STOR ") + hostFileName_);
 }
 
@@ -592,7 +583,7 @@ void TCustomFtpCli::StoreReply() {
   int code = replyCode_;
   if (code == 125 || code == 150) {
     storeAccepted_ = true;
-    replyHandler_ = &TCustomFtpCli::StoreEndReply;
+    SetPhase(TFtpPhase::Sending);
     if (passive_) {
       if (!sendingStarted_) {
         sendingStarted_ = true;
@@ -632,7 +623,7 @@ void TCustomFtpCli::SendChunk(int error) {
     std::int64_t n = localStream_->Read(buffer, kStoreChunk);
     if (n < 0) {
       ShowLine("! Error reading file");
-      FailLocalIo(426, "426 Error reading local file " + localFileName_ + ": " +
+      FailTransfer(426, "426 Error reading local file " + localFileName_ + ": " +
                            std::strerror(localStream_->LastError()));
       ResetDataConnection();
       return;
@@ -640,7 +631,7 @@ void TCustomFtpCli::SendChunk(int error) {
     if (n == 0) {
       if (storeExpected_ >= 0 && byteCount_ < storeExpected_) {
         ShowLine("! Local file shrank while it was sent");
-        FailLocalIo(426, "426 Local file " + localFileName_ +
+        FailTransfer(426, "426 Local file " + localFileName_ +
                              " shrank while it was sent: " + std::to_string(byteCount_) + " of " +
                              std::to_string(storeExpected_) + " bytes");
         ResetDataConnection();
@@ -668,15 +659,12 @@ void TCustomFtpCli::StoreEndReply() {
   CloseDataRequest(code);
 }
 
-void TCustomFtpCli::StoreClosed(int error) {
-  FreeLocalFile();
-  storeClosed_ = true;
-  dataCloseError_ = error;
-  CheckStoreEnd();
-}
-
 void TCustomFtpCli::CheckStoreEnd() {
-  if (!serverSaidDone_ || !storeClosed_) return;
+  if (!serverSaidDone_ || !dataClosed_) {
+    if (phase_ == TFtpPhase::Sending && (serverSaidDone_ || dataClosed_))
+      SetPhase(TFtpPhase::AwaitingStoreEnd);
+    return;
+  }
   lastProgressTick_ -= 500;
   ReportProgress();
   ShowTransferStats();
@@ -702,6 +690,9 @@ bool TCustomFtpCli::ReportProgress() {
   OnProgress(this, byteCount_ + resumeAt_, abort);
   if (!abort) return true;
   ShowLine("! Abort requested");
+  // Unless all of it had come, a download given up is no complete file, whatever the server
+  // says next.
+  if (IsReceive(rqType_) && !dataClosed_) FailTransfer(426, kAbortedMessage);
   dataSocket_->Close();
   return false;
 }

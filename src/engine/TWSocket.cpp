@@ -30,45 +30,14 @@ std::string Dotted(const in_addr& a) {
   return text;
 }
 
-int WinsockErrorFromGai(int rc) {
-  switch (rc) {
-    case EAI_AGAIN:
-      return WSATRY_AGAIN;
-    case EAI_FAIL:
-      return WSANO_RECOVERY;
-#ifdef EAI_NODATA
-    case EAI_NODATA:
-      return WSANO_DATA;
-#endif
-#ifdef EAI_ADDRFAMILY
-    case EAI_ADDRFAMILY:
-      return WSANO_DATA;
-#endif
-    default:
-      return WSAHOST_NOT_FOUND;
+// The first IPv4 address of a lookup's result: the sockets speak IPv4 only.
+bool FirstIPv4(const std::vector<EventLoop::ResolvedAddress>& addrs, in_addr& out) {
+  for (const auto& a : addrs) {
+    if (a.addr.ss_family != AF_INET) continue;
+    out = reinterpret_cast<const sockaddr_in*>(&a.addr)->sin_addr;
+    return true;
   }
-}
-
-// Blocking resolution for the few callers that hand a name to Connect (the SOCKS server, a
-// SOCKS 4 destination); the engine itself resolves asynchronously before it connects.
-bool ResolveIPv4(const std::string& host, in_addr& out, int& error) {
-  if (inet_pton(AF_INET, host.c_str(), &out) == 1) return true;
-  if (host.empty()) {
-    error = WSAHOST_NOT_FOUND;
-    return false;
-  }
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* result = nullptr;
-  int rc = getaddrinfo(host.c_str(), nullptr, &hints, &result);
-  if (rc != 0 || result == nullptr) {
-    error = WinsockErrorFromGai(rc);
-    return false;
-  }
-  out = reinterpret_cast<sockaddr_in*>(result->ai_addr)->sin_addr;
-  freeaddrinfo(result);
-  return true;
+  return false;
 }
 
 bool ResolvePort(const std::string& text, int& port) {
@@ -106,6 +75,7 @@ TWSocket::TWSocket(EventLoop& loop) : loop_(loop), alive_(std::make_shared<bool>
 TWSocket::~TWSocket() {
   alive_.reset();
   if (lookup_ != 0) loop_.CancelLookup(lookup_);
+  if (connectLookup_ != 0) loop_.CancelLookup(connectLookup_);
   if (watch_ != 0) loop_.RemoveWatch(watch_);
   if (fd_ >= 0) ::close(fd_);
 }
@@ -201,6 +171,8 @@ void TWSocket::SetWantWrite(bool on) {
 }
 
 void TWSocket::ReleaseHandle() {
+  if (connectLookup_ != 0) loop_.CancelLookup(connectLookup_);
+  connectLookup_ = 0;
   if (watch_ != 0) loop_.RemoveWatch(watch_);
   watch_ = 0;
   wantRead_ = wantWrite_ = false;
@@ -214,8 +186,8 @@ void TWSocket::ReleaseHandle() {
   eofSeen_ = false;
   connecting_ = false;
   pendingRx_.clear();
-  socksPhase_ = SocksPhase::None;
-  socksReply_.clear();
+  socks_.Reset();
+  socksPending_ = false;
   state_ = wsClosed;
 }
 
@@ -242,15 +214,9 @@ void TWSocket::DnsLookup(const std::string& hostName) {
       hostName, [this, alive](int error, const std::vector<EventLoop::ResolvedAddress>& addrs) {
         if (alive.expired()) return;
         lookup_ = 0;
-        if (error == 0) {
-          error = WSANO_DATA;
-          for (const auto& a : addrs) {
-            if (a.addr.ss_family != AF_INET) continue;
-            dnsResult_ = Dotted(reinterpret_cast<const sockaddr_in*>(&a.addr)->sin_addr);
-            error = 0;
-            break;
-          }
-        }
+        in_addr address{};
+        if (error == 0 && !FirstIPv4(addrs, address)) error = WSANO_DATA;
+        if (error == 0) dnsResult_ = Dotted(address);
         lastError_ = error;
         if (OnDnsLookupDone) Fire([&] { OnDnsLookupDone(this, error); });
       });
@@ -264,24 +230,54 @@ void TWSocket::CancelDnsLookup() {
 // ---- connecting ----
 
 void TWSocket::Connect() {
-  if (fd_ >= 0) throw ESocketException("connect: socket already in use");
-  bool viaSocks = !socksServer_.empty();
+  if (fd_ >= 0 || connectLookup_ != 0) throw ESocketException("connect: socket already in use");
+  const bool viaSocks = !socksServer_.empty();
   if (proto_ != "tcp") {
     throw ESocketException(viaSocks ? "tcp is the only protocol supported thru socks server"
                                     : "connect: unsupported protocol " + proto_);
   }
   const std::string& host = viaSocks ? socksServer_ : addr_;
   const std::string& service = viaSocks ? socksPort_ : port_;
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  int error = 0;
-  if (!ResolveIPv4(host, sa.sin_addr, error))
-    throw ESocketException("connect: " + ErrorText(error) + " (" + host + ")");
+  if (host.empty()) throw ESocketException("connect: " + ErrorText(WSAHOST_NOT_FOUND) + " ()");
   int port = 0;
   if (!ResolvePort(service, port))
     throw ESocketException("connect: cannot convert port '" + service + "'");
-  sa.sin_port = htons(static_cast<std::uint16_t>(port));
+  in_addr address{};
+  if (inet_pton(AF_INET, host.c_str(), &address) == 1) return ConnectTo(address, port);
+  state_ = wsConnecting;
+  Resolve(host, [this, port](int error, const in_addr& resolved) {
+    if (error != 0) return ConnectFailed(error);
+    try {
+      ConnectTo(resolved, port);
+    } catch (const ESocketException&) {
+      ConnectFailed(lastError_ != 0 ? lastError_ : WSAEINVAL);
+    }
+  });
+}
 
+void TWSocket::Resolve(const std::string& host, TResolved then) {
+  in_addr address{};
+  if (inet_pton(AF_INET, host.c_str(), &address) == 1) {
+    then(0, address);
+    return;
+  }
+  std::weak_ptr<bool> alive = alive_;
+  connectLookup_ = loop_.LookupHost(
+      host, [this, alive, then = std::move(then)](
+                int error, const std::vector<EventLoop::ResolvedAddress>& addrs) {
+        if (alive.expired()) return;
+        connectLookup_ = 0;
+        in_addr resolved{};
+        if (error == 0 && !FirstIPv4(addrs, resolved)) error = WSANO_DATA;
+        then(error, resolved);
+      });
+}
+
+void TWSocket::ConnectTo(const in_addr& address, int port) {
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr = address;
+  sa.sin_port = htons(static_cast<std::uint16_t>(port));
   OpenHandle();
   state_ = wsConnecting;
   connecting_ = true;
@@ -317,6 +313,7 @@ void TWSocket::CompleteConnect() {
     SchedulePeerClosed(WinsockErrorFromErrno(err));
   }
   if (!socksServer_.empty()) {
+    socksPending_ = true;
     if (OnSocksConnected && !Fire([&] { OnSocksConnected(this, 0); })) return;
     StartSocksExchange();
     return;
@@ -341,9 +338,8 @@ void TWSocket::Listen() {
   if (fd_ >= 0) throw ESocketException("listen: socket already in use");
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
-  int error = 0;
-  if (!addr_.empty() && !ResolveIPv4(addr_, sa.sin_addr, error))
-    throw ESocketException("listen: " + ErrorText(error) + " (" + addr_ + ")");
+  if (!addr_.empty() && inet_pton(AF_INET, addr_.c_str(), &sa.sin_addr) != 1)
+    throw ESocketException("listen: " + ErrorText(WSAEINVAL) + " (" + addr_ + ")");
   int port = 0;
   if (!port_.empty() && !ResolvePort(port_, port))
     throw ESocketException("listen: cannot convert port '" + port_ + "'");
@@ -384,22 +380,34 @@ void TWSocket::Dup(int handle) {
   Watch(true, false);
 }
 
-bool TWSocket::GetSockName(std::string& address, int& port) const {
-  sockaddr_in sa{};
+bool TWSocket::HandleAddress(int handle, bool peer, std::string& address, int& port) {
+  sockaddr_storage sa{};
   socklen_t len = sizeof sa;
-  if (fd_ < 0 || getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len) != 0) return false;
-  address = Dotted(sa.sin_addr);
-  port = ntohs(sa.sin_port);
+  auto* any = reinterpret_cast<sockaddr*>(&sa);
+  if (handle < 0 || (peer ? getpeername(handle, any, &len) : getsockname(handle, any, &len)) != 0)
+    return false;
+  char text[INET6_ADDRSTRLEN] = {};
+  if (sa.ss_family == AF_INET) {
+    const auto* v4 = reinterpret_cast<const sockaddr_in*>(&sa);
+    inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
+    port = ntohs(v4->sin_port);
+  } else if (sa.ss_family == AF_INET6) {
+    const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&sa);
+    inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
+    port = ntohs(v6->sin6_port);
+  } else {
+    return false;
+  }
+  address = text;
   return true;
 }
 
+bool TWSocket::GetSockName(std::string& address, int& port) const {
+  return HandleAddress(fd_, false, address, port);
+}
+
 bool TWSocket::GetPeerName(std::string& address, int& port) const {
-  sockaddr_in sa{};
-  socklen_t len = sizeof sa;
-  if (fd_ < 0 || getpeername(fd_, reinterpret_cast<sockaddr*>(&sa), &len) != 0) return false;
-  address = Dotted(sa.sin_addr);
-  port = ntohs(sa.sin_port);
-  return true;
+  return HandleAddress(fd_, true, address, port);
 }
 
 // ---- readiness ----
@@ -428,7 +436,7 @@ void TWSocket::OnFdReady(bool readable, bool writable) {
     if (generation != generation_) return;
   }
   if (readable) {
-    if (socksPhase_ != SocksPhase::None)
+    if (socksPending_)
       SocksReadable();
     else
       DeliverReadable();
@@ -606,13 +614,13 @@ void TWSocket::FlushSendBuffer() {
     if (lastError_ == WSAEWOULDBLOCK) return;
     int err = lastError_;
     SetWantWrite(false);
-    if (socksPhase_ != SocksPhase::None) return SocksFailed(err, "data send error");
+    if (socksPending_) return SocksFailed(err, "data send error");
     if (OnDataSent && dataSentPending_ && !Fire([&] { OnDataSent(this, err); })) return;
     PeerClosed(err);
     return;
   }
   SetWantWrite(false);
-  if (dataSentPending_ && socksPhase_ == SocksPhase::None) {
+  if (dataSentPending_ && !socksPending_) {
     dataSentPending_ = false;
     if (OnDataSent) Fire([&] { OnDataSent(this, 0); });
   }
@@ -639,6 +647,9 @@ void TWSocket::DeleteBufferedData() {
 void TWSocket::Close() {
   if (lookup_ != 0) CancelDnsLookup();
   if (fd_ < 0) {
+    // A connect may be waiting for its name.
+    if (connectLookup_ != 0) loop_.CancelLookup(connectLookup_);
+    connectLookup_ = 0;
     state_ = wsClosed;
     return;
   }
@@ -668,7 +679,6 @@ void TWSocket::ProcessMessages(int waitMs) {
 // ---- SOCKS client ----
 
 void TWSocket::StartSocksExchange() {
-  socksReply_.clear();
   pendingRx_.clear();
   int port = 0;
   if (!ResolvePort(port_, port)) {
@@ -676,35 +686,25 @@ void TWSocket::StartSocksExchange() {
                                                ": cannot convert port '" + port_ + "'");
     return;
   }
-  std::string request;
-  if (socksLevel_ == "5") {
-    socksAuthOffered_ = socksAuthentication_ == socksAuthenticateUsercode;
-    request = {5, 1, static_cast<char>(socksAuthOffered_ ? 2 : 0)};
-    socksPhase_ = SocksPhase::AwaitMethod;
-  } else {
-    request = {4, 1, static_cast<char>(port >> 8), static_cast<char>(port & 0xff)};
-    if (socksLevel_ == "4") {
-      in_addr a{};
-      int error = 0;
-      if (!ResolveIPv4(addr_, a, error)) {
-        SocksFailed(socksHostResolutionFailed, std::string(ESocketException::ClassName()) + ": " +
-                                                   ErrorText(error) + " (" + addr_ + ")");
-        return;
-      }
-      request.append(reinterpret_cast<const char*>(&a.s_addr), 4);
-    } else {
-      request += std::string{0, 0, 0, 1};
+  // Only level 4 carries an address; 4A and 5 leave the name to the proxy.
+  if (socksLevel_ != "4") return BeginSocks(port, nullptr);
+  Resolve(addr_, [this, port](int error, const in_addr& address) {
+    if (error != 0) {
+      SocksFailed(socksHostResolutionFailed, std::string(ESocketException::ClassName()) + ": " +
+                                                 ErrorText(error) + " (" + addr_ + ")");
+      return;
     }
-    request += socksUsercode_;
-    request += '\0';
-    if (socksLevel_ == "4A") {
-      request += addr_;
-      request += '\0';
-    }
-    socksPhase_ = SocksPhase::AwaitReply4;
-  }
-  QueueBytes(request.data(), request.size(), false);
-  FlushSendBuffer();
+    BeginSocks(port, &address);
+  });
+}
+
+void TWSocket::BeginSocks(int port, const in_addr* address) {
+  TSocksClient::TSettings settings;
+  settings.level = socksLevel_;
+  settings.usercode = socksUsercode_;
+  settings.password = socksPassword_;
+  settings.authentication = socksAuthentication_;
+  RunSocksStep(socks_.Begin(settings, addr_, port, address));
 }
 
 void TWSocket::SocksReadable() {
@@ -715,137 +715,35 @@ void TWSocket::SocksReadable() {
   } while (n < 0 && errno == EINTR);
   if (n < 0 && errno == EAGAIN) return;
   if (n <= 0) {
-    int err = n == 0 ? WSAECONNABORTED : WinsockErrorFromErrno(errno);
-    if (socksPhase_ == SocksPhase::AwaitAuth && OnSocksAuthState) {
-      if (!Fire([&] { OnSocksAuthState(this, socksAuthFailure); })) return;
-    }
-    SocksFailed(err, "data receive error");
+    RunSocksStep(socks_.Closed(n == 0 ? WSAECONNABORTED : WinsockErrorFromErrno(errno)));
     return;
   }
-  socksReply_.append(buf, static_cast<std::size_t>(n));
-  ProcessSocksReply();
+  RunSocksStep(socks_.Received(std::string_view(buf, static_cast<std::size_t>(n))));
 }
 
-void TWSocket::ProcessSocksReply() {
-  const std::string& r = socksReply_;
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(r[i]); };
-  switch (socksPhase_) {
-    case SocksPhase::AwaitMethod: {
-      if (r.size() < 2) return;
-      if (r.size() > 2) return SocksFailed(socksProtocolError, "too much data availaible");
-      if (byte(0) != 5) return SocksFailed(socksVersionError, "socks version error");
-      unsigned method = byte(1);
-      socksReply_.clear();
-      if (method == 0) {
-        if (socksAuthOffered_ && OnSocksAuthState &&
-            !Fire([&] { OnSocksAuthState(this, socksAuthNotRequired); }))
-          return;
-        SendSocks5ConnectRequest();
-      } else if (method == 2) {
-        if (OnSocksAuthState && !Fire([&] { OnSocksAuthState(this, socksAuthStart); })) return;
-        if (socksUsercode_.size() > 255 || socksPassword_.size() > 255)
-          return SocksFailed(socksAuthenticationFailed, "socks authentication failed");
-        std::string request{1, static_cast<char>(socksUsercode_.size())};
-        request += socksUsercode_;
-        request += static_cast<char>(socksPassword_.size());
-        request += socksPassword_;
-        socksPhase_ = SocksPhase::AwaitAuth;
-        QueueBytes(request.data(), request.size(), false);
-        FlushSendBuffer();
-      } else {
-        SocksFailed(socksAuthMethodError, "authentification method not acceptable");
-      }
-      return;
-    }
-    case SocksPhase::AwaitAuth: {
-      if (r.size() < 2) return;
-      if (r.size() > 2) return SocksFailed(socksProtocolError, "too much data availaible");
-      if (byte(0) != 1) return SocksFailed(socksVersionError, "socks version error");
-      if (byte(1) != 0)
-        return SocksFailed(socksAuthenticationFailed, "socks authentication failed");
-      socksReply_.clear();
-      if (OnSocksAuthState && !Fire([&] { OnSocksAuthState(this, socksAuthSuccess); })) return;
-      SendSocks5ConnectRequest();
-      return;
-    }
-    case SocksPhase::AwaitConnect5: {
-      static const char* const kReplyTexts[] = {
-          "general SOCKS server failure", "connection not allowed by ruleset",
-          "network unreachable",          "host unreachable",
-          "connection refused",           "time to live expired",
-          "command not supported",        "address type not supported"};
-      if (r.empty()) return;
-      if (byte(0) != 5) return SocksFailed(socksVersionError, "socks version error");
-      if (r.size() < 2) return;
-      unsigned rep = byte(1);
-      if (rep >= 1 && rep <= 8)
-        return SocksFailed(socksGeneralFailure + static_cast<int>(rep) - 1, kReplyTexts[rep - 1]);
-      if (rep != 0)
-        return SocksFailed(socksUnassignedError, "unassigned error #" + std::to_string(rep));
-      if (r.size() < 5) return;
-      std::size_t need = 0;
-      switch (byte(3)) {
-        case 1:
-          need = 10;
-          break;
-        case 3:
-          need = 7 + byte(4);
-          break;
-        case 4:
-          need = 22;
-          break;  // an IPv6 bound address still means a granted connection
-        default:
-          return SocksFailed(socksUnknownAddressType, "address type not supported");
-      }
-      if (r.size() < need) return;
-      if (byte(3) == 1) {
-        socksBound_.sin_family = AF_INET;
-        std::memcpy(&socksBound_.sin_addr, r.data() + 4, 4);
-        std::memcpy(&socksBound_.sin_port, r.data() + 8, 2);
-      }
-      pendingRx_ = r.substr(need);
-      SocksSucceeded();
-      return;
-    }
-    case SocksPhase::AwaitReply4: {
-      if (r.empty()) return;
-      if (byte(0) != 0) return SocksFailed(socksVersionError, "socks version error");
-      if (r.size() < 8) return;
-      unsigned cd = byte(1);
-      if (cd == 91) return SocksFailed(socksRejectedOrFailed, "request rejected or failed");
-      if (cd == 92) return SocksFailed(socksConnectionRefused, "connection refused");
-      if (cd == 93) return SocksFailed(socksAuthenticationFailed, "authentification failed");
-      if (cd != 90)
-        return SocksFailed(socksUnassignedError, "unassigned error #" + std::to_string(cd));
-      pendingRx_ = r.substr(8);
-      SocksSucceeded();
-      return;
-    }
-    case SocksPhase::None:
-      SocksFailed(socksInternalError, "internal error");
-      return;
-  }
-}
-
-void TWSocket::SendSocks5ConnectRequest() {
-  if (addr_.size() > 255) {
-    SocksFailed(socksUnknownAddressType, "address type not supported");
+void TWSocket::RunSocksStep(TSocksClient::TStep step) {
+  if (step.authState && OnSocksAuthState &&
+      !Fire([&] { OnSocksAuthState(this, *step.authState); }))
     return;
+  switch (step.next) {
+    case TSocksClient::TStep::TNext::Wait:
+      return;
+    case TSocksClient::TStep::TNext::Send:
+      QueueBytes(step.bytes.data(), step.bytes.size(), false);
+      FlushSendBuffer();
+      return;
+    case TSocksClient::TStep::TNext::Granted:
+      pendingRx_ = std::move(step.bytes);
+      SocksSucceeded();
+      return;
+    case TSocksClient::TStep::TNext::Failed:
+      SocksFailed(step.error, step.text);
+      return;
   }
-  int port = 0;
-  ResolvePort(port_, port);
-  std::string request{5, 1, 0, 3, static_cast<char>(addr_.size())};
-  request += addr_;
-  request += static_cast<char>(port >> 8);
-  request += static_cast<char>(port & 0xff);
-  socksPhase_ = SocksPhase::AwaitConnect5;
-  QueueBytes(request.data(), request.size(), false);
-  FlushSendBuffer();
 }
 
 void TWSocket::SocksSucceeded() {
-  socksPhase_ = SocksPhase::None;
-  socksReply_.clear();
+  socksPending_ = false;
   state_ = wsConnected;
   if (OnSessionConnected && !Fire([&] { OnSessionConnected(this, 0); })) return;
   if (!pendingRx_.empty()) PostGuarded([this] { DeliverReadable(); });

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/TSocksClient.h"
 #include "platform/EventLoop.h"
 
 namespace kaminex {
@@ -27,13 +28,6 @@ enum TSocketState : std::uint8_t {
 
 enum TSocketLingerOnOff : std::uint8_t { wsLingerOff, wsLingerOn, wsLingerNoSet };
 enum TSocketSendFlags : std::uint8_t { wsSendNormal, wsSendUrgent };
-enum TSocksAuthentication : std::uint8_t { socksNoAuthentication, socksAuthenticateUsercode };
-enum TSocksAuthState : std::uint8_t {
-  socksAuthStart,
-  socksAuthSuccess,
-  socksAuthFailure,
-  socksAuthNotRequired,
-};
 
 // Raised by immediate socket calls that cannot be carried out (bad settings, an address that
 // cannot be resolved); asynchronous failures come as error numbers with the events instead.
@@ -44,7 +38,9 @@ class ESocketException : public std::runtime_error {
 };
 
 // An asynchronous TCP stream socket driven by the event loop, with an internal send buffer and
-// a SOCKS 4/4A/5 client. Every event fires on the loop thread.
+// a SOCKS 4/4A/5 client. Every event fires on the loop thread. Names given to Connect (the
+// destination, the SOCKS server, a SOCKS 4 destination) are looked up through the loop, so a
+// slow name server never holds the loop up; a failed lookup ends the connect like a refusal.
 class TWSocket {
  public:
   using TErrorEvent = std::function<void(TWSocket* sender, int error)>;
@@ -94,10 +90,13 @@ class TWSocket {
   void DnsLookup(const std::string& hostName);
   void CancelDnsLookup();
   void Connect();
+  // Listens on Addr (a dotted address) and Port.
   void Listen();
   // Local / remote address of the open handle; false when there is none.
   bool GetSockName(std::string& address, int& port) const;
   bool GetPeerName(std::string& address, int& port) const;
+  // The same for any handle (an accepted one not yet given to a socket).
+  static bool HandleAddress(int handle, bool peer, std::string& address, int& port);
   // Returns the accepted handle or -1 (LastError set).
   int Accept();
   // Drive an accepted, connected handle.
@@ -130,24 +129,22 @@ class TWSocket {
   TNotifyEvent OnError;
 
  private:
-  enum class SocksPhase : std::uint8_t {
-    None,
-    AwaitMethod,
-    AwaitAuth,
-    AwaitConnect5,
-    AwaitReply4,
-  };
   struct Segment {
     std::string bytes;
     std::size_t offset = 0;
     bool urgent = false;
   };
+  using TResolved = std::function<void(int error, const in_addr& address)>;
 
   void OpenHandle();
   void Watch(bool wantRead, bool wantWrite);
   void SetWantRead(bool on);
   void SetWantWrite(bool on);
   void ReleaseHandle();
+  // Resolves host (a dotted address at once, a name through the loop's lookup), then calls
+  // then; a lookup still running when the handle is released is dropped.
+  void Resolve(const std::string& host, TResolved then);
+  void ConnectTo(const in_addr& address, int port);
   void OnFdReady(bool readable, bool writable);
   void CompleteConnect();
   void ConnectFailed(int error);
@@ -162,11 +159,11 @@ class TWSocket {
   void ApplyLinger();
   void PostGuarded(std::function<void()> fn);
 
-  // SOCKS exchange (TWSocketSocks.cpp).
+  // The SOCKS exchange, driven through socks_.
   void StartSocksExchange();
+  void BeginSocks(int port, const in_addr* address);
   void SocksReadable();
-  void ProcessSocksReply();
-  void SendSocks5ConnectRequest();
+  void RunSocksStep(TSocksClient::TStep step);
   void SocksSucceeded();
   void SocksFailed(int error, const std::string& text);
 
@@ -190,7 +187,8 @@ class TWSocket {
   std::string port_;
   std::string proto_ = "tcp";
   std::string dnsResult_;
-  EventLoop::LookupId lookup_ = 0;
+  EventLoop::LookupId lookup_ = 0;         // DnsLookup
+  EventLoop::LookupId connectLookup_ = 0;  // a name Connect needs
   TSocketLingerOnOff lingerOnOff_ = wsLingerNoSet;
   int lingerTimeout_ = 0;
   TSocketSendFlags sendFlags_ = wsSendNormal;
@@ -209,10 +207,8 @@ class TWSocket {
   std::string socksUsercode_;
   std::string socksPassword_;
   TSocksAuthentication socksAuthentication_ = socksNoAuthentication;
-  SocksPhase socksPhase_ = SocksPhase::None;
-  bool socksAuthOffered_ = false;
-  std::string socksReply_;
-  sockaddr_in socksBound_{};
+  TSocksClient socks_;
+  bool socksPending_ = false;  // connected to the proxy, its grant not yet there
 };
 
 }  // namespace kaminex

@@ -93,6 +93,13 @@ std::string_view Trim(std::string_view s) {
   return s.substr(b, e - b);
 }
 
+std::string_view TrimEnd(std::string_view s) {
+  std::size_t e = s.size();
+  while (e > 0 && IsTrimmed(s[e - 1]))
+    --e;
+  return s.substr(0, e);
+}
+
 // 1-based position of the first occurrence, 0 when absent.
 std::size_t Pos(std::string_view s, std::string_view word) {
   const std::size_t p = s.find(word);
@@ -242,6 +249,33 @@ bool IsHeaderLine(std::string_view line, TCodeConv& conv) {
   return false;
 }
 
+bool IsUnixAttr(std::string_view t) {
+  if (t.size() < 9) return false;
+  for (std::size_t i = 1; i <= 7; ++i) {
+    // S: set-id bit without execute permission, as ls and vsftpd show it.
+    if (std::string_view("-rwxsltS").find(t[i]) == npos) return false;
+  }
+  return true;
+}
+
+// Only a symbolic link carries a target: in any other line "->" is part of the name.
+bool IsLinkLine(std::string_view line) {
+  const std::size_t start = line.find_first_not_of(' ');
+  if (start == npos || line[start] != 'l') return false;
+  const std::size_t end = line.find(' ', start);
+  return IsUnixAttr(line.substr(start, end == npos ? npos : end - start));
+}
+
+// Where a link's name ends: ls writes " -> "; a bare "->" only when that is missing, so that a
+// link named "a->b" keeps its name.
+std::size_t LinkArrow(std::string_view line) {
+  const std::size_t spaced = line.find(" -> ");
+  return spaced != npos ? spaced : line.find("->");
+}
+
+// How a line was read: by a style with more than a name, as a bare name, or not at all.
+enum class TLineStyle : std::uint8_t { None, Bare, Long };
+
 // One listing line into at most one entry. Scratch buffers live as long as the parse so
 // that lines cost no allocation beyond the entry itself.
 class TLineParser {
@@ -251,7 +285,7 @@ class TLineParser {
     tokens_.reserve(16);
   }
 
-  void Parse(std::string_view line, TremoteFileList& out);
+  TLineStyle Parse(std::string_view line, TremoteFileList& out);
 
  private:
   struct TPending {
@@ -279,9 +313,11 @@ class TLineParser {
   const TListingClock& clock_;
   const std::string currentYear_;
   std::vector<std::string_view> tokens_;
-  const char* lineEnd_ = nullptr;  // end of the text that tokens_ point into
-  std::string work_;               // the line with its date words replaced
-  std::string joined_;             // the line again without a device's major number
+  const char* lineBegin_ = nullptr;  // the text that tokens_ point into
+  const char* lineEnd_ = nullptr;
+  std::size_t threshold_ = 0;  // where the name begins after Japanese date words (0: unknown)
+  std::string work_;           // the line with its date words replaced
+  std::string joined_;         // the line again without a device's major number
   std::string joinedWork_;
   std::string date_;       // date texts built from tokens
   std::string finalDate_;  // date and time of the finished entry
@@ -290,13 +326,16 @@ class TLineParser {
 void TLineParser::Split(std::string_view line, std::string& work) {
   const int code = PlanDateWords(line);
   if (code < 0) {
+    threshold_ = 0;
     Tokenize(line, 0, tokens_);
+    lineBegin_ = line.data();
     lineEnd_ = line.data() + line.size();
     return;
   }
   work.assign(line);
-  const std::size_t threshold = ApplyDateWords(work, code);
-  Tokenize(work, threshold, tokens_);
+  threshold_ = ApplyDateWords(work, code);
+  Tokenize(work, threshold_, tokens_);
+  lineBegin_ = work.data();
   lineEnd_ = work.data() + work.size();
 }
 
@@ -317,28 +356,23 @@ void TLineParser::RemoveDeviceNumber() {
   Split(joined_, joinedWork_);
 }
 
-void TLineParser::Parse(std::string_view line, TremoteFileList& out) {
+TLineStyle TLineParser::Parse(std::string_view line, TremoteFileList& out) {
   TPending e;
-  const std::size_t arrow = line.find("->");
-  if (arrow != npos) {
-    e.LinkTo = Trim(line.substr(arrow + 2));
-    line = line.substr(0, arrow);
+  if (IsLinkLine(line)) {
+    const std::size_t arrow = LinkArrow(line);
+    if (arrow != npos) {
+      e.LinkTo = Trim(line.substr(line.find("->", arrow) + 2));
+      line = line.substr(0, arrow);
+    }
   }
   Split(line, work_);
   if (tokens_.size() >= 5 && !tokens_[4].empty() && tokens_[4].back() == ',') RemoveDeviceNumber();
   const bool named = TryUnix(e) || TryTypeCodeSix(e) || TryNameFirstSeven(e) ||
                      TryAttrFirstSeven(e) || TryIsoFour(e) || TryDosDir(e) || TryOs2(e);
   if (!named && !tokens_.empty()) e.Name = tokens_[0];
-  if (!e.Name.empty()) Finish(e, out);
-}
-
-bool IsUnixAttr(std::string_view t) {
-  if (t.size() < 9) return false;
-  for (std::size_t i = 1; i <= 7; ++i) {
-    // S: set-id bit without execute permission, as ls and vsftpd show it.
-    if (std::string_view("-rwxsltS").find(t[i]) == npos) return false;
-  }
-  return true;
+  if (e.Name.empty()) return TLineStyle::None;
+  Finish(e, out);
+  return named ? TLineStyle::Long : TLineStyle::Bare;
 }
 
 bool TLineParser::TryUnix(TPending& e) {
@@ -380,6 +414,12 @@ void TLineParser::UnixStandard(TPending& e) {
     const std::string_view day = tokens_[hi - 2];
     const std::string_view month = tokens_[hi - 3];
     hi -= 3;
+    // ls puts one blank between the date and the name; more blanks belong to the name.
+    const auto offset = [this](const char* p) { return static_cast<std::size_t>(p - lineBegin_); };
+    const std::size_t nameStart =
+        threshold_ != 0 ? threshold_ : offset(yearOrTime.data() + yearOrTime.size()) + 1;
+    if (nameStart < offset(e.Name.data()))
+      e.Name = TrimEnd(std::string_view(lineBegin_ + nameStart, offset(lineEnd_) - nameStart));
     if (yearOrTime.find(':') != npos) {
       if (yearOrTime == "a:m") yearOrTime = "00:00";
       if (yearOrTime == "p:m") yearOrTime = "12:00";
@@ -620,15 +660,18 @@ TListingClock ListingClockNow() {
   return TListingClock{year, YearGuessLimitFrom(now)};
 }
 
-void ParseListing(std::string_view listing, const TListingClock& clock, TremoteFileList& entries) {
+TListingShape ParseListing(std::string_view listing, const TListingClock& clock,
+                           TremoteFileList& entries) {
   TremoteFileList().swap(entries);
-  if (listing.empty()) return;
+  if (listing.empty()) return TListingShape::Empty;
   entries.reserve(EstimateEntries(listing));
   TLineParser parser(clock);
   TCodeConv conv;
   const std::size_t n = listing.size();
   std::size_t pos = 0;
   bool first = true;
+  bool anyLong = false, anyBare = false;
+  std::vector<bool> bare;  // per entry: read as a bare name
   while (pos < n) {
     std::size_t end = pos;
     while (end < n && listing[end] != '\n' && listing[end] != '\r')
@@ -640,15 +683,31 @@ void ParseListing(std::string_view listing, const TListingClock& clock, TremoteF
       first = false;
       if (IsHeaderLine(line, conv)) continue;
     }
-    parser.Parse(line, entries);
+    const std::size_t before = entries.size();
+    const TLineStyle style = parser.Parse(line, entries);
+    anyLong = anyLong || style == TLineStyle::Long;
+    anyBare = anyBare || style == TLineStyle::Bare;
+    if (entries.size() != before) bare.push_back(style == TLineStyle::Bare);
+  }
+  if (anyLong && anyBare) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (bare[i]) continue;
+      if (kept != i) entries[kept] = std::move(entries[i]);
+      ++kept;
+    }
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(kept), entries.end());
   }
   if (entries.capacity() - entries.size() > entries.size() / 4 + 64) entries.shrink_to_fit();
+  if (anyLong) return TListingShape::Long;
+  return anyBare ? TListingShape::NameOnly : TListingShape::Empty;
 }
 
 bool ParseListingFile(const std::string& localPath, const TListingClock& clock,
-                      TremoteFileList& entries, int& err) {
+                      TremoteFileList& entries, int& err, TListingShape* shape) {
   TremoteFileList().swap(entries);
   err = 0;
+  if (shape) *shape = TListingShape::Empty;
   auto file = TLocalFile::Open(localPath, TFileAccess::Read,
                                static_cast<std::uint16_t>(TFileShare::DenyNone), err);
   if (!file) return false;
@@ -665,7 +724,8 @@ bool ParseListingFile(const std::string& localPath, const TListingClock& clock,
     if (got == 0) break;
     bytes.append(buffer, static_cast<std::size_t>(got));
   }
-  ParseListing(bytes, clock, entries);
+  const TListingShape read = ParseListing(bytes, clock, entries);
+  if (shape) *shape = read;
   return true;
 }
 

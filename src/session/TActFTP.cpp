@@ -50,7 +50,6 @@ TActFTP::~TActFTP() {
   FreeRemoteEntries(Listing);
   ClearAll();
   loop_.RemoveTimer(retryTimer_);
-  if (settleTimer_ != 0) loop_.RemoveTimer(settleTimer_);
   if (engine_) DetachEngine(*engine_);
   engine_.reset();
   retired_.clear();
@@ -132,12 +131,6 @@ void TActFTP::BindFreshEngine() {
       ClearAll();
     });
   };
-  e.OnCommand = [this, bound](TCustomFtpCli*, std::string& cmd) {
-    if (*bound && cmd.rfind("RETR ", 0) == 0) retrSent_ = true;
-  };
-  e.OnResponse = [this, bound](TCustomFtpCli*) {
-    if (*bound) AbortReplyLine();
-  };
   e.OnSessionConnected = [](TCustomFtpCli*, int) {};
   e.OnRequestDone = [this, bound](TCustomFtpCli*, TFtpRequest rq, int error) {
     if (*bound) EngineCall([&] { RequestDone(rq, error); });
@@ -175,6 +168,8 @@ void TActFTP::DetachEngine(TFtpClient&) {
 void TActFTP::RetireEngine() {
   if (!engine_) return;
   DetachEngine(*engine_);
+  // A synchronous wait of this engine may be on the stack: it gives up at once.
+  engine_->Terminating = true;
   engine_->ControlSocket().Close();
   engine_->DataSocket().Close();
   retired_.push_back(std::move(engine_));
@@ -255,7 +250,10 @@ void TActFTP::RetryTick() {
   AbortResolving();
   engine_->ControlSocket().Close();
   ClearAll();
-  if (proceed) StartLogin();
+  if (proceed) return StartLogin();
+  // The abandoned connect never ends by itself; a fresh engine ends a synchronous wait on the
+  // old one at once.
+  BindFreshEngine();
 }
 
 void TActFTP::ConnectionLost() {
@@ -264,8 +262,6 @@ void TActFTP::ConnectionLost() {
   engine_->DataSocket().Close();
   Phase = 0;
   ClearAll();
-  // An aborted download still waiting for the reply to ABOR is over now.
-  if (afterSettle_) RunSettled();
   if (OnDisconnected) OnDisconnected(this);
   CurrentDir.clear();
   if (Owner) {

@@ -241,14 +241,16 @@ class TActFTP {
   void DownloadDone(const TActRecPtr& rec, int error);
   void UploadDone(const TActRecPtr& rec, int error);
   void TakeItem(TActRec& rec);
-  void SendTelnetAbort();
-  void AbortReplyLine();
-  void RunSettled();
 
   // Login (TActFTPLogin.cpp).
   void ExecuteLoginAction(const TActRecPtr& rec);
   void ExecuteOpen(const TActRecPtr& rec);
   void ExecuteUser(const TActRecPtr& rec);
+  void SendUser(const TActRecPtr& rec, std::string user);
+  void SendPass(const TActRecPtr& rec, std::string password);
+  using TPromptContinuation =
+      std::function<void(TActFTP& self, const TActRecPtr& rec, std::string text)>;
+  void AskOwner(const TActRecPtr& rec, const char* prompt, bool secret, TPromptContinuation then);
   void ExecutePass(const TActRecPtr& rec);
   void LoginStepDone(const TActRecPtr& rec, int error);
   void AddOpenRecords(int fireType);
@@ -285,13 +287,6 @@ class TActFTP {
   bool inRunNext_ = false;
   bool runAgain_ = false;
   bool clearCheck_ = false;
-  // A download abort: replies the server still owes, and the download's end held back
-  // until they have come.
-  bool retrSent_ = false;
-  bool transferEnded_ = false;
-  int abortRepliesOwed_ = 0;
-  EventLoop::TimerId settleTimer_ = 0;
-  std::function<void()> afterSettle_;
 };
 
 }  // namespace kaminex

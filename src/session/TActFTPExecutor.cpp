@@ -17,8 +17,6 @@ namespace kaminex {
 namespace {
 
 constexpr int kNameNotAllowed = 553;
-// How long an aborted download waits for the replies to its ABOR before the queue goes on.
-constexpr int kAbortSettleMs = 3000;
 
 std::int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -39,15 +37,6 @@ std::int64_t SizeOf(const std::string& text) {
 bool IsSafeLocalName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
          name.find('\0') == std::string::npos;
-}
-
-// The code of a final reply line, 0 for other lines.
-int FinalReplyCode(const std::string& line) {
-  if (line.size() < 3) return 0;
-  for (int i = 0; i < 3; ++i)
-    if (line[i] < '0' || line[i] > '9') return 0;
-  if (line.size() > 3 && line[3] != ' ') return 0;
-  return (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
 }
 
 std::vector<std::string> PathComponents(const std::string& path) {
@@ -165,12 +154,6 @@ void TActFTP::RequestDone(TFtpRequest, int error) {
     case TDoneHandler::Quote:
       return QuoteDone(rec, error);
     case TDoneHandler::Download:
-      if (abortRepliesOwed_ > 0) {
-        // The server still owes the reply to ABOR; a request started now would take it.
-        afterSettle_ = [this, rec, error] { DownloadDone(rec, error); };
-        loop_.EnableTimer(settleTimer_, true);
-        return;
-      }
       return DownloadDone(rec, error);
     case TDoneHandler::Upload:
       return UploadDone(rec, error);
@@ -387,8 +370,6 @@ void TActFTP::ExecuteGet(const TActRecPtr& rec) {
   TransferStartTick = NowMs();
   TransferStartBytes = 0;
   Aborted = false;
-  retrSent_ = false;
-  transferEnded_ = false;
   Expect(TDoneHandler::Download, rec);
   if (rec->Resume < 1) return StartRequest(&TCustomFtpCli::StartPortRetr);
   if (const std::int64_t size = SizeOf(rec->LocalSize); size != kUnknownTransferSize)
@@ -538,8 +519,9 @@ std::string TActFTP::AbortSession() {
     return pending_ ? pending_->RemoteDir : std::string();
   }
   if (doneHandler_ == TDoneHandler::Download) {
-    engine_->DataSocket().Close();
-    SendTelnetAbort();
+    // The engine interrupts the server and ends the download once the server has answered, so
+    // the next request cannot take a reply meant for the abort.
+    engine_->StartAbort();
     Aborted = true;
     return "";
   }
@@ -548,50 +530,6 @@ std::string TActFTP::AbortSession() {
   engine_->Abort();
   ClearAll();
   return "";
-}
-
-// Interrupt, synch and ABOR as RFC 959 asks, so a server busy sending reads the command.
-void TActFTP::SendTelnetAbort() {
-  TWSocket& control = engine_->ControlSocket();
-  control.DeleteBufferedData();
-  control.SetSendFlags(wsSendUrgent);
-  control.Send("\xff\xf4\xff", 3);
-  control.SetSendFlags(wsSendNormal);
-  control.SendStr(
-      "\xf2"
-      "ABOR\r\n");
-  control.DeleteBufferedData();
-  ShowStatus("> ABOR");
-  // Replies still to come: the transfer's own end, unless it has arrived, and ABOR's.
-  abortRepliesOwed_ = retrSent_ && !transferEnded_ ? 2 : 1;
-  if (settleTimer_ == 0) {
-    settleTimer_ = loop_.AddTimer(kAbortSettleMs, [this] { RunSettled(); });
-  } else {
-    loop_.EnableTimer(settleTimer_, false);
-  }
-}
-
-void TActFTP::AbortReplyLine() {
-  const int code = FinalReplyCode(engine_->LastReply());
-  if (code == 0) return;
-  if (doneHandler_ == TDoneHandler::Download && abortRepliesOwed_ == 0 &&
-      (code == 226 || code == 250 || code >= 400))
-    transferEnded_ = true;
-  if (abortRepliesOwed_ == 0 || code < 200 || code == 227 || code == 200 || code == 350) return;
-  if (--abortRepliesOwed_ == 0 && afterSettle_) {
-    std::weak_ptr<bool> alive = alive_;
-    loop_.Post([this, alive] {
-      if (!alive.expired()) RunSettled();
-    });
-  }
-}
-
-void TActFTP::RunSettled() {
-  abortRepliesOwed_ = 0;
-  if (settleTimer_ != 0) loop_.EnableTimer(settleTimer_, false);
-  auto run = std::move(afterSettle_);
-  afterSettle_ = nullptr;
-  if (run) run();
 }
 
 }  // namespace kaminex

@@ -81,9 +81,25 @@ std::string WithoutFollowingLinks(const std::string& options) {
   return out;
 }
 
-// NLST with options that came back as bare names: listed again with LIST.
-std::string NameOnlyListingLine(const std::string& option) {
-  return "NLST " + option + " は名前だけを返しました。この接続では LIST で一覧を取ります";
+// What follows NLST: the host's listing options. A deletion must see links as links: through
+// a followed link it would enter, and empty, a folder outside the tree.
+std::string NlstArgument(const TActRec& rec, const std::string& listOption) {
+  return Contains(rec.ActionText, "Dele") ? WithoutFollowingLinks(listOption) : listOption;
+}
+
+// A permanent refusal of NLST in the folder just entered: its options (pyftpdlib takes them
+// for a path, Pure-FTPd refuses them now and then), or no names to give.
+bool IsRefusal(int error) {
+  return error >= 500 && error <= 599;
+}
+
+// The message-log line of a connection that turns to LIST; refusal is the reply code, or 0
+// when the server answered with names alone.
+std::string ListInsteadLine(const std::string& argument, int refusal) {
+  const std::string command = DisplayText(argument.empty() ? "NLST" : "NLST " + argument);
+  const std::string what = refusal != 0 ? " は拒否されました (" + std::to_string(refusal) + ")"
+                                        : " は名前だけを返しました";
+  return command + what + "。この接続では LIST で一覧を取ります";
 }
 
 }  // namespace
@@ -159,36 +175,35 @@ void TActFTP::ExecuteListFetch(const TActRecPtr& rec) {
     e.SetHostFileName("");
     StartRequest(&TCustomFtpCli::StartPortList);
   } else {
-    // A deletion must see links as links: through a followed link it would enter, and empty,
-    // a folder outside the tree.
-    e.SetHostFileName(Contains(rec->ActionText, "Dele") ? WithoutFollowingLinks(ListOption)
-                                                        : ListOption);
+    e.SetHostFileName(NlstArgument(*rec, ListOption));
     StartRequest(&TCustomFtpCli::StartPortNlst);
   }
 }
 
 void TActFTP::ListingDone(const TActRecPtr& rec, int error, TListEnd end) {
+  TListingShape shape = TListingShape::Empty;
+  if (end == TListEnd::Fetched && error == 0) {
+    int err = 0;
+    // An unreadable listing file reads as an empty listing.
+    ParseListingFile(ListingFile, ListingClockNow(), Listing, err, &shape);
+  }
+  // Names alone lose sizes, dates, folders and links, and a refused NLST lists nothing; the
+  // server would answer every NLST of this connection so, and LIST gives the long form on
+  // every server that does. Fetched once more, with LIST from now on.
+  const bool namesOnly = error == 0 && shape == TListingShape::NameOnly;
+  if (end == TListEnd::Fetched && !UseList && (namesOnly || IsRefusal(error))) {
+    UseList = true;
+    FreeRemoteEntries(Listing);
+    if (OnLogLine) {
+      std::string line = ListInsteadLine(NlstArgument(*rec, ListOption), namesOnly ? 0 : error);
+      OnLogLine(this, line);
+    }
+    return ExecuteListFetch(rec);
+  }
   if (DropJobOf(rec, error)) return FinishRecord(rec);
   SetRemoteDir(rec->RemoteDir);
   RemoteDate = rec->RemoteDate;
-  if (end == TListEnd::Fetched) {
-    int err = 0;
-    TListingShape shape = TListingShape::Empty;
-    // An unreadable listing file reads as an empty listing.
-    ParseListingFile(ListingFile, ListingClockNow(), Listing, err, &shape);
-    // Names alone lose sizes, dates, folders and links; the server would answer every
-    // NLST of this connection so, and LIST gives the long form on every server that does.
-    if (!UseList && shape == TListingShape::NameOnly) {
-      UseList = true;
-      FreeRemoteEntries(Listing);
-      if (OnLogLine) {
-        std::string line = NameOnlyListingLine(DisplayText(ListOption));
-        OnLogLine(this, line);
-      }
-      return ExecuteListFetch(rec);
-    }
-    ListingDir = RemoteDir;
-  }
+  if (end == TListEnd::Fetched) ListingDir = RemoteDir;
   if (Contains(rec->ActionText, "DeleDir") && !QueueTreeDeletion(rec)) return FinishRecord(rec);
   if (Contains(rec->ActionText, "ReOpen")) QueueSubdirectoryListings(*rec);
   SetRemoteDir(rec->RemoteDir);

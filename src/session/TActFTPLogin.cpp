@@ -164,17 +164,13 @@ void TActFTP::ExecuteOpen(const TActRecPtr& rec) {
 }
 
 void TActFTP::ExecuteUser(const TActRecPtr& rec) {
-  std::string user = rec->User;
-  if (user.empty()) {
-    loop_.EnableTimer(retryTimer_, false);
-    if (Owner)
-      user = Owner->InputBox(sessiontext::kInputCaption, Contains(rec->ActionText, "FireID")
-                                                             ? sessiontext::kAskFireUser
-                                                             : sessiontext::kAskHostUser);
-    // Disconnected while the prompt was open: nothing more to send.
-    if (PositionOf(rec) < 0) return;
-    loop_.EnableTimer(retryTimer_, true);
-  }
+  if (!rec->User.empty() || !Owner) return SendUser(rec, rec->User);
+  const char* prompt =
+      Contains(rec->ActionText, "FireID") ? sessiontext::kAskFireUser : sessiontext::kAskHostUser;
+  AskOwner(rec, prompt, false, &TActFTP::SendUser);
+}
+
+void TActFTP::SendUser(const TActRecPtr& rec, std::string user) {
   if (user.empty()) user = " ";
   engine_->SetUserName(user);
   Expect(TDoneHandler::Login, rec);
@@ -184,25 +180,41 @@ void TActFTP::ExecuteUser(const TActRecPtr& rec) {
 void TActFTP::ExecutePass(const TActRecPtr& rec) {
   // USER answered 230: the server wants no password.
   if (engine_->LastReply().compare(0, 2, "33") != 0) return FinishRecord(rec);
-  loop_.EnableTimer(retryTimer_, false);
-  std::string password = rec->Password;
-  if (password.empty()) {
-    const bool firewall = Contains(rec->ActionText, "FirePass");
-    if (Owner)
-      password =
-          Owner->PasswordBox(sessiontext::kInputCaption,
-                             firewall ? sessiontext::kAskFirePass : sessiontext::kAskHostPass);
-    if (PositionOf(rec) < 0) return;
-    if (!firewall && !password.empty()) {
-      Password = password;
-      if (OnPasswordLearned) OnPasswordLearned(this);
-    }
-  }
-  loop_.EnableTimer(retryTimer_, true);
+  if (!rec->Password.empty() || !Owner) return SendPass(rec, rec->Password);
+  const bool firewall = Contains(rec->ActionText, "FirePass");
+  AskOwner(rec, firewall ? sessiontext::kAskFirePass : sessiontext::kAskHostPass, true,
+           [](TActFTP& self, const TActRecPtr& r, std::string password) {
+             if (!Contains(r->ActionText, "FirePass") && !password.empty()) {
+               self.Password = password;
+               if (self.OnPasswordLearned) self.OnPasswordLearned(&self);
+             }
+             self.SendPass(r, std::move(password));
+           });
+}
+
+void TActFTP::SendPass(const TActRecPtr& rec, std::string password) {
   if (password.empty()) password = " ";
   engine_->SetPassWord(password);
   Expect(TDoneHandler::Login, rec);
   StartRequest(&TCustomFtpCli::StartPass);
+}
+
+// The prompt waits in its record with the retry timer stopped; the answer comes back through
+// the event loop, and counts only if the session and the record are both still there (a
+// disconnect while the prompt was open drops the record).
+void TActFTP::AskOwner(const TActRecPtr& rec, const char* prompt, bool secret,
+                       TPromptContinuation then) {
+  loop_.EnableTimer(retryTimer_, false);
+  const std::weak_ptr<bool> alive = alive_;
+  EventLoop& loop = loop_;
+  Owner->AskText(sessiontext::kInputCaption, prompt, secret,
+                 [this, alive, &loop, rec, then](const std::string& text) {
+                   loop.Post([this, alive, rec, then, text] {
+                     if (alive.expired() || PositionOf(rec) < 0) return;
+                     loop_.EnableTimer(retryTimer_, true);
+                     then(*this, rec, text);
+                   });
+                 });
 }
 
 void TActFTP::LoginStepDone(const TActRecPtr& rec, int error) {

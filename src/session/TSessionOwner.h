@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace kaminex {
@@ -16,9 +17,13 @@ class TSessionOwner {
   virtual ~TSessionOwner() = default;
   // Delivered from the event loop, never inside the session's own call chain.
   virtual void SessionMessage(TActFTP* session, int message) = 0;
-  // Modal prompts; "" when the user typed nothing or cancelled.
-  virtual std::string InputBox(const std::string& caption, const std::string& prompt) = 0;
-  virtual std::string PasswordBox(const std::string& caption, const std::string& prompt) = 0;
+  // A login prompt (a password prompt when secret is set): the owner opens it and returns at
+  // once; answer receives the text later ("" when the user typed nothing or cancelled). The
+  // session takes the answer through the event loop, so the owner may call it from anywhere,
+  // even before AskText returns, and need not care whether the session still exists.
+  using TTextAnswer = std::function<void(const std::string& text)>;
+  virtual void AskText(const std::string& caption, const std::string& prompt, bool secret,
+                       TTextAnswer answer) = 0;
 };
 
 // The overwrite confirmation dialog as the session sees it: while it is visible the session

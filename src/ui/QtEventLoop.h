@@ -4,15 +4,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/EventLoop.h"
+#include "platform/EventLoopBase.h"
 
 class QEventLoop;
 class QSocketNotifier;
-
-namespace kaminex {
-class HostLookupTable;
-class PostQueue;
-}  // namespace kaminex
 
 namespace kaminex::ui {
 
@@ -23,27 +18,10 @@ class QtLoopObject;
 // event per closure posted. Needs a QCoreApplication and lives on its thread. After Quit,
 // posted closures wait as documented, but a timer or descriptor that Qt has already found
 // ready in the same iteration may still be delivered before Run returns.
-class QtEventLoop : public EventLoop {
+class QtEventLoop : public EventLoopBase {
  public:
   QtEventLoop();
   ~QtEventLoop() override;
-  QtEventLoop(const QtEventLoop&) = delete;
-  QtEventLoop& operator=(const QtEventLoop&) = delete;
-
-  void Post(Closure fn) override;
-
-  TimerId AddTimer(int intervalMs, Closure onTick) override;
-  void SetTimerInterval(TimerId id, int intervalMs) override;
-  void EnableTimer(TimerId id, bool enabled) override;
-  bool TimerEnabled(TimerId id) const override;
-  void RemoveTimer(TimerId id) override;
-
-  WatchId WatchFd(int fd, bool wantRead, bool wantWrite, FdCallback cb) override;
-  void UpdateWatch(WatchId id, bool wantRead, bool wantWrite) override;
-  void RemoveWatch(WatchId id) override;
-
-  LookupId LookupHost(const std::string& host, LookupCallback cb) override;
-  void CancelLookup(LookupId id) override;
 
   void ProcessPending(int maxWaitMs) override;
   void Run() override;
@@ -52,21 +30,9 @@ class QtEventLoop : public EventLoop {
  private:
   friend class QtLoopObject;
 
-  struct Timer {
-    int intervalMs = 0;
-    bool enabled = false;
-    bool running = false;
-    int qtTimerId = 0;  // 0 while no Qt timer runs
-    std::shared_ptr<Closure> onTick;
-  };
-  struct Watch {
-    int fd = -1;
-    bool wantRead = false;
-    bool wantWrite = false;
-    bool running = false;
-    QSocketNotifier* readNotifier = nullptr;  // children of object_
-    QSocketNotifier* writeNotifier = nullptr;
-    std::shared_ptr<FdCallback> cb;
+  struct Notifiers {
+    QSocketNotifier* read = nullptr;  // children of object_
+    QSocketNotifier* write = nullptr;
   };
   struct RunFrame {
     QEventLoop* loop = nullptr;
@@ -75,23 +41,20 @@ class QtEventLoop : public EventLoop {
     int pumpDepth = 0;
   };
 
-  void DeliverPosted();
+  void ArmTimer(TimerId id, int intervalMs) override;
+  void SetInterest(WatchId id, int fd, bool read, bool write) override;
+  void ForgetWatch(WatchId id) override;
+
+  void OnWake();
   void OnQtTimer(int qtTimerId);
-  void OnNotifier(WatchId id, bool readSide);
-  void ArmTimer(TimerId id, Timer& t);
-  void ApplyInterest(WatchId id, Watch& w);
   bool QuitPending() const;
 
   std::unique_ptr<QtLoopObject> object_;
-  std::shared_ptr<PostQueue> posted_;
-  std::map<TimerId, Timer> timers_;
+  std::map<TimerId, int> qtTimerOf_;  // running Qt timers only
   std::map<int, TimerId> timerOfQtId_;
-  std::map<WatchId, Watch> watches_;
-  std::unique_ptr<HostLookupTable> lookups_;
+  std::map<WatchId, Notifiers> notifiers_;
   std::vector<RunFrame*> runs_;  // innermost last
-  int callbackDepth_ = 0;        // our callbacks on the stack
   int pumpDepth_ = 0;            // ProcessPending calls on the stack
-  std::uint64_t nextId_ = 1;
 };
 
 }  // namespace kaminex::ui

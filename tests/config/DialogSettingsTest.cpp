@@ -51,6 +51,70 @@ TEST_F(DialogSettingsTest, DefaultsWhenMissingAndRoundTrip) {
   EXPECT_EQ(LoadCodeDialog(ini), c);
 }
 
+// Every key under the name the file uses: a key misspelt in the walk still round-trips, but
+// neither finds the value a file written earlier holds nor writes it where that file has it.
+TEST_F(DialogSettingsTest, KeysAreTheFileNamesBothWays) {
+  const struct {
+    const char* section;
+    const char* key;
+    const char* value;
+  } keys[] = {
+      {"Option", "Top", "11"},
+      {"Option", "Left", "12"},
+      {"Option", "ActivePage", "3"},
+      {"Option", "FontItemIndex", "2"},
+      {"Quick", "Top", "21"},
+      {"Quick", "Left", "22"},
+      {"Quick", "UseProx", "1"},
+      {"Quick", "UsePasv", "1"},
+      {"Quick", "AfterQueue", "4"},
+      {"Code", "Top", "31"},
+      {"Code", "Left", "32"},
+      {"Code", "SCode", "1"},
+      {"Code", "OCode", "2"},
+      {"Code", "LineConde", "3"},
+      {"Code", "OutName", "1"},
+      {"Code", "OutLct", "1"},
+      {"Code", "AutoOpen", "1"},
+      {"Code", "Viewer", "/bin/sh"},
+      {"Sub", "Top", "41"},
+      {"Sub", "Left", "42"},
+      {"Sub", "Width", "600"},
+      {"Sub", "Height", "400"},
+      {"Sub", "ssLvSubLogSubSplitY", "90"},
+      {"Sub", "lvSubColumn0", "50"},
+      {"Sub", "lvSubColumn1", "51"},
+      {"Sub", "lvSubColumn2", "52"},
+      {"Sub", "lvSubColumn3", "53"},
+      {"Sub", "lvSubColumn4", "54"},
+      {"Sub", "lvSubColumn5", "55"},
+      {"Sub", "OpenByDblClick", "1"},
+      {"Sub", "Visible", "0"},
+  };
+  std::string file, section;
+  for (const auto& k : keys) {
+    if (k.section != section) file += "[" + (section = k.section) + "]\r\n";
+    file += std::string(k.key) + "=" + k.value + "\r\n";
+  }
+  test::WriteBytes(ini.FileName(), file);
+  const TOptionDialogRec o{{11, 12}, 3, 2};
+  const TQuickDialogRec q{{21, 22}, true, true, 4};
+  const TCodeDialogRec c{{31, 32}, 1, 2, 3, 1, 1, true, "/bin/sh"};
+  const TSubWindowRec sub{{41, 42}, 600, 400, 90, {50, 51, 52, 53, 54, 55}, true, false};
+  EXPECT_EQ(LoadOptionDialog(ini), o);
+  EXPECT_EQ(LoadQuickDialog(ini), q);
+  EXPECT_EQ(LoadCodeDialog(ini), c);
+  EXPECT_EQ(LoadSubWindow(ini), sub);
+
+  test::WriteBytes(ini.FileName(), "");
+  SaveOptionDialog(ini, o);
+  SaveQuickDialog(ini, q);
+  SaveCodeDialog(ini, c);
+  SaveSubWindow(ini, sub);
+  for (const auto& k : keys)
+    EXPECT_EQ(ini.ReadString(k.section, k.key, "(missing)"), k.value) << k.section << " " << k.key;
+}
+
 TEST_F(DialogSettingsTest, DamagedChoicesFallBack) {
   test::WriteBytes(ini.FileName(),
                    "[Quick]\r\nTop=x\r\nAfterQueue=abc\r\n[Code]\r\nViewer=\xA2"

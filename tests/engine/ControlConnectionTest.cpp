@@ -3,8 +3,8 @@
 #include <functional>
 
 #include "engine/EngineFixture.h"
-#include "engine/ScriptedFtpServer.h"
 #include "engine/WinsockError.h"
+#include "support/ScriptedFtpServer.h"
 
 namespace kaminex::test {
 namespace {
@@ -85,7 +85,7 @@ TEST_F(Control, ConnectFailuresCarryTheWinsockNumber) {
   // A port nobody listens on: the OS refuses at once.
   int port = 0;
   {
-    ScriptedFtpServer probe({});
+    ScriptedFtpServer probe(Transcript{});
     port = probe.Port();
   }
   ftp.SetHostName("127.0.0.1");

@@ -6,14 +6,33 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/TFtpClient.h"
 #include "platform/PollEventLoop.h"
+#include "support/ScriptedFtpServer.h"
 
 namespace kaminex::test {
+
+// The port step as the server sees it, in either mode.
+inline std::vector<Step> PortSteps(bool passive) {
+  if (passive) return {E("PASV"), {Step::Passive}};
+  return {E("*"), R("200 PORT ok")};
+}
+
+inline std::vector<Step> Join(std::vector<std::vector<Step>> parts) {
+  std::vector<Step> all;
+  for (auto& p : parts)
+    all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+inline Step OpenData(bool passive) {
+  return passive ? Step(Step::AcceptData) : Step(Step::ConnectData);
+}
 
 struct DoneEvent {
   TFtpRequest rq;
@@ -55,6 +74,13 @@ class EngineFixture : public ::testing::Test {
     while (done.size() < count && std::chrono::steady_clock::now() < deadline)
       loop.ProcessPending(20);
     return done.size() >= count;
+  }
+  // Pumps until cond holds; false when it did not within the limit.
+  bool PumpUntil(const std::function<bool()>& cond, int limitMs = 5000) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (!cond() && std::chrono::steady_clock::now() < deadline)
+      loop.ProcessPending(10);
+    return cond();
   }
   // Pumps for a while, for checking that nothing (more) happens.
   void Pump(int ms) {

@@ -8,14 +8,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <thread>
 
 #include "engine/EngineFixture.h"
-#include "engine/ScriptedFtpServer.h"
 #include "engine/TFtpClient.h"
 #include "engine/TWSocket.h"
 #include "engine/WinsockError.h"
+#include "support/ScriptedFtpServer.h"
 
 namespace kaminex::test {
 namespace {
@@ -105,6 +106,86 @@ class ScriptedProxy {
   std::thread thread_;
 };
 
+// A loop whose name lookups, once held, wait until the test answers them: a name server as
+// slow as a test needs. Everything else goes to a poll loop.
+class HeldLookupLoop : public EventLoop {
+ public:
+  void Post(Closure fn) override { inner_.Post(std::move(fn)); }
+  TimerId AddTimer(int intervalMs, Closure onTick) override {
+    return inner_.AddTimer(intervalMs, std::move(onTick));
+  }
+  void SetTimerInterval(TimerId id, int intervalMs) override {
+    inner_.SetTimerInterval(id, intervalMs);
+  }
+  void EnableTimer(TimerId id, bool enabled) override { inner_.EnableTimer(id, enabled); }
+  bool TimerEnabled(TimerId id) const override { return inner_.TimerEnabled(id); }
+  void RemoveTimer(TimerId id) override { inner_.RemoveTimer(id); }
+  WatchId WatchFd(int fd, bool wantRead, bool wantWrite, FdCallback cb) override {
+    return inner_.WatchFd(fd, wantRead, wantWrite, std::move(cb));
+  }
+  void UpdateWatch(WatchId id, bool wantRead, bool wantWrite) override {
+    inner_.UpdateWatch(id, wantRead, wantWrite);
+  }
+  void RemoveWatch(WatchId id) override { inner_.RemoveWatch(id); }
+  void ProcessPending(int maxWaitMs) override { inner_.ProcessPending(maxWaitMs); }
+  void Run() override { inner_.Run(); }
+  void Quit() override { inner_.Quit(); }
+
+  LookupId LookupHost(const std::string& host, LookupCallback cb) override {
+    if (!hold_) return inner_.LookupHost(host, std::move(cb));
+    const LookupId id = kHeldIds + held_.size() + cancelled_ + 1;
+    held_[id] = {host, std::move(cb)};
+    return id;
+  }
+  void CancelLookup(LookupId id) override {
+    if (id <= kHeldIds) return inner_.CancelLookup(id);
+    cancelled_ += held_.erase(id);
+  }
+
+  void Hold() { hold_ = true; }
+  // The names whose lookups wait.
+  std::vector<std::string> Waiting() const {
+    std::vector<std::string> hosts;
+    for (const auto& [id, lookup] : held_)
+      hosts.push_back(lookup.host);
+    return hosts;
+  }
+  std::size_t Cancelled() const { return cancelled_; }
+  // Answers the waiting lookups of host, on the loop: with address, or with error.
+  void Answer(const std::string& host, int error, const std::string& address = "") {
+    std::vector<ResolvedAddress> found;
+    if (error == 0) {
+      ResolvedAddress a;
+      auto* v4 = reinterpret_cast<sockaddr_in*>(&a.addr);
+      v4->sin_family = AF_INET;
+      ::inet_pton(AF_INET, address.c_str(), &v4->sin_addr);
+      a.len = sizeof(sockaddr_in);
+      found.push_back(a);
+    }
+    for (const auto& [id, lookup] : held_) {
+      if (lookup.host != host) continue;
+      inner_.Post([this, id = id, error, found] {
+        auto it = held_.find(id);
+        if (it == held_.end()) return;  // cancelled meanwhile
+        LookupCallback cb = std::move(it->second.cb);
+        held_.erase(it);
+        cb(error, found);
+      });
+    }
+  }
+
+ private:
+  static constexpr LookupId kHeldIds = LookupId{1} << 40;
+  struct Lookup {
+    std::string host;
+    LookupCallback cb;
+  };
+  PollEventLoop inner_;
+  bool hold_ = false;
+  std::map<LookupId, Lookup> held_;
+  std::size_t cancelled_ = 0;
+};
+
 Bytes B(std::initializer_list<int> bytes) {
   Bytes b;
   for (int v : bytes)
@@ -146,7 +227,7 @@ class Socket : public ::testing::Test {
     return std::find(events.begin(), events.end(), e) != events.end();
   }
 
-  PollEventLoop loop;
+  HeldLookupLoop loop;
   std::vector<std::string> events;
   std::string data;
 };
@@ -407,6 +488,119 @@ TEST_F(Socket, EngineThroughSocks5LeavesTheNameToTheProxy) {
   ASSERT_EQ(done, std::vector<int>{0}) << ftp.ErrorMessage();
   EXPECT_EQ(ftp.LastReply(), "220 via proxy");
   EXPECT_EQ(proxy.Received(), B({5, 1, 0}) + request);
+}
+
+// ---- names looked up through the loop ----
+
+// A proxy named by a name is looked up through the loop: while the name server takes its time
+// the loop goes on (a timer keeps ticking), and the exchange starts once the answer comes. A
+// failed lookup ends the connect with its Winsock number, as a proxy that cannot be reached.
+struct ProxyLookupCase {
+  const char* name;
+  int error;  // of the lookup
+  std::vector<std::string> events;
+};
+
+class ProxyLookup : public Socket, public ::testing::WithParamInterface<ProxyLookupCase> {};
+
+TEST_P(ProxyLookup, LeavesTheLoopRunning) {
+  const ProxyLookupCase& c = GetParam();
+  ScriptedProxy proxy({{3, B({5, 0})}, {kConnectReq.size(), kGranted + "220 hi\r\n"}});
+  loop.Hold();
+  TWSocket s(loop);
+  Bind(s);
+  s.SetAddr("ftp.local");
+  s.SetPort("21");
+  s.SetSocksServer("proxy.invalid");
+  s.SetSocksPort(std::to_string(proxy.Port()));
+  int ticks = 0;
+  const EventLoop::TimerId timer = loop.AddTimer(5, [&] { ++ticks; });
+  loop.EnableTimer(timer, true);
+  s.Connect();
+  EXPECT_EQ(loop.Waiting(), std::vector<std::string>{"proxy.invalid"});
+  PumpUntil([&] { return ticks >= 3; });
+  EXPECT_GE(ticks, 3);
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(s.State(), wsConnecting);
+  loop.Answer("proxy.invalid", c.error, "127.0.0.1");
+  PumpUntil([&] { return events.size() >= 2 && (c.error != 0 || !data.empty()); });
+  loop.RemoveTimer(timer);
+  EXPECT_EQ(events, c.events);
+  if (c.error == 0) {
+    EXPECT_EQ(proxy.Received(), B({5, 1, 0}) + kConnectReq);
+    EXPECT_EQ(data, "220 hi\r\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProxyLookup,
+                         ::testing::Values(ProxyLookupCase{"Found", 0,
+                                                           {"socks-connected 0", "connected 0"}},
+                                           ProxyLookupCase{"Unknown",
+                                                           WSAHOST_NOT_FOUND,
+                                                           {"socks-connected 11001",
+                                                            "connected 11001"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A SOCKS 4 request carries the destination's address; its name too is looked up through the
+// loop, after the proxy's connection is made.
+TEST_F(Socket, Socks4DestinationNameIsLookedUpThroughTheLoop) {
+  const Bytes request = B({4, 1, 0, 21, 127, 0, 0, 2}) + "user" + B({0});
+  ScriptedProxy proxy({{request.size(), B({0, 90, 0, 0, 0, 0, 0, 0})}});
+  loop.Hold();
+  TWSocket s(loop);
+  Bind(s);
+  s.SetAddr("ftp.invalid");
+  s.SetPort("21");
+  s.SetSocksServer("127.0.0.1");
+  s.SetSocksPort(std::to_string(proxy.Port()));
+  s.SetSocksLevel("4");
+  s.SetSocksUsercode("user");
+  s.Connect();
+  PumpUntil([&] { return !loop.Waiting().empty(); });
+  EXPECT_EQ(loop.Waiting(), std::vector<std::string>{"ftp.invalid"});
+  EXPECT_EQ(events, std::vector<std::string>{"socks-connected 0"});
+  loop.Answer("ftp.invalid", 0, "127.0.0.2");
+  PumpUntil([&] { return events.size() >= 2; });
+  EXPECT_EQ(events, (std::vector<std::string>{"socks-connected 0", "connected 0"}));
+  EXPECT_EQ(proxy.Received(), request);
+}
+
+// Closing the socket drops its lookup: no event comes later, and the socket can connect anew.
+TEST_F(Socket, CloseDropsAWaitingLookup) {
+  loop.Hold();
+  TWSocket s(loop);
+  Bind(s);
+  s.SetAddr("ftp.local");
+  s.SetPort("21");
+  s.SetSocksServer("proxy.invalid");
+  s.SetSocksPort("1080");
+  s.Connect();
+  s.Close();
+  EXPECT_EQ(loop.Cancelled(), 1u);
+  EXPECT_EQ(s.State(), wsClosed);
+  loop.Answer("proxy.invalid", 0, "127.0.0.1");
+  PumpUntil([] { return false; }, 100);
+  EXPECT_TRUE(events.empty());
+  s.Connect();
+  EXPECT_EQ(loop.Waiting(), std::vector<std::string>{"proxy.invalid"});
+}
+
+// Through the engine a proxy that cannot be found fails the open with the Winsock number.
+TEST_F(Socket, EngineReportsAProxyNameThatCannotBeFound) {
+  loop.Hold();
+  TFtpClient ftp(loop);
+  std::vector<int> done;
+  ftp.OnRequestDone = [&](TCustomFtpCli*, TFtpRequest, int error) { done.push_back(error); };
+  ftp.SocksServer = "proxy.invalid";
+  ftp.SocksPort = "1080";
+  ftp.SetHostName("ftp.local");
+  ftp.StartOpen();
+  PumpUntil([&] { return !loop.Waiting().empty(); });
+  loop.Answer("proxy.invalid", WSAHOST_NOT_FOUND);
+  PumpUntil([&] { return !done.empty(); });
+  EXPECT_EQ(done, std::vector<int>{WSAHOST_NOT_FOUND});
+  EXPECT_EQ(ftp.ErrorMessage(), "500 Host not found (Winsock error #11001)");
+  EXPECT_EQ(ftp.State(), fsReady);
 }
 
 // ---- settings that must be refused ----

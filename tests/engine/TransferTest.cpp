@@ -6,31 +6,14 @@
 #include <regex>
 
 #include "engine/EngineFixture.h"
-#include "engine/ScriptedFtpServer.h"
 #include "engine/WinsockError.h"
+#include "support/ScriptedFtpServer.h"
 #include "support/TestFiles.h"
 
 namespace kaminex::test {
 namespace {
 
 using Transfer = EngineFixture;
-
-// The port step as the server sees it, in either mode.
-std::vector<Step> PortSteps(bool passive) {
-  if (passive) return {E("PASV"), {Step::Passive}};
-  return {E("*"), R("200 PORT ok")};
-}
-
-std::vector<Step> Join(std::vector<std::vector<Step>> parts) {
-  std::vector<Step> all;
-  for (auto& p : parts)
-    all.insert(all.end(), p.begin(), p.end());
-  return all;
-}
-
-Step OpenData(bool passive) {
-  return passive ? Step(Step::AcceptData) : Step(Step::ConnectData);
-}
 
 // Checks the statistics line "<bytes> in <s> sec (<rate> Bytes/s)": the rate must come from
 // the same elapsed milliseconds as the seconds, by the formula for its size. Returns what is
@@ -600,7 +583,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, Store,
 
 // ---- aborts and failures ----
 
-TEST_F(Transfer, AbortFromProgressClosesTheDataConnection) {
+// An abort from the progress event closes the data connection. Whatever the server then says,
+// the download has failed, and an existing file is replaced only by complete data.
+class AbortFromProgress : public EngineFixture,
+                          public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(AbortFromProgress, ClosesTheDataConnectionAndFailsTheDownload) {
   ScriptedFtpServer server(Join({{R("220 hi")},
                                  PortSteps(true),
                                  {E("RETR f"),
@@ -610,8 +598,9 @@ TEST_F(Transfer, AbortFromProgressClosesTheDataConnection) {
                                   {Step::Sleep, "", 400},
                                   {Step::SendDataSize, "", 4000000},
                                   {Step::Sleep, "", 100},
-                                  R("426 aborted"),
+                                  R(GetParam()),
                                   {Step::Hang}}}));
+  WriteFile(Path("f"), "the old file");
   OpenTo(server.Port());
   done.clear();
   abortAtProgress = 1;
@@ -621,10 +610,15 @@ TEST_F(Transfer, AbortFromProgressClosesTheDataConnection) {
   ftp.StartPortRetr();
   ASSERT_TRUE(RunUntilDone());
   EXPECT_TRUE(Shown("! Abort requested"));
-  EXPECT_EQ(done[0].error, 426);
+  EXPECT_EQ(done[0].error, 426) << ftp.ErrorMessage();
   EXPECT_LT(ftp.ByteCount(), 4001000);
   EXPECT_FALSE(ftp.LocalFileOpen());
+  EXPECT_EQ(ReadFile(Path("f")), "the old file");
 }
+
+INSTANTIATE_TEST_SUITE_P(EndReplies, AbortFromProgress,
+                         ::testing::Values("426 aborted", "226 done"),
+                         [](const auto& info) { return info.param.substr(0, 3); });
 
 TEST_F(Transfer, AbortRequestDropsTheTransferWithoutARequestEnd) {
   ScriptedFtpServer server(Join({{R("220 hi")},

@@ -92,10 +92,10 @@ class Control {
 TEST(ServerHarnessLive, EachFtpServerAcceptsItsUser) {
   ServerHarness servers;
   KX_SKIP_WITHOUT_SERVERS(servers, "pyftpd_port");
-  for (std::string name : {"vsftpd", "pyftpd"}) {
+  for (std::string name : {"vsftpd", "pyftpd", "proftpd", "pureftpd"}) {
     SCOPED_TRACE(name);
     if (!servers.Has(name + "_port"))
-      continue;  // vsftpd needs root; the file says which servers this run has
+      continue;  // all but pyftpd need root; the file says which servers this run has
     Control control(servers.Port(name + "_port"));
     ASSERT_TRUE(control.connected());
     EXPECT_EQ(control.Reply(), 220);
@@ -125,6 +125,32 @@ TEST(ServerHarnessLive, GivenFixturesCanBeDeletedByVsftpd) {
   EXPECT_EQ(control.Command("RMD /" + folder), 250);
   EXPECT_FALSE(fs::exists(local));
   fs::remove_all(local);
+}
+
+// ProFTPD and Pure-FTPd get fixtures written as root without any help: the default ACL of
+// their roots gives their users the rights an owner has.
+TEST(ServerHarnessLive, FixturesCanBeDeletedByProftpdAndPureFtpd) {
+  ServerHarness servers;
+  KX_SKIP_WITHOUT_SERVERS(servers, "proftpd_port", "pureftpd_port");
+  for (std::string name : {"proftpd", "pureftpd"}) {
+    SCOPED_TRACE(name);
+    std::string folder = "placed-" + std::to_string(::getpid());
+    fs::path local = fs::path(servers.Get(name + "_root")) / folder;
+    fs::create_directories(local / "sub");
+    std::ofstream(local / "sub" / "file.txt") << "fixture";
+
+    Control control(servers.Port(name + "_port"));
+    ASSERT_EQ(control.Reply(), 220);
+    ASSERT_EQ(control.Command("USER " + servers.Get(name + "_user")), 331);
+    ASSERT_EQ(control.Command("PASS " + servers.Get(name + "_password")), 230);
+    EXPECT_EQ(control.Command("RNFR /" + folder + "/sub/file.txt"), 350);
+    EXPECT_EQ(control.Command("RNTO /" + folder + "/sub/moved.txt"), 250);
+    EXPECT_EQ(control.Command("DELE /" + folder + "/sub/moved.txt"), 250);
+    EXPECT_EQ(control.Command("RMD /" + folder + "/sub"), 250);
+    EXPECT_EQ(control.Command("RMD /" + folder), 250);
+    EXPECT_FALSE(fs::exists(local));
+    fs::remove_all(local);
+  }
 }
 
 }  // namespace

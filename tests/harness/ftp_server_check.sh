@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Checks one harness FTP server (vsftpd or pyftpd) with curl: log-in and listing in passive
-# and active mode, upload, download, mkdir, rename and delete, a Shift_JIS name that must
-# reach the disk byte for byte, and a wrong password that must be refused.
+# Checks one harness FTP server (vsftpd, pyftpd, proftpd or pureftpd) with curl: log-in and
+# listing in passive and active mode, upload, download, mkdir, rename and delete, a Shift_JIS
+# name that must reach the disk byte for byte, files put into the server's folder by the test
+# itself, and a wrong password that must be refused.
 # Exit 77 (skipped) when this run has no such server.
 set -uo pipefail
-server=${1:?usage: ftp_server_check.sh vsftpd|pyftpd}
+server=${1:?usage: ftp_server_check.sh vsftpd|pyftpd|proftpd|pureftpd}
 # shellcheck source=../support/ftp_server_env.sh
 source "$(dirname "$0")/../support/ftp_server_env.sh"
 base="ftp://127.0.0.1:$port"
@@ -27,7 +28,8 @@ cmp -s "$scratch/payload" "$root/$work/$sjis_name" || fail "uploaded file not on
 for mode in passive active; do
   opts=()
   [ "$mode" = active ] && opts=(-P 127.0.0.1)
-  listing=$(ftp "${opts[@]}" -l "$base/$work/") || fail "$mode NLST"
+  # Pure-FTPd names "." and ".." too.
+  listing=$(ftp "${opts[@]}" -l "$base/$work/" | grep -avx '\.\.\?') || fail "$mode NLST"
   [ "$listing" = "$sjis_name" ] || fail "$mode NLST gave $(printf %s "$listing" | od -An -c)"
   ftp "${opts[@]}" "$base/$work/" | grep -q 'txt' || fail "$mode LIST"
   ftp "${opts[@]}" -o "$scratch/back-$mode" "$base/$work/$sjis_url" || fail "$mode download"
@@ -42,6 +44,19 @@ if [ ! -f "$root/$work/made/moved.txt" ] || [ -e "$root/$work/$sjis_name" ]; the
 fi
 ftp -o /dev/null -Q "DELE $work/made/moved.txt" -Q "RMD $work/made" "$base/" || fail "DELE/RMD"
 [ ! -e "$root/$work/made" ] || fail "DELE/RMD left $root/$work/made"
+
+# What a test writes into the server's folder as root must be the server user's to change
+# (vsftpd: after GiveToVsftpdUser; ProFTPD and Pure-FTPd: through the default ACL of their root).
+if [ "$server" != vsftpd ]; then
+  mkdir -p "$root/$work/placed"
+  printf 'placed' >"$root/$work/placed/p.txt"
+  printf 'more' >"$scratch/more"
+  ftp -T "$scratch/more" -a "$base/$work/placed/p.txt" || fail "APPE to a placed file"
+  [ "$(cat "$root/$work/placed/p.txt")" = placedmore ] || fail "APPE to a placed file: content"
+  ftp -o /dev/null -Q "DELE $work/placed/p.txt" -Q "RMD $work/placed" "$base/" ||
+    fail "DELE/RMD of placed files"
+  [ ! -e "$root/$work/placed" ] || fail "placed files left in $root/$work/placed"
+fi
 
 curl -sS --max-time 10 -u "$user:wrong-$password" -o /dev/null "$base/" 2>/dev/null
 status=$?

@@ -1,7 +1,9 @@
-// Listings captured from real servers on loopback (vsftpd 3.0.3 through curl, pyftpdlib 1.5.7
-// as raw LIST data with CR LF), of one folder with files, directories, links, names with blanks,
-// a sparse 3 GiB file, a set-id file without execute permission and names in Shift_JIS and
-// EUC-JP bytes. The folder's files were dated 2026-12-12 13:23, two of them older.
+// Listings captured from real servers on loopback (vsftpd 3.0.3 through curl, pyftpdlib 1.5.7,
+// ProFTPD 1.3.8 and Pure-FTPd 1.0.50 as raw data with CR LF), of one folder with files,
+// directories, links, names with blanks, a sparse 3 GiB file, a set-id file without execute
+// permission and names in Shift_JIS and EUC-JP bytes; the ProFTPD and Pure-FTPd folder also
+// holds a plain file named "a -> b.txt" and one whose name begins with a blank. The folder's
+// files were dated 2026-12-12 13:23, two of them older.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -57,6 +59,28 @@ std::vector<std::string> FolderEntries(const std::string& ids, const std::string
   return e;
 }
 
+// The same folder with the two names that a parser splits or trims when it should not.
+std::vector<std::string> TodaysFolderEntries(const std::string& ids, bool withProfile) {
+  const std::string recent = "2026/12/12 13:23";
+  std::vector<std::string> e = FolderEntries(ids, recent, withProfile);
+  // These servers pad the day with a blank ("Feb  1") where vsftpd writes "Feb 01".
+  for (std::string& entry : e)
+    if (entry.starts_with("2|dirlink|")) entry.replace(entry.find("2003/2/01"), 9, "2003/2/1");
+  const auto aTxt = e.begin() + (withProfile ? 1 : 0);
+  e.insert(aTxt, "0|a -> b.txt|3|" + recent + "|-rw-r--r--|" + ids + "|txt|");
+  e.insert(e.begin(), "0| lead.txt|3|" + recent + "|-rw-r--r--|" + ids + "|txt|");
+  return e;
+}
+
+TListingShape ShapeOf(const char* name) {
+  TremoteFileList entries;
+  int err = 0;
+  TListingShape shape = TListingShape::Empty;
+  EXPECT_TRUE(
+      ParseListingFile(DataPath(name), ClockFor(2026, At(2026, 12, 12)), entries, err, &shape));
+  return shape;
+}
+
 TEST(ListingCapture, VsftpdList) {
   const auto clock = ClockFor(2026, At(2026, 12, 12, 13, 0));
   EXPECT_EQ(ParseFixture("vsftpd_list.txt", clock),
@@ -95,6 +119,30 @@ TEST(ListingCapture, VsftpdNameList) {
                                              "\xc6\xfc\xcb\xdc\xb8\xec.txt"}));
 }
 
+TEST(ListingCapture, ProftpdAndPureFtpdLists) {
+  const auto clock = ClockFor(2026, At(2026, 12, 12, 13, 0));
+  // "LIST -a": the "." and ".." lines give no entry.
+  EXPECT_EQ(ParseFixture("proftpd_list_a.txt", clock),
+            TodaysFolderEntries("kxtestE1|kxtestE1", true));
+  EXPECT_EQ(ParseFixture("pureftpd_list.txt", clock),
+            TodaysFolderEntries("kxtestE1|kxtestE1", false));
+}
+
+// Both answer "NLST -alL" with names alone, "." and ".." among them: the session learns from
+// the shape that it must list with LIST on such a server.
+TEST(ListingCapture, NlstOptionsAnsweredWithNamesOnly) {
+  for (const char* name : {"proftpd_nlst_alL.txt", "pureftpd_nlst_alL.txt", "vsftpd_nlst.txt"})
+    EXPECT_EQ(ShapeOf(name), TListingShape::NameOnly) << name;
+  for (const char* name :
+       {"proftpd_list_a.txt", "pureftpd_list.txt", "vsftpd_list.txt", "pyftpdlib_list.txt"})
+    EXPECT_EQ(ShapeOf(name), TListingShape::Long) << name;
+  const auto clock = ClockFor(2026, At(2026, 12, 12));
+  const std::vector<std::string> names = ParseFixture("pureftpd_nlst_alL.txt", clock);
+  EXPECT_EQ(names.size(), 14u);  // 16 lines less "." and ".."
+  for (const std::string& entry : names)
+    EXPECT_NE(entry.find("|2147483647|"), std::string::npos) << entry;
+}
+
 TEST(ListingCapture, UnreadableFileIsReported) {
   const auto clock = ClockFor(2026, At(2026, 12, 12));
   TremoteFileList entries;
@@ -103,8 +151,10 @@ TEST(ListingCapture, UnreadableFileIsReported) {
   EXPECT_FALSE(ParseListingFile(DataPath("no-such-file.txt"), clock, entries, err));
   EXPECT_EQ(err, ENOENT);
   EXPECT_TRUE(entries.empty());
-  EXPECT_FALSE(ParseListingFile(DataPath(""), clock, entries, err));
+  TListingShape shape = TListingShape::Long;
+  EXPECT_FALSE(ParseListingFile(DataPath(""), clock, entries, err, &shape));
   EXPECT_NE(err, 0);
+  EXPECT_EQ(shape, TListingShape::Empty);
 }
 
 }  // namespace

@@ -43,9 +43,6 @@ TEST(ListingParser, UnixLines) {
           {"symbolic link",
            "lrwxrwxrwx 1 root root 7 Jan 1 12:00 bin -> usr/bin",
            {"2|bin|7|2024/1/1 12:00|lrwxrwxrwx|root|root||usr/bin"}},
-          {"arrow in a plain file's name",
-           "-rw-r--r-- 1 u g 5 Jan 5 2000 a->  b  ",
-           {"0|a|5|2000/1/5 |-rw-r--r--|u|g||b"}},
           {"device: major number dropped, minor as size",
            "crw-rw-rw- 1 root sys 13, 2 Jan 1 12:00 null",
            {"0|null|2|2024/1/1 12:00|crw-rw-rw-|root|sys||"}},
@@ -94,6 +91,120 @@ TEST(ListingParser, UnixLines) {
            {"0|one  two   three|5|2000/1/5 |-rw-r--r--|u|g||"}},
       },
       kSummer);
+}
+
+// Only a symbolic link (attributes beginning with "l") has a target; elsewhere "->" is part
+// of the name, so "rm" of a file "a -> b.txt" must not name a file "a".
+TEST(ListingParser, OnlyLinksCarryTargets) {
+  ExpectCases(
+      {
+          {"plain file",
+           "-rw-r--r-- 1 u g 5 Jan 5 2000 a -> b.txt",
+           {"0|a -> b.txt|5|2000/1/5 |-rw-r--r--|u|g|txt|"}},
+          {"plain file, arrow without blanks, trailing blanks dropped",
+           "-rw-r--r-- 1 u g 5 Jan 5 2000 a->  b  ",
+           {"0|a->  b|5|2000/1/5 |-rw-r--r--|u|g||"}},
+          {"directory",
+           "drwxr-xr-x 2 u g 512 Jan 5 2000 d -> e",
+           {"1|d -> e|512|2000/1/5 |drwxr-xr-x|u|g||"}},
+          {"DOS line",
+           "12-05-99  11:02AM   1234 a -> b.txt",
+           {"0|a -> b.txt|1234|99/12/05 11:02AM||||txt|"}},
+          {"link with blanks on both sides",
+           "lrwxrwxrwx 1 u g 9 Jan 1 12:00 my link -> my target ",
+           {"2|my link|9|2024/1/1 12:00|lrwxrwxrwx|u|g||my target"}},
+          {"link whose name holds an arrow",
+           "lrwxrwxrwx 1 u g 1 Jan 1 12:00 a->b -> c",
+           {"2|a->b|1|2024/1/1 12:00|lrwxrwxrwx|u|g||c"}},
+          {"link written without blanks",
+           "lrwxrwxrwx 1 u g 7 Jan 1 12:00 bin->usr/bin",
+           {"2|bin|7|2024/1/1 12:00|lrwxrwxrwx|u|g||usr/bin"}},
+          {"link without a group column",
+           "lrwxrwxrwx 1 root 7 Jan 1 12:00 bin -> usr/bin",
+           {"2|bin|7|2024/1/1 12:00|lrwxrwxrwx|root|||usr/bin"}},
+          {"bare name", "x -> y", {"0|x|2147483647||||||"}},
+      },
+      kSummer);
+}
+
+// ls separates the date from the name by one blank; further blanks are the name's own.
+TEST(ListingParser, LeadingBlanksOfNamesKept) {
+  ExpectCases(
+      {
+          {"after a time",
+           "-rw-r--r-- 1 u g 5 Jan 5 12:00  lead.txt",
+           {"0| lead.txt|5|2024/1/5 12:00|-rw-r--r--|u|g|txt|"}},
+          {"after a year, two blanks",
+           "-rw-r--r-- 1 u g 5 Jan  5  2000   two",
+           {"0|  two|5|2000/1/5 |-rw-r--r--|u|g||"}},
+          {"no group column",
+           "-rw-r--r-- 1 user 100 Jan 1 12:00  f",
+           {"0| f|100|2024/1/1 12:00|-rw-r--r--|user|||"}},
+          {"directory with blanks inside too",
+           "drwxr-xr-x 2 u g 512 Jan 5 2000  my dir",
+           {"1| my dir|512|2000/1/5 |drwxr-xr-x|u|g||"}},
+          {"link",
+           "lrwxrwxrwx 1 u g 7 Jan 1 12:00  bin -> usr/bin",
+           {"2| bin|7|2024/1/1 12:00|lrwxrwxrwx|u|g||usr/bin"}},
+          {"a:m time",
+           "-rw-r--r-- 1 u g 5 Jan 5 a:m  f",
+           {"0| f|5|2024/1/5 00:00|-rw-r--r--|u|g||"}},
+          {"one blank is the separator only",
+           "-rw-r--r-- 1 u g 5 Jan 5 2000 f",
+           {"0|f|5|2000/1/5 |-rw-r--r--|u|g||"}},
+      },
+      kSummer);
+}
+
+// Inside a long listing a line that fits no style is no entry: "DELE y" after a name with a
+// line break would otherwise be a file "DELE" that a tree deletion removes. A listing of
+// names alone keeps its names.
+TEST(ListingParser, StrayLinesOfALongListingGiveNoEntry) {
+  struct ShapeCase {
+    const char* what;
+    std::string listing;
+    TListingShape shape;
+    std::vector<std::string> entries;
+  };
+  const std::string f = "-rw-r--r-- 1 u g 5 Jan 5 2000 f\r\n";
+  const std::vector<ShapeCase> cases = {
+      {"command text after a name with a line break",
+       "-rw-r--r-- 1 u g 5 Jan 5 2000 x\r\nDELE y\r\n" + f,
+       TListingShape::Long,
+       {"0|x|5|2000/1/5 |-rw-r--r--|u|g||", "0|f|5|2000/1/5 |-rw-r--r--|u|g||"}},
+      {"stray line first, total line later",
+       "hello\r\n" + f + "total 5\r\n",
+       TListingShape::Long,
+       {"0|f|5|2000/1/5 |-rw-r--r--|u|g||"}},
+      {"DOS listing",
+       "12-05-99  11:02AM    1234 a.txt\r\nstray\r\n",
+       TListingShape::Long,
+       {"0|a.txt|1234|99/12/05 11:02AM||||txt|"}},
+      {"only . and .. in long form",
+       "total 8\r\ndrwxr-xr-x 2 u g 512 Jan 5 2000 .\r\n",
+       TListingShape::Long,
+       {}},
+      {"names",
+       "a.txt\r\nb\r\n",
+       TListingShape::NameOnly,
+       {"0|a.txt|2147483647|||||txt|", "0|b|2147483647||||||"}},
+      {"names with . and .. (NLST -a)",
+       ".\r\n..\r\nsub\r\n",
+       TListingShape::NameOnly,
+       {"0|sub|2147483647||||||"}},
+      {"an empty folder listed by NLST -a", ".\r\n..\r\n", TListingShape::NameOnly, {}},
+      {"VMS: no style reads it, first fields as names",
+       "FOO.TXT;1  2  1-JAN-2000 12:00:00 [G,ME] (RWED)\r\nBAR.C;2  1  1-JAN-2000 12:00:00\r\n",
+       TListingShape::NameOnly,
+       {"0|FOO.TXT;1|2147483647|||||TXT;1|", "0|BAR.C;2|2147483647|||||C;2|"}},
+      {"empty", "", TListingShape::Empty, {}},
+      {"header and blank lines", "total 0\r\n   \r\n\r\n", TListingShape::Empty, {}},
+  };
+  for (const auto& c : cases) {
+    TremoteFileList entries;
+    EXPECT_EQ(ParseListing(c.listing, kSummer, entries), c.shape) << c.what;
+    EXPECT_EQ(testing::Describe(entries), c.entries) << c.what;
+  }
 }
 
 TEST(ListingParser, OtherStyles) {
@@ -224,6 +335,12 @@ TEST(ListingParser, JapaneseDateWordsInEveryCode) {
             {"no group: the name starts at the threshold",
              "-rw-r--r-- 1 user 100 " + time + " my  file",
              {"0|my  file|100|2024/1/3 14:05|-rw-r--r--|user|||"}},
+            {"leading blank of the name kept",
+             "-rw-r--r-- 1 user staff 100 " + time + "  " + j.name,
+             {"0| " + j.name + "|100|2024/1/3 14:05|-rw-r--r--|user|staff||"}},
+            {"leading blank after a year kept",
+             "-rw-r--r-- 1 u g 1 12" + j.month + " 3" + j.day + " 1999" + j.year + "  x",
+             {"0| x|1|1999/12/3 |-rw-r--r--|u|g||"}},
             {"year",
              "-rw-r--r-- 1 user staff 100 12" + j.month + " 3" + j.day + " 1999" + j.year + " " +
                  j.name,

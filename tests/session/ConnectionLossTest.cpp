@@ -7,9 +7,9 @@ namespace {
 using ConnectionLoss = SessionFixture;
 
 TEST_F(ConnectionLoss, EmptiesBothListsAndTellsTheOwnerOnce) {
-  std::vector<PeerStep> script = LoginSteps();
-  script.insert(script.end(), {Want("CWD /a"), Do(PeerStep::Close)});
-  ScriptedPeer peer({script});
+  std::vector<Step> script = LoginSteps();
+  script.insert(script.end(), {E("CWD /a"), {Step::Close}});
+  ScriptedFtpServer peer({script});
   ASSERT_TRUE(LogIn(peer.Port()));
   events.clear();
   for (const char* d : {"/a", "/b", "/c"}) {
@@ -36,9 +36,9 @@ TEST_F(ConnectionLoss, EmptiesBothListsAndTellsTheOwnerOnce) {
 // Dropped while logging in: the same clean-up, and the retry timer brings the next attempt.
 TEST_F(ConnectionLoss, DropDuringLoginIsRetriedAfterTheInterval) {
   MakeSession(1);
-  std::vector<PeerStep> second = LoginSteps();
-  second.push_back(Do(PeerStep::Hang));
-  ScriptedPeer peer({{Say("220 hi"), Want("USER u"), Do(PeerStep::Close)}, second});
+  std::vector<Step> second = LoginSteps();
+  second.push_back({Step::Hang});
+  ScriptedFtpServer peer({{R("220 hi"), E("USER u"), {Step::Close}}, second});
   Target(peer.Port());
   s->BeginJob();
   ASSERT_TRUE(RunUntil([this] { return Seen("Disconnected"); }));
@@ -54,11 +54,11 @@ TEST_F(ConnectionLoss, DropDuringLoginIsRetriedAfterTheInterval) {
 
 // New work on a session that lost its connection logs in again first.
 TEST_F(ConnectionLoss, NextJobLogsInAgain) {
-  std::vector<PeerStep> first = LoginSteps();
-  first.push_back(Do(PeerStep::Close));
-  std::vector<PeerStep> second = LoginSteps();
-  second.insert(second.end(), {Want("NOOP"), Say("200 ok"), Do(PeerStep::Hang)});
-  ScriptedPeer peer({first, second});
+  std::vector<Step> first = LoginSteps();
+  first.push_back({Step::Close});
+  std::vector<Step> second = LoginSteps();
+  second.insert(second.end(), {E("NOOP"), R("200 ok"), {Step::Hang}});
+  ScriptedFtpServer peer({first, second});
   ASSERT_TRUE(LogIn(peer.Port()));
   ASSERT_TRUE(RunUntil([this] { return Seen("Disconnected"); }));
   s->LocalName = "NOOP";

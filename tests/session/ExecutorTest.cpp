@@ -18,22 +18,15 @@ class Executor : public SessionFixture {
   }
 };
 
-std::vector<PeerStep> With(std::vector<PeerStep> a, const std::vector<PeerStep>& b) {
+std::vector<Step> With(std::vector<Step> a, const std::vector<Step>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
 
-std::vector<PeerStep> ListingSteps(const std::string& listing) {
-  return {Want("TYPE A"),
-          Say("200 ok"),
-          Want("PASV"),
-          Do(PeerStep::Passive),
-          Want("NLST -alL"),
-          Say("150 here"),
-          Do(PeerStep::AcceptData),
-          Do(PeerStep::SendData, listing),
-          Do(PeerStep::CloseData),
-          Say("226 done")};
+std::vector<Step> ListingSteps(const std::string& listing) {
+  return {E("TYPE A"),       R("200 ok"),   E("PASV"),          {Step::Passive},
+          E("NLST -alL"),    R("150 here"), {Step::AcceptData}, {Step::SendData, listing},
+          {Step::CloseData}, R("226 done")};
 }
 
 const char* const kListing =
@@ -43,8 +36,9 @@ const char* const kListing =
 
 // A failing CWD ends its job: the TYPE and the download behind it never run; the next job does.
 TEST_F(Executor, FailedStepDropsTheRestOfItsJobOnly) {
-  ScriptedPeer peer({With(LoginSteps(), {Want("CWD /missing"), Say("550 no such directory"),
-                                         Want("NOOP"), Say("200 ok"), Do(PeerStep::Hang)})});
+  ScriptedFtpServer peer({With(
+      LoginSteps(),
+      {E("CWD /missing"), R("550 no such directory"), E("NOOP"), R("200 ok"), {Step::Hang}})});
   ASSERT_TRUE(LogIn(peer.Port()));
   events.clear();
   s->RemoteDir = "/missing";
@@ -69,11 +63,21 @@ TEST_F(Executor, FailedStepDropsTheRestOfItsJobOnly) {
 // Step by step: PWD, then the way from where the server is; CurrentDir is true after every
 // step, so a second change to the same place sends nothing and one to an ancestor only CDUPs.
 TEST_F(Executor, NotFullPathPlansTheWayFromTheServersDirectory) {
-  ScriptedPeer peer(
-      {With(LoginSteps("/a/b"),
-            {Want("PWD"), Say("257 \"/a/b\""), Want("CDUP"), Say("250 ok"), Want("CWD c"),
-             Say("250 ok"), Want("CWD d"), Say("250 ok"), Want("PWD"), Say("257 \"/a/c/d\""),
-             Want("CDUP"), Say("250 ok"), Want("CDUP"), Say("250 ok"), Do(PeerStep::Hang)})});
+  ScriptedFtpServer peer({With(LoginSteps("/a/b"), {E("PWD"),
+                                                    R("257 \"/a/b\""),
+                                                    E("CDUP"),
+                                                    R("250 ok"),
+                                                    E("CWD c"),
+                                                    R("250 ok"),
+                                                    E("CWD d"),
+                                                    R("250 ok"),
+                                                    E("PWD"),
+                                                    R("257 \"/a/c/d\""),
+                                                    E("CDUP"),
+                                                    R("250 ok"),
+                                                    E("CDUP"),
+                                                    R("250 ok"),
+                                                    {Step::Hang}})});
   s->NotFullPath = true;
   ASSERT_TRUE(LogIn(peer.Port()));
   EXPECT_EQ(s->CurrentDir, "/a/b");
@@ -96,9 +100,15 @@ TEST_F(Executor, NotFullPathPlansTheWayFromTheServersDirectory) {
 
 // A failed step in the middle leaves CurrentDir where the server really is.
 TEST_F(Executor, FailedPlannedStepKeepsCurrentDirTrue) {
-  ScriptedPeer peer({With(LoginSteps("/a/b"), {Want("PWD"), Say("257 \"/a/b\""), Want("CDUP"),
-                                               Say("250 ok"), Want("CWD c"), Say("250 ok"),
-                                               Want("CWD d"), Say("550 no"), Do(PeerStep::Hang)})});
+  ScriptedFtpServer peer({With(LoginSteps("/a/b"), {E("PWD"),
+                                                    R("257 \"/a/b\""),
+                                                    E("CDUP"),
+                                                    R("250 ok"),
+                                                    E("CWD c"),
+                                                    R("250 ok"),
+                                                    E("CWD d"),
+                                                    R("550 no"),
+                                                    {Step::Hang}})});
   s->NotFullPath = true;
   ASSERT_TRUE(LogIn(peer.Port()));
   s->RemoteDir = "/a/c/d";
@@ -114,12 +124,22 @@ TEST_F(Executor, FailedPlannedStepKeepsCurrentDirTrue) {
 }
 
 TEST_F(Executor, ListingsFetchedReusedGivenUpOrFailed) {
-  ScriptedPeer peer(
-      {With(With(LoginSteps(), {Want("CWD /d"), Say("250 ok")}),
-            With(ListingSteps(kListing),
-                 {Want("CWD /gone"), Say("250 ok"), Want("TYPE A"), Say("200 ok"), Want("PASV"),
-                  Do(PeerStep::Passive), Want("NLST -alL"), Say("550 cannot list"), Want("NOOP"),
-                  Say("200 ok"), Do(PeerStep::Hang)}))});
+  ScriptedFtpServer peer({With(With(LoginSteps(), {E("CWD /d"), R("250 ok")}),
+                               With(ListingSteps(kListing), {E("CWD /gone"),
+                                                             R("250 ok"),
+                                                             E("TYPE A"),
+                                                             R("200 ok"),
+                                                             E("PASV"),
+                                                             {Step::Passive},
+                                                             E("NLST -alL"),
+                                                             R("550 cannot list"),
+                                                             E("PASV"),
+                                                             {Step::Passive},
+                                                             E("LIST"),
+                                                             R("550 cannot list"),
+                                                             E("NOOP"),
+                                                             R("200 ok"),
+                                                             {Step::Hang}}))});
   ASSERT_TRUE(LogIn(peer.Port()));
   events.clear();
   auto list = [this](const char* dir, const char* action) {
@@ -146,7 +166,10 @@ TEST_F(Executor, ListingsFetchedReusedGivenUpOrFailed) {
   EXPECT_EQ(events,
             (std::vector<std::string>{"DirChanged 0 /d", "DirChanged 0 /d", "ListDone 0 /d",
                                       "DirChanged 0 /d", "ListDone 0 /d", "DirChanged 0 /gone",
-                                      "DirChanged 0 /gone", "QuoteDone 0"}));
+                                      "DirChanged 0 /gone",
+                                      "Log NLST -alL は拒否されました (550)。この接続では LIST "
+                                      "で一覧を取ります",
+                                      "QuoteDone 0"}));
   EXPECT_EQ(s->ActionText, "");
   EXPECT_TRUE(s->Listing.empty());
   EXPECT_EQ(s->ListingDir, "");  // the old entries no longer pass for /d
@@ -173,7 +196,7 @@ TEST_F(Executor, ListingsFetchedReusedGivenUpOrFailed) {
 
 // The owner answers a listing from its cache: nothing is sent.
 TEST_F(Executor, ListingAnsweredByTheOwner) {
-  ScriptedPeer peer({With(LoginSteps(), {Do(PeerStep::Hang)})});
+  ScriptedFtpServer peer({With(LoginSteps(), {{Step::Hang}})});
   ASSERT_TRUE(LogIn(peer.Port()));
   TremoteFileList cached;
   cached.emplace_back(TremoteFileTexts{.Name = "cached.txt", .Size = "5"});
@@ -203,13 +226,13 @@ TEST_F(Executor, MkdCodes) {
       {"550 Path too deep", 1},
       {"450 Busy, try later", 450},
   };
-  std::vector<PeerStep> script = LoginSteps();
+  std::vector<Step> script = LoginSteps();
   for (const auto& [reply, code] : cases) {
-    script.push_back(Want("MKD n"));
-    script.push_back(Say(reply));
+    script.push_back(E("MKD n"));
+    script.push_back(R(reply));
   }
-  script.push_back(Do(PeerStep::Hang));
-  ScriptedPeer peer({script});
+  script.push_back({Step::Hang});
+  ScriptedFtpServer peer({script});
   ASSERT_TRUE(LogIn(peer.Port()));
   for (const auto& [reply, code] : cases) {
     events.clear();
@@ -227,9 +250,15 @@ TEST_F(Executor, MkdCodes) {
 
 // Names that would leave the target folder never become local paths; the queue goes on.
 TEST_F(Executor, DownloadRefusesNamesOutsideTheTargetFolder) {
-  ScriptedPeer peer({With(
-      LoginSteps(), {Want("TYPE I"), Say("200 ok"), Want("TYPE I"), Say("200 ok"), Want("TYPE I"),
-                     Say("200 ok"), Want("NOOP"), Say("200 ok"), Do(PeerStep::Hang)})});
+  ScriptedFtpServer peer({With(LoginSteps(), {E("TYPE I"),
+                                              R("200 ok"),
+                                              E("TYPE I"),
+                                              R("200 ok"),
+                                              E("TYPE I"),
+                                              R("200 ok"),
+                                              E("NOOP"),
+                                              R("200 ok"),
+                                              {Step::Hang}})});
   ASSERT_TRUE(LogIn(peer.Port()));
   events.clear();
   const std::string target = (dir / "in").string();
@@ -256,7 +285,7 @@ TEST_F(Executor, DownloadRefusesNamesOutsideTheTargetFolder) {
 
 // A check that says no: one decision line, no command, and the session's remaining actions go.
 TEST_F(Executor, TransferTheCheckRefusesIsNeverStarted) {
-  ScriptedPeer peer({With(LoginSteps(), {Want("NOOP"), Say("200 ok"), Do(PeerStep::Hang)})});
+  ScriptedFtpServer peer({With(LoginSteps(), {E("NOOP"), R("200 ok"), {Step::Hang}})});
   struct Refusing : TTransferCheck {
     TTransferDecision Check(TActFTP&, TActRec& rec) override {
       return {false, "no " + rec.RemoteName};
@@ -281,7 +310,7 @@ TEST_F(Executor, TransferTheCheckRefusesIsNeverStarted) {
 
 // A request the engine refuses never ends, so the queue waiting for it is emptied.
 TEST_F(Executor, RefusedRequestEmptiesTheQueue) {
-  ScriptedPeer peer({With(LoginSteps(), {Do(PeerStep::Hang)})});
+  ScriptedFtpServer peer({With(LoginSteps(), {{Step::Hang}})});
   ASSERT_TRUE(LogIn(peer.Port()));
   s->NewRec(akCwd);  // no directory to change to
   s->NewRec(akQuote).LocalName = "NOOP";
@@ -296,14 +325,22 @@ TEST_F(Executor, RefusedRequestEmptiesTheQueue) {
 // ordinary stream), synch and ABOR; the queue goes on only after the reply to ABOR, which a
 // following command must not take for its own.
 TEST_F(Executor, AbortedDownloadWaitsForTheAborReply) {
-  ScriptedPeer peer({With(
-      LoginSteps(),
-      {Want("TYPE I"), Say("200 ok"), Want("PASV"), Do(PeerStep::Passive), Want("RETR big"),
-       Say("150 here"), Do(PeerStep::AcceptData), Do(PeerStep::SendData, std::string(65536, 'x')),
-       Want("\xff\xf4\xf2"
-            "ABOR"),
-       Say("426 Transfer aborted"), Do(PeerStep::Sleep, {}, 300), Say("226 ABOR successful"),
-       Want("CWD /next"), Say("250 ok"), Do(PeerStep::Hang)})});
+  ScriptedFtpServer peer({With(LoginSteps(), {E("TYPE I"),
+                                              R("200 ok"),
+                                              E("PASV"),
+                                              {Step::Passive},
+                                              E("RETR big"),
+                                              R("150 here"),
+                                              {Step::AcceptData},
+                                              {Step::SendData, std::string(65536, 'x')},
+                                              E("\xff\xf4\xf2"
+                                                "ABOR"),
+                                              R("426 Transfer aborted"),
+                                              {Step::Sleep, {}, 300},
+                                              R("226 ABOR successful"),
+                                              E("CWD /next"),
+                                              R("250 ok"),
+                                              {Step::Hang}})});
   ASSERT_TRUE(LogIn(peer.Port()));
   events.clear();
   s->OnTransferProgress = [this](TActFTP*, int, std::int64_t, double, std::int64_t,
@@ -331,10 +368,18 @@ TEST_F(Executor, AbortedDownloadWaitsForTheAborReply) {
 
 // Any other request is abandoned at once and the queue emptied.
 TEST_F(Executor, AbortedListingEmptiesTheQueue) {
-  ScriptedPeer peer({With(
-      LoginSteps(), {Want("CWD /d"), Say("250 ok"), Want("TYPE A"), Say("200 ok"), Want("PASV"),
-                     Do(PeerStep::Passive), Want("NLST -alL"), Say("150 here"),
-                     Do(PeerStep::AcceptData), Want("NOOP"), Say("200 ok"), Do(PeerStep::Hang)})});
+  ScriptedFtpServer peer({With(LoginSteps(), {E("CWD /d"),
+                                              R("250 ok"),
+                                              E("TYPE A"),
+                                              R("200 ok"),
+                                              E("PASV"),
+                                              {Step::Passive},
+                                              E("NLST -alL"),
+                                              R("150 here"),
+                                              {Step::AcceptData},
+                                              E("NOOP"),
+                                              R("200 ok"),
+                                              {Step::Hang}})});
   ASSERT_TRUE(LogIn(peer.Port()));
   events.clear();
   s->RemoteDir = "/d";
@@ -357,26 +402,26 @@ TEST_F(Executor, AbortedListingEmptiesTheQueue) {
 TEST_F(Executor, ProgressArithmetic) {
   const std::string chunk(100000, 'x');
   auto download = [&](const char* name) {
-    return std::vector<PeerStep>{Want("TYPE I"),
-                                 Say("200 ok"),
-                                 Want("PASV"),
-                                 Do(PeerStep::Passive),
-                                 Want(std::string("RETR ") + name),
-                                 Say("150 here"),
-                                 Do(PeerStep::AcceptData),
-                                 Do(PeerStep::SendData, chunk),
-                                 Do(PeerStep::Sleep, {}, 250),
-                                 Do(PeerStep::SendData, chunk),
-                                 Do(PeerStep::Sleep, {}, 250),
-                                 Do(PeerStep::SendData, chunk),
-                                 Do(PeerStep::CloseData),
-                                 Say("226 done")};
+    return std::vector<Step>{E("TYPE I"),
+                             R("200 ok"),
+                             E("PASV"),
+                             {Step::Passive},
+                             E(std::string("RETR ") + name),
+                             R("150 here"),
+                             {Step::AcceptData},
+                             {Step::SendData, chunk},
+                             {Step::Sleep, {}, 250},
+                             {Step::SendData, chunk},
+                             {Step::Sleep, {}, 250},
+                             {Step::SendData, chunk},
+                             {Step::CloseData},
+                             R("226 done")};
   };
-  std::vector<PeerStep> script = LoginSteps();
+  std::vector<Step> script = LoginSteps();
   for (const char* name : {"known", "unknown", "outgrown"})
     script = With(script, download(name));
-  script.push_back(Do(PeerStep::Hang));
-  ScriptedPeer peer({script});
+  script.push_back({Step::Hang});
+  ScriptedFtpServer peer({script});
   ASSERT_TRUE(LogIn(peer.Port()));
   auto get = [&](const char* name, const char* size) {
     progress.clear();

@@ -10,7 +10,7 @@ using Firewall = SessionFixture;
 struct FirewallCase {
   int type;
   const char* hostPort;         // the server's port text, as the session shows it to the proxy
-  std::vector<PeerStep> proxy;  // the proxy's part up to the hand-over
+  std::vector<Step> proxy;      // the proxy's part up to the hand-over
   std::vector<std::string> expected;  // every command the proxy sees, relayed ones included
 };
 
@@ -24,59 +24,67 @@ TEST_F(Firewall, EachTypeSendsItsSequenceThenReachesTheServer) {
     firewall.insert(firewall.end(), std::begin(relayedLogin), std::end(relayedLogin));
     return firewall;
   };
-  auto handOver = [](std::vector<PeerStep> steps, const char* reply) {
-    steps.push_back(Do(PeerStep::Upstream));
-    if (*reply) steps.push_back(Say(reply));
-    steps.push_back(Do(PeerStep::Relay));
+  auto handOver = [](std::vector<Step> steps, const char* reply) {
+    steps.push_back({Step::Upstream});
+    if (*reply) steps.push_back(R(reply));
+    steps.push_back({Step::Relay});
     return steps;
   };
   const FirewallCase cases[] = {
       {1, "2121",
-       handOver(
-           {Say("220 fw"), Want("USER fu@127.0.0.1:2121"), Say("331 fw password"), Want("PASS fp")},
-           "230 through"),
+       handOver({R("220 fw"), E("USER fu@127.0.0.1:2121"), R("331 fw password"), E("PASS fp")},
+                "230 through"),
        withLogin({"USER fu@127.0.0.1:2121", "PASS fp"})},
       {1, "21",
-       handOver({Say("220 fw"), Want("USER fu@127.0.0.1"), Say("331 fw password"), Want("PASS fp")},
+       handOver({R("220 fw"), E("USER fu@127.0.0.1"), R("331 fw password"), E("PASS fp")},
                 "230 through"),
        withLogin({"USER fu@127.0.0.1", "PASS fp"})},
       {2, "2121",
-       handOver({Say("220 fw"), Want("USER fu"), Say("331 fw password"), Want("PASS fp"),
-                 Say("230 fw ok"), Want("OPEN 127.0.0.1:2121")},
+       handOver({R("220 fw"), E("USER fu"), R("331 fw password"), E("PASS fp"), R("230 fw ok"),
+                 E("OPEN 127.0.0.1:2121")},
                 "220 connected"),
        withLogin({"USER fu", "PASS fp", "OPEN 127.0.0.1:2121"})},
       // A firewall that wants no password gets none.
       {2, "2121",
-       handOver({Say("220 fw"), Want("USER fu"), Say("230 fw ok"), Want("OPEN 127.0.0.1:2121")},
+       handOver({R("220 fw"), E("USER fu"), R("230 fw ok"), E("OPEN 127.0.0.1:2121")},
                 "220 connected"),
        withLogin({"USER fu", "OPEN 127.0.0.1:2121"})},
       {3, "2121",
-       handOver({Say("220 fw"), Want("USER fu"), Say("331 fw password"), Want("PASS fp"),
-                 Say("230 fw ok"), Want("open 127.0.0.1:2121")},
+       handOver({R("220 fw"), E("USER fu"), R("331 fw password"), E("PASS fp"), R("230 fw ok"),
+                 E("open 127.0.0.1:2121")},
                 "220 connected"),
        withLogin({"USER fu", "PASS fp", "open 127.0.0.1:2121"})},
       {4, "21",
-       handOver({Say("220 fw"), Want("USER fu"), Say("331 fw password"), Want("PASS fp"),
-                 Say("230 fw ok"), Want("SITE 127.0.0.1")},
+       handOver({R("220 fw"), E("USER fu"), R("331 fw password"), E("PASS fp"), R("230 fw ok"),
+                 E("SITE 127.0.0.1")},
                 "200 connected"),
        withLogin({"USER fu", "PASS fp", "SITE 127.0.0.1"})},
       {5,
        "2121",
-       {Say("220 fw"), Want("USER fu"), Say("331 fw password"), Want("PASS fp"), Say("230 fw ok"),
-        Want("USER " + user + "@127.0.0.1:2121"), Do(PeerStep::Upstream),
-        Do(PeerStep::Forward, "USER " + user), Do(PeerStep::Relay)},
+       {R("220 fw"),
+        E("USER fu"),
+        R("331 fw password"),
+        E("PASS fp"),
+        R("230 fw ok"),
+        E("USER " + user + "@127.0.0.1:2121"),
+        {Step::Upstream},
+        {Step::Forward, "USER " + user},
+        {Step::Relay}},
        {"USER fu", "PASS fp", "USER " + user + "@127.0.0.1:2121", "PASS " + pass, "PWD"}},
       {6,
        "2121",
-       {Say("220 fw"), Want("USER " + user + "@127.0.0.1:2121"), Do(PeerStep::Upstream),
-        Do(PeerStep::Forward, "USER " + user), Do(PeerStep::Relay)},
+       {R("220 fw"),
+        E("USER " + user + "@127.0.0.1:2121"),
+        {Step::Upstream},
+        {Step::Forward, "USER " + user},
+        {Step::Relay}},
        {"USER " + user + "@127.0.0.1:2121", "PASS " + pass, "PWD"}},
-      {7, "2121", handOver({Say("220 fw"), Want("OPEN 127.0.0.1:2121")}, "220 connected"),
+      {7, "2121", handOver({R("220 fw"), E("OPEN 127.0.0.1:2121")}, "220 connected"),
        withLogin({"OPEN 127.0.0.1:2121"})},
   };
   for (const FirewallCase& c : cases) {
     SCOPED_TRACE("type " + std::to_string(c.type) + " port " + c.hostPort);
-    ScriptedPeer proxy({c.proxy}, servers.Port("pyftpd_port"));
+    ScriptedFtpServer proxy({c.proxy}, servers.Port("pyftpd_port"));
     MakeSession(20);
     events.clear();
     s->UseFirewall = true;
@@ -100,9 +108,9 @@ TEST_F(Firewall, EachTypeSendsItsSequenceThenReachesTheServer) {
 
 // Without the host's firewall flag every firewall setting is ignored.
 TEST_F(Firewall, HostWithoutFirewallConnectsDirectly) {
-  std::vector<PeerStep> script = LoginSteps();
-  script.push_back(Do(PeerStep::Hang));
-  ScriptedPeer server({script});
+  std::vector<Step> script = LoginSteps();
+  script.push_back({Step::Hang});
+  ScriptedFtpServer server({script});
   s->UseFirewall = false;
   s->Pasv = false;
   s->FireType = 9;
@@ -165,8 +173,8 @@ TEST_F(Firewall, SocksTypesPlanOneOpenThroughTheSocksServer) {
 
 // A firewall type beyond the known ones opens nothing and sends no login at all.
 TEST_F(Firewall, UnknownTypeOpensNothing) {
-  ScriptedPeer firewall({LoginSteps()});
-  ScriptedPeer server({LoginSteps()});
+  ScriptedFtpServer firewall({LoginSteps()});
+  ScriptedFtpServer server({LoginSteps()});
   s->UseFirewall = true;
   s->FireType = 12;
   s->FireHost = "127.0.0.1";

@@ -368,7 +368,8 @@ TEST_P(Live, UploadDeletesOnlyAConvertedCopy) {
   EXPECT_EQ(s->LocalDir, dir.string());
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, Live, ::testing::Values("vsftpd", "pyftpd"),
+INSTANTIATE_TEST_SUITE_P(Servers, Live,
+                         ::testing::Values("vsftpd", "pyftpd", "proftpd", "pureftpd"),
                          [](const auto& info) { return info.param; });
 
 }  // namespace

@@ -93,16 +93,26 @@ TEST_F(LoginTest, SocksTypesThroughRealSocksServers) {
 }
 
 TEST_F(LoginTest, UserAnsweredWith230SendsNoPass) {
-  ScriptedPeer peer({{Say("220 hi"), Want("USER u"), Say("230 no password needed"), Want("PWD"),
-                      Say("257 \"/home\""), Do(PeerStep::Hang)}});
+  ScriptedFtpServer peer({{R("220 hi"),
+                           E("USER u"),
+                           R("230 no password needed"),
+                           E("PWD"),
+                           R("257 \"/home\""),
+                           {Step::Hang}}});
   ASSERT_TRUE(LogIn(peer.Port()));
   EXPECT_EQ(peer.Commands(), (std::vector<std::string>{"USER u", "PWD"}));
   EXPECT_TRUE(Seen("HomeDir 0 /home"));
 }
 
 TEST_F(LoginTest, PromptsForMissingUserAndPassword) {
-  ScriptedPeer peer({{Say("220 hi"), Want("USER  "), Say("331 pass"), Want("PASS typed"),
-                      Say("230 in"), Want("PWD"), Say("257 \"/\""), Do(PeerStep::Hang)}});
+  ScriptedFtpServer peer({{R("220 hi"),
+                           E("USER  "),
+                           R("331 pass"),
+                           E("PASS typed"),
+                           R("230 in"),
+                           E("PWD"),
+                           R("257 \"/\""),
+                           {Step::Hang}}});
   owner.answers = {"", "typed"};  // the user prompt is left empty
   ASSERT_TRUE(LogIn(peer.Port(), "", ""));
   EXPECT_EQ(owner.prompts,
@@ -113,10 +123,18 @@ TEST_F(LoginTest, PromptsForMissingUserAndPassword) {
 }
 
 TEST_F(LoginTest, FirewallPromptsDoNotBecomeTheHostPassword) {
-  ScriptedPeer peer(
-      {{Say("220 fw"), Want("USER fwuser"), Say("331 fw pass"), Want("PASS  "), Say("230 fw ok"),
-        Want("USER u@127.0.0.1:2121"), Say("331 pass"), Want("PASS p"), Say("230 in"), Want("PWD"),
-        Say("257 \"/\""), Do(PeerStep::Hang)}});
+  ScriptedFtpServer peer({{R("220 fw"),
+                           E("USER fwuser"),
+                           R("331 fw pass"),
+                           E("PASS  "),
+                           R("230 fw ok"),
+                           E("USER u@127.0.0.1:2121"),
+                           R("331 pass"),
+                           E("PASS p"),
+                           R("230 in"),
+                           E("PWD"),
+                           R("257 \"/\""),
+                           {Step::Hang}}});
   s->UseFirewall = true;
   s->FireType = 5;
   s->FireHost = "127.0.0.1";
@@ -138,11 +156,11 @@ TEST_F(LoginTest, FirewallPromptsDoNotBecomeTheHostPassword) {
 // A refused PASS closes the connection; the retry timer starts the next attempt, which works.
 TEST_F(LoginTest, RefusedLoginIsRetriedByTheTimer) {
   MakeSession(1);
-  std::vector<PeerStep> refused = {Say("220 hi"),  Want("USER u"),   Say("331 pass"),
-                                   Want("PASS p"), Say("530 wrong"), Do(PeerStep::Hang)};
-  std::vector<PeerStep> fine = LoginSteps();
-  fine.push_back(Do(PeerStep::Hang));
-  ScriptedPeer peer({refused, fine});
+  std::vector<Step> refused = {R("220 hi"), E("USER u"),    R("331 pass"),
+                               E("PASS p"), R("530 wrong"), {Step::Hang}};
+  std::vector<Step> fine = LoginSteps();
+  fine.push_back({Step::Hang});
+  ScriptedFtpServer peer({refused, fine});
   Target(peer.Port());
   s->BeginJob();
   ASSERT_TRUE(RunUntil([this] { return Seen("Disconnected"); }));
@@ -182,7 +200,7 @@ TEST_F(LoginTest, AttemptsGrowWhileTheConnectionCannotBeMadeUntilTheOwnerStops) 
 }
 
 TEST_F(LoginTest, OfflineOwnerCancelsTheOpen) {
-  ScriptedPeer peer({LoginSteps()});
+  ScriptedFtpServer peer({LoginSteps()});
   allowAttempts = false;
   Target(peer.Port());
   s->BeginJob();
@@ -194,9 +212,9 @@ TEST_F(LoginTest, OfflineOwnerCancelsTheOpen) {
 // A greeting that never comes: the timer abandons the attempt and the next one logs in.
 TEST_F(LoginTest, HungGreetingIsAbandonedByTheTimer) {
   MakeSession(1);
-  std::vector<PeerStep> fine = LoginSteps();
-  fine.push_back(Do(PeerStep::Hang));
-  ScriptedPeer peer({{Do(PeerStep::Hang)}, fine});
+  std::vector<Step> fine = LoginSteps();
+  fine.push_back({Step::Hang});
+  ScriptedFtpServer peer({{{Step::Hang}}, fine});
   Target(peer.Port());
   s->BeginJob();
   ASSERT_TRUE(RunUntil([this] { return Seen("LoggedIn"); }, 5000));
@@ -204,10 +222,9 @@ TEST_F(LoginTest, HungGreetingIsAbandonedByTheTimer) {
 }
 
 TEST_F(LoginTest, PeerClosedReplyEndsTheSession) {
-  std::vector<PeerStep> script = LoginSteps();
-  script.insert(script.end(),
-                {Want("NOOP"), Say("421 Peer Closed the connection"), Do(PeerStep::Hang)});
-  ScriptedPeer peer({script});
+  std::vector<Step> script = LoginSteps();
+  script.insert(script.end(), {E("NOOP"), R("421 Peer Closed the connection"), {Step::Hang}});
+  ScriptedFtpServer peer({script});
   ASSERT_TRUE(LogIn(peer.Port()));
   s->QueueKeepAlive("NOOP");
   ASSERT_TRUE(RunUntil([this] { return Seen("Disconnected"); }));
@@ -216,9 +233,9 @@ TEST_F(LoginTest, PeerClosedReplyEndsTheSession) {
 }
 
 TEST_F(LoginTest, KeepAliveIsARawCommand) {
-  std::vector<PeerStep> script = LoginSteps();
-  script.insert(script.end(), {Want("NOOP"), Say("200 ok"), Do(PeerStep::Hang)});
-  ScriptedPeer peer({script});
+  std::vector<Step> script = LoginSteps();
+  script.insert(script.end(), {E("NOOP"), R("200 ok"), {Step::Hang}});
+  ScriptedFtpServer peer({script});
   ASSERT_TRUE(LogIn(peer.Port()));
   s->RemoteDir = "/pane";
   s->ActionText = "GetFile";

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "ScriptedPeer.h"
 #include "platform/PollEventLoop.h"
 #include "session/TActFTP.h"
+#include "support/ScriptedFtpServer.h"
 #include "support/ServerHarness.h"
 #include "support/TestFiles.h"
 
@@ -26,12 +26,13 @@ namespace kaminex::test {
 class TestOwner : public TSessionOwner {
  public:
   void SessionMessage(TActFTP*, int message) override { messages.push_back(message); }
-  std::string InputBox(const std::string&, const std::string& prompt) override {
-    return Answer(prompt);
+  // Answers at once, inside the call, which the session must take as well as a later answer.
+  void AskText(const std::string&, const std::string& prompt, bool secret,
+               TTextAnswer answer) override {
+    if (secret) secretPrompts.push_back(prompt);
+    answer(Answer(prompt));
   }
-  std::string PasswordBox(const std::string&, const std::string& prompt) override {
-    return Answer(prompt);
-  }
+  std::vector<std::string> secretPrompts;
   std::vector<int> messages;
   std::vector<std::string> prompts;
   std::deque<std::string> answers;
@@ -47,14 +48,14 @@ class TestOwner : public TSessionOwner {
 };
 
 // The usual log-in of a scripted server, ending with the PWD of the start.
-inline std::vector<PeerStep> LoginSteps(const std::string& home = "/") {
-  return {Say("220 scripted"),
-          Want("USER u"),
-          Say("331 pass"),
-          Want("PASS p"),
-          Say("230 in"),
-          Want("PWD"),
-          Say("257 \"" + home + "\" is current")};
+inline std::vector<Step> LoginSteps(const std::string& home = "/") {
+  return {R("220 scripted"),
+          E("USER u"),
+          R("331 pass"),
+          E("PASS p"),
+          R("230 in"),
+          E("PWD"),
+          R("257 \"" + home + "\" is current")};
 }
 
 class SessionFixture : public ::testing::Test {

@@ -5,27 +5,19 @@
 namespace kaminex::test {
 namespace {
 
-std::vector<PeerStep> Then(std::vector<std::vector<PeerStep>> parts) {
-  std::vector<PeerStep> all;
+std::vector<Step> Then(std::vector<std::vector<Step>> parts) {
+  std::vector<Step> all;
   for (auto& p : parts)
     all.insert(all.end(), p.begin(), p.end());
   return all;
 }
 
-std::vector<PeerStep> Listed(const std::string& dir, const std::string& command,
-                             const std::string& data) {
-  return {Want("CWD " + dir),
-          Say("250 ok"),
-          Want("TYPE A"),
-          Say("200 ok"),
-          Want("PASV"),
-          Do(PeerStep::Passive),
-          Want(command),
-          Say("150 here"),
-          Do(PeerStep::AcceptData),
-          Do(PeerStep::SendData, data),
-          Do(PeerStep::CloseData),
-          Say("226 done")};
+std::vector<Step> Listed(const std::string& dir, const std::string& command,
+                         const std::string& data) {
+  return {
+      E("CWD " + dir),   R("250 ok"),  E("TYPE A"),   R("200 ok"),        E("PASV"),
+      {Step::Passive},   E(command),   R("150 here"), {Step::AcceptData}, {Step::SendData, data},
+      {Step::CloseData}, R("226 done")};
 }
 
 const std::string kLoopDir = "drwxr-xr-x 2 u g 4096 Jan  1  2020 loop\r\n";
@@ -44,10 +36,10 @@ class TreeDeletion : public SessionFixture {
 // Every folder lists a subfolder "loop" the same way (a server following a link back up): the
 // whole deletion stops at the first repetition, says why, and removes nothing.
 TEST_F(TreeDeletion, SelfSimilarTreeStopsWithAMessage) {
-  ScriptedPeer peer({Then({LoginSteps(),
-                           Listed("/t", "NLST -al", kLoopDir),
-                           Listed("/t/loop", "NLST -al", kLoopDir),
-                           {Do(PeerStep::Hang)}})});
+  ScriptedFtpServer peer({Then({LoginSteps(),
+                                Listed("/t", "NLST -al", kLoopDir),
+                                Listed("/t/loop", "NLST -al", kLoopDir),
+                                {{Step::Hang}}})});
   ASSERT_TRUE(LogIn(peer.Port()));
   events.clear();
   DeleteTree("/t");
@@ -67,11 +59,11 @@ TEST_F(TreeDeletion, LinksAreDeletedAsLinks) {
   const std::string listing =
       "lrwxrwxrwx 1 u g 4 Jan  1  2020 out -> /etc\r\n"
       "-rw-r--r-- 1 u g 10 Jan  1  2020 a.txt\r\n";
-  ScriptedPeer peer({Then({LoginSteps(),
-                           Listed("/t", "NLST -al", listing),
-                           {Want("DELE out"), Say("250 ok"), Want("DELE a.txt"), Say("250 ok")},
-                           Listed("/", "NLST -al", "drwxr-xr-x 3 u g 4096 Jan  1  2020 t\r\n"),
-                           {Want("RMD t"), Say("250 ok"), Do(PeerStep::Hang)}})});
+  ScriptedFtpServer peer({Then({LoginSteps(),
+                                Listed("/t", "NLST -al", listing),
+                                {E("DELE out"), R("250 ok"), E("DELE a.txt"), R("250 ok")},
+                                Listed("/", "NLST -al", "drwxr-xr-x 3 u g 4096 Jan  1  2020 t\r\n"),
+                                {E("RMD t"), R("250 ok"), {Step::Hang}}})});
   ASSERT_TRUE(LogIn(peer.Port()));
   events.clear();
   DeleteTree("/t");

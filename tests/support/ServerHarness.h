@@ -77,18 +77,23 @@ class ServerHarness {
     return {};
   }
 
-  // Files a test puts into vsftpd_root must belong to vsftpd's user, or the server cannot
-  // rename or delete them.
-  bool GiveToVsftpdUser(const std::filesystem::path& path) const {
-    uid_t uid = static_cast<uid_t>(std::atol(Get("vsftpd_uid").c_str()));
-    gid_t gid = static_cast<gid_t>(std::atol(Get("vsftpd_gid").c_str()));
-    if (!Has("vsftpd_uid") || ::lchown(path.c_str(), uid, gid) != 0) return false;
+  // Files a test puts into a server's root (vsftpd, proftpd, pureftpd) must belong to the
+  // server's user, or the server cannot change, rename or delete them. (The roots of proftpd
+  // and pureftpd also give their users every right by a default ACL.)
+  bool GiveToServerUser(const std::string& server, const std::filesystem::path& path) const {
+    const std::string uidKey = server + "_uid";
+    uid_t uid = static_cast<uid_t>(std::atol(Get(uidKey).c_str()));
+    gid_t gid = static_cast<gid_t>(std::atol(Get(server + "_gid").c_str()));
+    if (!Has(uidKey) || ::lchown(path.c_str(), uid, gid) != 0) return false;
     std::error_code error;
     if (!std::filesystem::is_directory(path, error) || std::filesystem::is_symlink(path, error))
       return true;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(path, error))
       if (::lchown(entry.path().c_str(), uid, gid) != 0) return false;
     return !error;
+  }
+  bool GiveToVsftpdUser(const std::filesystem::path& path) const {
+    return GiveToServerUser("vsftpd", path);
   }
 
  private:

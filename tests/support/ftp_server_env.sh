@@ -1,6 +1,6 @@
 # Sourced by test scripts: loads this run's harness servers and sets user, password, root and
-# port of the FTP server named by $server (vsftpd or pyftpd). Exits 77 (skipped) when the
-# servers are not started or this run has no such server.
+# port of the FTP server named by $server (vsftpd, pyftpd, proftpd or pureftpd). Exits 77
+# (skipped) when the servers are not started or this run has no such server.
 json=${KAMINEX_SERVERS_JSON:?KAMINEX_SERVERS_JSON is not set}
 env_file=${json%.json}.env
 [ -r "$env_file" ] || { echo "no $env_file: servers not started"; exit 77; }

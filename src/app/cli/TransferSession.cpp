@@ -406,14 +406,11 @@ std::string TCliTransfer::ToDisplay(const std::string& remote) const {
 
 void TCliTransfer::SessionMessage(TActFTP*, int) {}
 
-std::string TCliTransfer::InputBox(const std::string&, const std::string& prompt) {
+// The terminal is read at once: a command-line tool has nothing else to do meanwhile.
+void TCliTransfer::AskText(const std::string&, const std::string& prompt, bool secret,
+                           TTextAnswer answer) {
   progress_.Clear();
-  return AskOnTerminal(prompt, false);
-}
-
-std::string TCliTransfer::PasswordBox(const std::string&, const std::string& prompt) {
-  progress_.Clear();
-  return AskOnTerminal(prompt, true);
+  answer(AskOnTerminal(prompt, secret));
 }
 
 std::string AskOnTerminal(const std::string& prompt, bool secret) {

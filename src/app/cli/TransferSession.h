@@ -112,8 +112,8 @@ class TCliTransfer : public TSessionOwner {
 
   // TSessionOwner
   void SessionMessage(TActFTP* session, int message) override;
-  std::string InputBox(const std::string& caption, const std::string& prompt) override;
-  std::string PasswordBox(const std::string& caption, const std::string& prompt) override;
+  void AskText(const std::string& caption, const std::string& prompt, bool secret,
+               TTextAnswer answer) override;
 
  private:
   void BindEvents();
