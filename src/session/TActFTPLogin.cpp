@@ -207,7 +207,7 @@ void TActFTP::AskOwner(const TActRecPtr& rec, const char* prompt, bool secret,
   loop_.EnableTimer(retryTimer_, false);
   const std::weak_ptr<bool> alive = alive_;
   EventLoop& loop = loop_;
-  Owner->AskText(sessiontext::kInputCaption, prompt, secret,
+  Owner->AskText(this, sessiontext::kInputCaption, prompt, secret,
                  [this, alive, &loop, rec, then](const std::string& text) {
                    loop.Post([this, alive, rec, then, text] {
                      if (alive.expired() || PositionOf(rec) < 0) return;

@@ -22,8 +22,8 @@ class TSessionOwner {
   // session takes the answer through the event loop, so the owner may call it from anywhere,
   // even before AskText returns, and need not care whether the session still exists.
   using TTextAnswer = std::function<void(const std::string& text)>;
-  virtual void AskText(const std::string& caption, const std::string& prompt, bool secret,
-                       TTextAnswer answer) = 0;
+  virtual void AskText(TActFTP* session, const std::string& caption, const std::string& prompt,
+                       bool secret, TTextAnswer answer) = 0;
 };
 
 // The overwrite confirmation dialog as the session sees it: while it is visible the session

@@ -27,7 +27,7 @@ class TestOwner : public TSessionOwner {
  public:
   void SessionMessage(TActFTP*, int message) override { messages.push_back(message); }
   // Answers at once, inside the call, which the session must take as well as a later answer.
-  void AskText(const std::string&, const std::string& prompt, bool secret,
+  void AskText(TActFTP*, const std::string&, const std::string& prompt, bool secret,
                TTextAnswer answer) override {
     if (secret) secretPrompts.push_back(prompt);
     answer(Answer(prompt));

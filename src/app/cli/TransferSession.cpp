@@ -407,8 +407,8 @@ std::string TCliTransfer::ToDisplay(const std::string& remote) const {
 void TCliTransfer::SessionMessage(TActFTP*, int) {}
 
 // The terminal is read at once: a command-line tool has nothing else to do meanwhile.
-void TCliTransfer::AskText(const std::string&, const std::string& prompt, bool secret,
-                           TTextAnswer answer) {
+void TCliTransfer::AskText(TActFTP*, const std::string&, const std::string& prompt,
+                           bool secret, TTextAnswer answer) {
   progress_.Clear();
   answer(AskOnTerminal(prompt, secret));
 }

@@ -112,8 +112,8 @@ class TCliTransfer : public TSessionOwner {
 
   // TSessionOwner
   void SessionMessage(TActFTP* session, int message) override;
-  void AskText(const std::string& caption, const std::string& prompt, bool secret,
-               TTextAnswer answer) override;
+  void AskText(TActFTP* session, const std::string& caption, const std::string& prompt,
+               bool secret, TTextAnswer answer) override;
 
  private:
   void BindEvents();

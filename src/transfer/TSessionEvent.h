@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "listing/TremoteFileData.h"
+
+namespace kaminex {
+
+// The three sessions the main window owns.
+enum class TSessionRole : std::uint8_t {
+  Main,     // drives the remote pane and runs reservations
+  Sub,      // runs reservations beside the main session
+  Staging,  // never connects; the planners write records into it
+};
+
+enum class TSessionEventKind : std::uint8_t {
+  StatusLine,
+  LogLine,
+  LoggedIn,
+  Disconnected,
+  ConnectAttempt,
+  PasswordLearned,
+  HomeDir,
+  DirChanged,
+  ListDone,
+  Progress,
+  DownloadDone,
+  UploadDone,
+  DeleteDone,
+  MkdDone,
+  RenameDone,
+  QuoteDone,
+  QueueIdle,
+  ConnectionLost,
+};
+
+// One session event as a value: what the session said, copied at the moment it said it, so
+// that it can be delivered later through the event loop, when the session has moved on.
+struct TSessionEvent {
+  TSessionRole Role = TSessionRole::Main;
+  TSessionEventKind Kind = TSessionEventKind::StatusLine;
+  int Error = 0;
+  std::string Text;         // status and log lines, the host of a connect attempt, a path
+  std::string RemoteDir;    // the session's directory when it said it
+  std::string RemoteName;   // the entry the event is about
+  int Attempt = 0;          // ConnectAttempt
+  bool NotFetched = false;  // ListDone: answered without a new listing
+  TremoteFileList Listing;  // ListDone: the entries, copied
+  std::int64_t Count = 0;   // Progress: bytes
+  int Percent = 0;          // Progress
+  void* Item = nullptr;     // the reservation entry the session handed back
+};
+
+const char* SessionEventName(TSessionEventKind kind);
+
+}  // namespace kaminex

@@ -1,0 +1,119 @@
+// The owner of the sessions against a real server, headless on the poll loop: every session
+// event arrives as a value through the loop, never inside the session's own call.
+#include "transfer/TMainController.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "config/TAppOptionsRec.h"
+#include "config/ThostData.h"
+#include "platform/PollEventLoop.h"
+#include "support/ServerHarness.h"
+
+namespace kaminex::test {
+namespace {
+
+class MainController : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    controller.SetListener([this](const TSessionEvent& e) { events.push_back(e); });
+  }
+  bool RunUntil(const std::function<bool()>& done, int limitMs = 10000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+      loop.ProcessPending(20);
+    return done();
+  }
+  const TSessionEvent* Find(TSessionEventKind kind) const {
+    for (const auto& e : events)
+      if (e.Kind == kind) return &e;
+    return nullptr;
+  }
+
+  PollEventLoop loop;
+  TMainController controller{loop, 20};
+  std::vector<TSessionEvent> events;
+  ServerHarness servers;
+};
+
+TEST_F(MainController, LogsInListsAndReconnectsAgainstVsftpd) {
+  KX_SKIP_WITHOUT_SERVERS(servers, "vsftpd_port");
+  const std::string root = servers.Get("vsftpd_root");
+  const std::string folder = root + "/kx-controller";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/東京.txt") << "x";
+  ASSERT_TRUE(servers.GiveToVsftpdUser(folder));
+
+  ThostData host;
+  host.Host = "127.0.0.1";
+  host.Port = servers.Port("vsftpd_port");
+  host.User = servers.Get("vsftpd_user");
+  host.Pass = servers.Get("vsftpd_password");
+  host.Pasv = true;
+  host.UseList = true;
+  host.NameCode = 4;  // UTF-8 names pass unchanged
+  TAppOptionsRec options;
+  controller.ReconnectMain(host, options);
+  ASSERT_TRUE(RunUntil([&] { return Find(TSessionEventKind::LoggedIn) != nullptr; }));
+
+  controller.ListMain("/kx-controller");
+  ASSERT_TRUE(RunUntil([&] { return Find(TSessionEventKind::ListDone) != nullptr; }));
+  const TSessionEvent& listed = *Find(TSessionEventKind::ListDone);
+  EXPECT_EQ(listed.Error, 0);
+  EXPECT_EQ(listed.Role, TSessionRole::Main);
+  ASSERT_EQ(listed.Listing.size(), 1u);
+  EXPECT_EQ(listed.Listing[0].Name(), "東京.txt");
+
+  // A reconnect from inside an event: the old session is retired through the loop.
+  events.clear();
+  controller.SetListener([&](const TSessionEvent& e) {
+    events.push_back(e);
+    if (e.Kind == TSessionEventKind::QueueIdle && e.Role == TSessionRole::Main &&
+        events.size() < 200)
+      controller.ReconnectMain(host, options);
+  });
+  controller.ListMain("/kx-controller");
+  ASSERT_TRUE(RunUntil([&] {
+    int logins = 0;
+    for (const auto& e : events)
+      logins += e.Kind == TSessionEventKind::LoggedIn;
+    return logins >= 1;
+  }));
+  controller.SetListener(nullptr);
+  controller.DisconnectMain();
+  loop.ProcessPending(50);
+  std::filesystem::remove_all(folder);
+}
+
+// A password prompt reaches the window's handler with the session's role; the answer comes
+// back later, from the loop, and the login goes on with it.
+TEST_F(MainController, PromptsAreAnsweredLater) {
+  KX_SKIP_WITHOUT_SERVERS(servers, "vsftpd_port");
+  ThostData host;
+  host.Host = "127.0.0.1";
+  host.Port = servers.Port("vsftpd_port");
+  host.User = servers.Get("vsftpd_user");
+  host.Pasv = true;
+  std::vector<std::string> prompts;
+  controller.SetPromptHandler([&](TSessionRole role, const std::string&, const std::string& prompt,
+                                  bool secret, TSessionOwner::TTextAnswer answer) {
+    EXPECT_EQ(role, TSessionRole::Main);
+    EXPECT_TRUE(secret);
+    prompts.push_back(prompt);
+    const std::string password = servers.Get("vsftpd_password");
+    loop.Post([answer, password] { answer(password); });
+  });
+  controller.ReconnectMain(host, TAppOptionsRec{});
+  ASSERT_TRUE(RunUntil([&] { return Find(TSessionEventKind::LoggedIn) != nullptr; }));
+  EXPECT_EQ(prompts, std::vector<std::string>{"ホストパスワードを入力してください"});
+  EXPECT_NE(Find(TSessionEventKind::PasswordLearned), nullptr);
+  controller.DisconnectMain();
+  loop.ProcessPending(50);
+}
+
+}  // namespace
+}  // namespace kaminex::test
