@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "config/TAppOptionsRec.h"
-#include "config/ThostData.h"
 #include "engine/TFtpClient.h"
 #include "platform/FileSystem.h"
 #include "session/SessionTexts.h"
@@ -64,28 +62,29 @@ bool TActFTP::RetryTimerEnabled() const {
   return loop_.TimerEnabled(retryTimer_);
 }
 
-void TActFTP::SetConnection(const ThostData& host, const TAppOptionsRec& options) {
-  HostAddress = host.Host;
-  HostPort = std::to_string(host.Port);
-  UserName = host.User;
-  Password = host.Pass;
-  UseFirewall = host.FireWall;
-  FireHost = options.FireHost;
-  FirePort = std::to_string(options.FirePort);
-  FireID = options.FireID;
-  FirePass = options.FirePass;
-  FireType = options.FireType;
-  NameCode = host.NameCode;
-  FileCode = host.FileCode;
-  TimeDiff = host.TimeDiff;
-  NotFullPath = host.NotFullPath;
-  UseList = host.UseList;
-  Pasv = host.Pasv || options.FireType > 7;
-  ListOption = host.ListOption;
-  KeepTimeStamp = host.KeepTimeStamp;
-  IgnoreCase = host.IgnoreCase;
-  AttribCmd = host.AttribCmd;
-  FollowPasv = host.FollowPasv;
+void TActFTP::Apply(const TSessionSettings& settings) {
+  HostAddress = settings.HostAddress;
+  HostPort = settings.HostPort;
+  UserName = settings.UserName;
+  Password = settings.Password;
+  UseFirewall = settings.UseFirewall;
+  FireHost = settings.FireHost;
+  FirePort = settings.FirePort;
+  FireID = settings.FireID;
+  FirePass = settings.FirePass;
+  FireType = settings.FireType;
+  NameCode = settings.NameCode;
+  FileCode = settings.FileCode;
+  TimeDiff = settings.TimeDiff;
+  NotFullPath = settings.NotFullPath;
+  UseList = settings.UseList;
+  // A SOCKS type anywhere in the options forces passive mode, firewall in use or not.
+  Pasv = settings.Pasv || SocksForcesPassive(settings.FireType);
+  ListOption = settings.ListOption;
+  KeepTimeStamp = settings.KeepTimeStamp;
+  IgnoreCase = settings.IgnoreCase;
+  AttribCmd = settings.AttribCmd;
+  FollowPasv = settings.FollowPasv;
 }
 
 // ---- engine binding ----

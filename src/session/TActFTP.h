@@ -11,12 +11,10 @@
 #include "platform/EventLoop.h"
 #include "session/TActRec.h"
 #include "session/TSessionOwner.h"
+#include "session/TSessionSettings.h"
 #include "session/TTransferCheck.h"
 
 namespace kaminex {
-
-struct ThostData;
-struct TAppOptionsRec;
 
 // Values of TActFTP::SessionState().
 enum TSessionState : int {
@@ -136,9 +134,8 @@ class TActFTP {
   // The engine of the current connection; a new login replaces it, so hold no reference.
   TFtpClient& Engine();
   bool RetryTimerEnabled() const;
-  // Host record and global options copied into the session before connecting; a SOCKS
-  // firewall type anywhere in the options forces passive data connections.
-  void SetConnection(const ThostData& host, const TAppOptionsRec& options);
+  // The connection settings, copied in before connecting.
+  void Apply(const TSessionSettings& settings);
 
   // ---- lists and jobs ----
   static std::int32_t JobCounter();

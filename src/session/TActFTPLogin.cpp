@@ -22,7 +22,7 @@ void TActFTP::StartLogin() {
   ClearAll();
   const int type = UseFirewall ? FireType : 0;
   // Listening is impossible through a SOCKS server.
-  if (type >= 8 && type <= 11) Pasv = true;
+  if (SocksForcesPassive(type)) Pasv = true;
   AddOpenRecords(type);
   NewRec(akLoggedIn);
   CommitStagedAt(0);

@@ -4,6 +4,7 @@
 
 #include "config/TAppOptionsRec.h"
 #include "config/ThostData.h"
+#include "transfer/SessionSettings.h"
 
 namespace kaminex {
 namespace {
@@ -124,7 +125,7 @@ void TMainController::ReconnectMain(const ThostData& host, const TAppOptionsRec&
   RetireSession(std::move(sessions_[IndexOf(TSessionRole::Main)]));
   sessions_[IndexOf(TSessionRole::Main)] = MakeSession(TSessionRole::Main);
   TActFTP& s = Session(TSessionRole::Main);
-  s.SetConnection(host, options);
+  s.Apply(SessionSettingsOf(host, options));
   s.BeginJob();
 }
 

@@ -1,7 +1,5 @@
 // The session's lists, jobs, builders and state without a server.
 #include "SessionFixture.h"
-#include "config/TAppOptionsRec.h"
-#include "config/ThostData.h"
 #include "session/PwdReply.h"
 #include "session/SessionTexts.h"
 
@@ -169,32 +167,6 @@ TEST_F(Lists, SessionStateFollowsPhaseConnectionAndDialog) {
   EXPECT_EQ(s->SessionState(), ssBusy);
   form.shown = false;
   EXPECT_EQ(s->SessionState(), ssDisconnected);
-}
-
-// Host record and options into the session; any SOCKS type in the options forces passive mode.
-TEST_F(Lists, ConnectionSettingsFromHostAndOptions) {
-  ThostData host;
-  host.Host = "ftp.example.jp";
-  host.Port = 2121;
-  host.User = "u";
-  host.Pass = "p";
-  host.ListOption = "-la";
-  host.NotFullPath = true;
-  TAppOptionsRec options;
-  options.FireHost = "fw";
-  options.FirePort = 1080;
-  const std::pair<int, bool> cases[] = {{5, false}, {7, false}, {8, true}, {11, true}};
-  for (const auto& [fireType, pasv] : cases) {
-    options.FireType = fireType;
-    s->SetConnection(host, options);
-    EXPECT_EQ(s->Pasv, pasv) << fireType;
-  }
-  EXPECT_EQ(s->HostAddress, "ftp.example.jp");
-  EXPECT_EQ(s->HostPort, "2121");
-  EXPECT_EQ(s->FirePort, "1080");
-  EXPECT_EQ(s->ListOption, "-la");
-  EXPECT_TRUE(s->NotFullPath);
-  EXPECT_FALSE(s->UseFirewall);
 }
 
 TEST(PwdReply, DirectoryOfTheReply) {

@@ -181,19 +181,21 @@ TCliTransfer::TCliTransfer(std::string command, const TTransferOptions& options,
   session_ = std::make_unique<TActFTP>(loop_, this, options.RetryInterval);
   TActFTP& s = *session_;
   s.TempDir = tempDir_;
-  s.HostAddress = address.Host;
-  s.HostPort = std::to_string(address.Port);
-  s.UseFirewall = options.FirewallType != 0;
-  s.FireType = options.FirewallType;
-  s.FireHost = options.FirewallHost;
-  s.FirePort = std::to_string(options.FirewallPort);
-  s.FireID = options.FirewallUser;
-  s.FirePass = options.FirewallPass;
-  s.Pasv = options.Passive || options.FirewallType > 7;
-  s.NameCode = options.NameCode();
-  s.UseList = !options.UseNlst;
-  s.ListOption = options.ListOption;
-  s.NotFullPath = options.NotFullPath;
+  TSessionSettings settings;
+  settings.HostAddress = address.Host;
+  settings.HostPort = std::to_string(address.Port);
+  settings.UseFirewall = options.FirewallType != 0;
+  settings.FireType = options.FirewallType;
+  settings.FireHost = options.FirewallHost;
+  settings.FirePort = std::to_string(options.FirewallPort);
+  settings.FireID = options.FirewallUser;
+  settings.FirePass = options.FirewallPass;
+  settings.Pasv = options.Passive;
+  settings.NameCode = options.NameCode();
+  settings.UseList = !options.UseNlst;
+  settings.ListOption = options.ListOption;
+  settings.NotFullPath = options.NotFullPath;
+  s.Apply(settings);
   BindEvents();
 }
 
@@ -407,8 +409,8 @@ std::string TCliTransfer::ToDisplay(const std::string& remote) const {
 void TCliTransfer::SessionMessage(TActFTP*, int) {}
 
 // The terminal is read at once: a command-line tool has nothing else to do meanwhile.
-void TCliTransfer::AskText(TActFTP*, const std::string&, const std::string& prompt,
-                           bool secret, TTextAnswer answer) {
+void TCliTransfer::AskText(TActFTP*, const std::string&, const std::string& prompt, bool secret,
+                           TTextAnswer answer) {
   progress_.Clear();
   answer(AskOnTerminal(prompt, secret));
 }
