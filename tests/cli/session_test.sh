@@ -236,6 +236,19 @@ has "$scratch/err" "no answer for 1 s" "silent server"
 kill "$silent" 2>/dev/null
 wait "$silent" 2>/dev/null
 
+# Temporary folders left by a killed run are removed at the next start; a living run's stay.
+tmp_base="$scratch/tmpbase"
+mkdir -p "$tmp_base"
+sleep 0 & dead=$!
+wait "$dead"
+mkdir -p "$tmp_base/kaminex-cli-$dead-AbC123" "$tmp_base/kaminex-cli-$$-XyZ789"
+echo listing >"$tmp_base/kaminex-cli-$dead-AbC123/tmpflist0"
+TMPDIR="$tmp_base" "$cli" ls "$base/$work/" "${opts[@]}" >/dev/null 2>&1
+[ ! -e "$tmp_base/kaminex-cli-$dead-AbC123" ] && pass || fail "a stale temporary folder stayed"
+[ -d "$tmp_base/kaminex-cli-$$-XyZ789" ] && pass || fail "a living run's temporary folder was removed"
+[ -z "$(find "$tmp_base" -mindepth 1 -maxdepth 1 -newer "$tmp_base/kaminex-cli-$$-XyZ789" -name 'kaminex-cli-*')" ] &&
+  pass || fail "the run left its own temporary folder"
+
 # Deleting: one file, then the whole tree.
 run 0 rm "$base/$work/t.txt"
 [ ! -e "$root/$work/t.txt" ] && pass || fail "rm left the file"

@@ -2,17 +2,21 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <string_view>
 
 #include <CLI/CLI.hpp>
 
@@ -69,9 +73,42 @@ void OnFatalSignal(int signal) {
   std::raise(signal);
 }
 
+constexpr std::string_view kTempPrefix = "kaminex-cli-";
+
+// Folders "kaminex-cli-<pid>-XXXXXX" of this user whose process is gone (killed before it could
+// clean up) are removed with the files in them.
+void RemoveStaleTempDirs(const std::string& base) {
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(base.c_str()), &::closedir);
+  if (!dir) return;
+  while (const dirent* e = ::readdir(dir.get())) {
+    const std::string_view name = e->d_name;
+    if (!name.starts_with(kTempPrefix)) continue;
+    const std::string rest(name.substr(kTempPrefix.size()));
+    char* end = nullptr;
+    const long pid = std::strtol(rest.c_str(), &end, 10);
+    if (pid <= 0 || end == rest.c_str() || *end != '-') continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    const std::string path = base + "/" + std::string(name);
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+      continue;
+    std::unique_ptr<DIR, int (*)(DIR*)> inner(::opendir(path.c_str()), &::closedir);
+    if (inner) {
+      while (const dirent* f = ::readdir(inner.get())) {
+        const std::string_view file = f->d_name;
+        if (file != "." && file != "..") ::unlinkat(::dirfd(inner.get()), f->d_name, 0);
+      }
+    }
+    ::rmdir(path.c_str());
+  }
+}
+
 std::string MakeTempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/kaminex-cli-XXXXXX";
+  const char* env = std::getenv("TMPDIR");
+  const std::string base = env && *env ? env : "/tmp";
+  RemoveStaleTempDirs(base);
+  std::string pattern =
+      base + "/" + std::string(kTempPrefix) + std::to_string(::getpid()) + "-XXXXXX";
   if (!::mkdtemp(pattern.data()) || pattern.size() >= sizeof g_tempDir) return "";
   std::memcpy(g_tempDir, pattern.c_str(), pattern.size() + 1);
   for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT})
