@@ -227,6 +227,8 @@ class TActFTP {
   void ExecutePwdCheck(const TActRecPtr& rec);
   void ExecuteGet(const TActRecPtr& rec);
   void ExecuteType(const TActRecPtr& rec);
+  void TypeStepDecided(const TActRecPtr& rec, const TTransferDecision& decision);
+  void SendType(const TActRecPtr& rec);
   void ExecutePut(const TActRecPtr& rec);
   void DirectoryDone(const TActRecPtr& rec, int error);
   void PwdDone(const TActRecPtr& rec, int error);

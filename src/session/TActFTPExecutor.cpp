@@ -336,15 +336,33 @@ void TActFTP::ExecuteType(const TActRecPtr& rec) {
     TActRecPtr next = Queue[at + 1];
     if (next->Kind == akGet || next->Kind == akPut) {
       TTransferCheck& check = TransferCheck ? *TransferCheck : defaultCheck_;
-      TTransferDecision decision = check.Check(*this, *next);
-      if (!decision.Line.empty() && OnLogLine) OnLogLine(this, decision.Line);
-      if (!decision.Go) {
-        ClearAll();
-        return RunNext();
-      }
-      if (PositionOf(rec) < 0) return;  // cleared while the dialog was open
+      const std::weak_ptr<bool> alive = alive_;
+      EventLoop& loop = loop_;
+      check.Check(*this, *next, [this, alive, &loop, rec](const TTransferDecision& decision) {
+        loop.Post([this, alive, rec, decision] {
+          if (!alive.expired()) TypeStepDecided(rec, decision);
+        });
+      });
+      return;
     }
   }
+  SendType(rec);
+}
+
+void TActFTP::TypeStepDecided(const TActRecPtr& rec, const TTransferDecision& decision) {
+  if (!decision.Line.empty() && OnLogLine) {
+    std::string line = decision.Line;
+    OnLogLine(this, line);
+  }
+  if (!decision.Go) {
+    ClearAll();
+    return RunNext();
+  }
+  if (PositionOf(rec) < 0) return;  // cleared while the dialog was open
+  SendType(rec);
+}
+
+void TActFTP::SendType(const TActRecPtr& rec) {
   Binary = rec->Kind == akTypeBinary;
   Expect(TDoneHandler::Type, rec);
   StartRequest(Binary ? &TCustomFtpCli::StartTypeBinary : &TCustomFtpCli::StartTypeAscii);

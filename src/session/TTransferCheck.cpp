@@ -9,12 +9,12 @@
 
 namespace kaminex {
 
-TTransferDecision TAlwaysTransfer::Check(TActFTP& session, TActRec& transfer) {
+void TAlwaysTransfer::Check(TActFTP& session, TActRec& transfer, TDecide decide) {
   TTransferDecision decision;
   if (transfer.Kind == akGet) {
     decision.Line = std::string(sessiontext::kNoteDownload) + DisplayText(transfer.LocalName) +
                     sessiontext::kArrow + DisplayText(transfer.LocalDir);
-    return decision;
+    return decide(decision);
   }
   if (transfer.UserFilePath.empty())
     transfer.UserFilePath = JoinLocalPath(transfer.LocalDir, transfer.LocalName);
@@ -28,7 +28,7 @@ TTransferDecision TAlwaysTransfer::Check(TActFTP& session, TActRec& transfer) {
   const TNameCodec names(NameCodeOfIndex(session.NameCode));
   decision.Line = std::string(sessiontext::kNoteUpload) + DisplayText(transfer.LocalName) +
                   sessiontext::kArrow + names.ToDisplay(transfer.RemoteDir);
-  return decision;
+  decide(decision);
 }
 
 }  // namespace kaminex

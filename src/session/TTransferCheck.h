@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "session/TActRec.h"
@@ -18,10 +19,14 @@ struct TTransferDecision {
 // may point the record at a converted copy (UserFilePath keeping the user's file) and must
 // add the keep word to the action string when the file sent is the user's own. When it says
 // no, it has already marked the reservation; the session then discards its remaining actions.
+// The check may ask the user (the overwrite dialog): it returns at once and calls decide
+// later; the session waits in its record and takes the decision through the event loop, so no
+// dialog ever runs a loop of its own inside the session.
 class TTransferCheck {
  public:
+  using TDecide = std::function<void(const TTransferDecision& decision)>;
   virtual ~TTransferCheck() = default;
-  virtual TTransferDecision Check(TActFTP& session, TActRec& transfer) = 0;
+  virtual void Check(TActFTP& session, TActRec& transfer, TDecide decide) = 0;
 };
 
 // The check used until the owner supplies one: every transfer goes ahead as planned, the file
@@ -29,7 +34,7 @@ class TTransferCheck {
 // listing shows for the target.
 class TAlwaysTransfer : public TTransferCheck {
  public:
-  TTransferDecision Check(TActFTP& session, TActRec& transfer) override;
+  void Check(TActFTP& session, TActRec& transfer, TDecide decide) override;
 };
 
 }  // namespace kaminex

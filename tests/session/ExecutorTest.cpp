@@ -163,13 +163,12 @@ TEST_F(Executor, ListingsFetchedReusedGivenUpOrFailed) {
   s->QueueQuote(false);
   ASSERT_TRUE(Settle());
   // The listing positions itself again in front of its fetch, which needs no command.
-  EXPECT_EQ(events,
-            (std::vector<std::string>{"DirChanged 0 /d", "DirChanged 0 /d", "ListDone 0 /d",
-                                      "DirChanged 0 /d", "ListDone 0 /d", "DirChanged 0 /gone",
-                                      "DirChanged 0 /gone",
-                                      "Log NLST -alL は拒否されました (550)。この接続では LIST "
-                                      "で一覧を取ります",
-                                      "QuoteDone 0"}));
+  EXPECT_EQ(events, (std::vector<std::string>{
+                        "DirChanged 0 /d", "DirChanged 0 /d", "ListDone 0 /d", "DirChanged 0 /d",
+                        "ListDone 0 /d", "DirChanged 0 /gone", "DirChanged 0 /gone",
+                        "Log NLST -alL は拒否されました (550)。この接続では LIST "
+                        "で一覧を取ります",
+                        "QuoteDone 0"}));
   EXPECT_EQ(s->ActionText, "");
   EXPECT_TRUE(s->Listing.empty());
   EXPECT_EQ(s->ListingDir, "");  // the old entries no longer pass for /d
@@ -283,12 +282,14 @@ TEST_F(Executor, DownloadRefusesNamesOutsideTheTargetFolder) {
   EXPECT_TRUE(peer.Mismatches().empty()) << peer.Mismatches()[0];
 }
 
-// A check that says no: one decision line, no command, and the session's remaining actions go.
+// A check that says no, later (a dialog the user answers): nothing is sent while it is open;
+// then one decision line, no command, and the session's remaining actions go.
 TEST_F(Executor, TransferTheCheckRefusesIsNeverStarted) {
   ScriptedFtpServer peer({With(LoginSteps(), {E("NOOP"), R("200 ok"), {Step::Hang}})});
   struct Refusing : TTransferCheck {
-    TTransferDecision Check(TActFTP&, TActRec& rec) override {
-      return {false, "no " + rec.RemoteName};
+    std::vector<std::function<void()>> open;
+    void Check(TActFTP&, TActRec& rec, TDecide decide) override {
+      open.push_back([decide, name = rec.RemoteName] { decide({false, "no " + name}); });
     }
   } refusing;
   s->TransferCheck = &refusing;
@@ -300,6 +301,11 @@ TEST_F(Executor, TransferTheCheckRefusesIsNeverStarted) {
   }
   s->CommitStaged();
   s->RunNext();
+  Pump(200);
+  ASSERT_EQ(refusing.open.size(), 1u);
+  const auto sent = peer.Commands();
+  EXPECT_NE(sent.back().rfind("TYPE", 0), 0u) << "the type step waits for the decision";
+  refusing.open[0]();
   ASSERT_TRUE(Settle());
   EXPECT_EQ(events, (std::vector<std::string>{"DirChanged 0 /", "Log no one"}));
   s->LocalName = "NOOP";

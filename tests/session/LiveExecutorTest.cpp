@@ -347,12 +347,12 @@ TEST_P(Live, UploadDeletesOnlyAConvertedCopy) {
   Open();
   struct Converting : TTransferCheck {
     std::string copy;
-    TTransferDecision Check(TActFTP&, TActRec& rec) override {
+    void Check(TActFTP&, TActRec& rec, TDecide decide) override {
       rec.UserFilePath = rec.LocalDir + "/" + rec.LocalName;
       copy = rec.LocalDir + "/tmpcoded0";
       WriteFile(copy, "converted");
       rec.LocalName = "tmpcoded0";
-      return {};
+      decide({});
     }
   } converting;
   WriteFile(Path("mine.txt"), "mine");
