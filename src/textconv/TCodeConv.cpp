@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/FileSystem.h"
 #include "platform/LocalFile.h"
@@ -352,11 +353,18 @@ void TCodeConv::ConvertString() {
 std::uint8_t TCodeConv::AskSourceCode(const u8* line, std::size_t n) {
   questionLine_.assign(reinterpret_cast<const char*>(line),
                        n < kQuestionLineBytes ? n : kQuestionLineBytes);
+  if (presetAnswer_ != saNone) return TakeAnswer(std::exchange(presetAnswer_, saNone));
   const TSourceAnswer answer =
       OnAskSourceCode
           ? OnAskSourceCode(*this, DisplayText(BaseName(SrcFile)), QuestionLine(kcSjis), AskAll)
           : saNone;
-  questionLine_.clear();
+  const std::uint8_t code = TakeAnswer(answer);
+  // Kept for an answer that comes later (ConvertFileWithAnswer).
+  if (!SourceUndecided) questionLine_.clear();
+  return code;
+}
+
+std::uint8_t TCodeConv::TakeAnswer(TSourceAnswer answer) {
   switch (answer) {
     case saFileEuc:
       Choice = kcEuc;
@@ -377,6 +385,16 @@ std::uint8_t TCodeConv::AskSourceCode(const u8* line, std::size_t n) {
       return kcBinary;
   }
   return Choice;
+}
+
+bool TCodeConv::ConvertFileWithAnswer(TSourceAnswer answer) {
+  presetAnswer_ = answer;
+  // The undecided run fell back to a copy, which changed the codes.
+  FromCode = requestedFrom_;
+  ToCode = requestedTo_;
+  const bool ok = ConvertFile();
+  presetAnswer_ = saNone;
+  return ok;
 }
 
 std::string TCodeConv::QuestionLine(std::uint8_t code) const {
@@ -522,11 +540,14 @@ std::unique_ptr<TLocalFile> CreateAnew(const std::string& path, int& err) {
 
 bool TCodeConv::ConvertFile() {
   if (SrcFile == DstFile) return true;
+  requestedFrom_ = FromCode;
+  requestedTo_ = ToCode;
   if (FromCode == kcLineEndOnly) FromCode = kcAuto;
   if (ToCode == kcAuto || ToCode == kcLineEndOnly) ToCode = FromCode;
   Choice = kcAscii;
   FileError = 0;
   SourceUndecided = false;
+  questionLine_.clear();
   KeptLines = {};
 
   int err = 0;

@@ -115,6 +115,11 @@ class TCodeConv {
   // when the source cannot be read or the destination not written; an unreadable source
   // leaves DstFile untouched. Lines kept unchanged are counted in KeptLines.
   bool ConvertFile();
+  // The question without a loop of its own: run ConvertFile with no OnAskSourceCode; when it
+  // comes back with SourceUndecided, ask (QuestionLine tells the line, the answer may come
+  // later from the event loop) and call this with the answer: the file is converted again from
+  // its start, the answer taking the place of the question.
+  bool ConvertFileWithAnswer(TSourceAnswer answer);
 
   // Converts path into a new numbered file TmpCoded<n> and logs the conversion; returns the
   // new file's path, or "" (and no file) when the conversion failed.
@@ -124,8 +129,9 @@ class TCodeConv {
   // of the lines kept unchanged.
   std::string ConvertedLogLine(const std::string& path) const;
 
-  // While the question is asked: the start of the line in question (up to 32 bytes, cut at a
-  // character) read as kcSjis or kcEuc, as text for the screen.
+  // While the question is asked, and after a conversion that stayed undecided: the start of
+  // the line in question (up to 32 bytes, cut at a character) read as kcSjis or kcEuc, as text
+  // for the screen.
   std::string QuestionLine(std::uint8_t code) const;
 
  private:
@@ -138,6 +144,9 @@ class TCodeConv {
 
   std::uint8_t CodeOfLine(const std::uint8_t* line, std::size_t n);
   std::uint8_t AskSourceCode(const std::uint8_t* line, std::size_t n);
+  std::uint8_t TakeAnswer(TSourceAnswer answer);
+  TSourceAnswer presetAnswer_ = saNone;
+  std::uint8_t requestedFrom_ = kcSjis, requestedTo_ = kcSjis;
   void PreScan(TLineReader& reader);
   bool ConvertLines(TLineReader& reader, TOutBuffer& out, bool& copyWhole);
   void Log(const std::string& line);

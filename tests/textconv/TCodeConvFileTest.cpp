@@ -333,6 +333,29 @@ TEST_F(TCodeConvFile, NoAnswerCopiesTheFileUnchanged) {
   EXPECT_EQ(conv.ToName, "バイナリ");
 }
 
+// The question answered later, as a dialog answers from the event loop: the undecided run
+// tells which line is in question, and the answer converts the file again from its start as if
+// it had been given at once.
+TEST_F(TCodeConvFile, AnswerGivenLaterConvertsAsAnAnswerGivenAtOnce) {
+  const std::string in = "abc\r\n" + kKanaBoth + "\r\n";
+  for (TSourceAnswer answer : {saFileEuc, saFileSjis}) {
+    TCodeConv asked;
+    asked.OnAskSourceCode = [answer](TCodeConv&, const std::string&, const std::string&, bool) {
+      return answer;
+    };
+    const std::string atOnce = ConvertData(asked, in, kcAuto, kcJis);
+
+    TCodeConv later;
+    ConvertData(later, in, kcAuto, kcJis);
+    ASSERT_TRUE(later.SourceUndecided);
+    EXPECT_FALSE(later.QuestionLine(kcSjis).empty());
+    ASSERT_TRUE(later.ConvertFileWithAnswer(answer));
+    EXPECT_FALSE(later.SourceUndecided);
+    EXPECT_EQ(Read(later.DstFile), atOnce) << answer;
+    EXPECT_NE(atOnce, in);
+  }
+}
+
 TEST_F(TCodeConvFile, OverlongLineMakesTheFileBinary) {
   const std::string line65535(65535, 'a');
   const std::string line65536(65536, 'a');
