@@ -70,7 +70,7 @@ void SaveQuickHistory(TIniGT& ini, const std::vector<std::string>& history) {
 
 void FillQuickHostData(ThostData& d, const TQuickTarget& t, const std::string& portBox,
                        bool fireWall, bool pasv, int afterQueue) {
-  void* queueItem = d.QueueItem;
+  TBookListItemData* queueItem = d.QueueItem;
   d = ThostData{};
   d.QueueItem = queueItem;
   d.Host = t.Host;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 #include "engine/WinsockError.h"
 #include "platform/LocalFile.h"
@@ -34,101 +36,43 @@ constexpr int kAborRepliesMs = 3000;
 }  // namespace
 
 const char* RequestName(TFtpRequest rq) {
-  switch (rq) {
-    case rqNone:
-      return "rqNone";
-    case rqOpen:
-      return "rqOpen";
-    case rqUser:
-      return "rqUser";
-    case rqPass:
-      return "rqPass";
-    case rqCwd:
-      return "rqCwd";
-    case rqList:
-      return "rqList";
-    case rqNlst:
-      return "rqNlst";
-    case rqPort:
-      return "rqPort";
-    case rqRetr:
-      return "rqRetr";
-    case rqQuit:
-      return "rqQuit";
-    case rqStor:
-      return "rqStor";
-    case rqAppe:
-      return "rqAppe";
-    case rqMkd:
-      return "rqMkd";
-    case rqRmd:
-      return "rqRmd";
-    case rqDele:
-      return "rqDele";
-    case rqRename:
-      return "rqRename";
-    case rqRnto:
-      return "rqRnto";
-    case rqRnfr:
-      return "rqRnfr";
-    case rqPwd:
-      return "rqPwd";
-    case rqQuote:
-      return "rqQuote";
-    case rqCdup:
-      return "rqCdup";
-    case rqType:
-      return "rqType";
-    case rqRest:
-      return "rqRest";
-    case rqRestRetr:
-      return "rqRestRetr";
-    case rqAbort:
-      return "rqAbort";
+  static constexpr std::pair<TFtpRequest, const char*> kNames[] = {
+      {rqNone, "rqNone"},  {rqOpen, "rqOpen"}, {rqUser, "rqUser"}, {rqPass, "rqPass"},
+      {rqCwd, "rqCwd"},    {rqList, "rqList"}, {rqNlst, "rqNlst"}, {rqPort, "rqPort"},
+      {rqRetr, "rqRetr"},  {rqQuit, "rqQuit"}, {rqStor, "rqStor"}, {rqAppe, "rqAppe"},
+      {rqMkd, "rqMkd"},    {rqRmd, "rqRmd"},   {rqDele, "rqDele"}, {rqRename, "rqRename"},
+      {rqRnto, "rqRnto"},  {rqRnfr, "rqRnfr"}, {rqPwd, "rqPwd"},   {rqQuote, "rqQuote"},
+      {rqCdup, "rqCdup"},  {rqType, "rqType"}, {rqRest, "rqRest"}, {rqRestRetr, "rqRestRetr"},
+      {rqAbort, "rqAbort"}};
+  for (const auto& [code, name] : kNames) {
+    if (code == rq) return name;
   }
   return "rq?";
 }
 
 const char* PhaseName(TFtpPhase phase) {
-  switch (phase) {
-    case TFtpPhase::Idle:
-      return "Idle";
-    case TFtpPhase::Resolving:
-      return "Resolving";
-    case TFtpPhase::Connecting:
-      return "Connecting";
-    case TFtpPhase::AwaitingGreeting:
-      return "AwaitingGreeting";
-    case TFtpPhase::AwaitingReply:
-      return "AwaitingReply";
-    case TFtpPhase::AwaitingPortReply:
-      return "AwaitingPortReply";
-    case TFtpPhase::AwaitingSizeReply:
-      return "AwaitingSizeReply";
-    case TFtpPhase::AwaitingRestReply:
-      return "AwaitingRestReply";
-    case TFtpPhase::AwaitingRnfrReply:
-      return "AwaitingRnfrReply";
-    case TFtpPhase::AwaitingRntoReply:
-      return "AwaitingRntoReply";
-    case TFtpPhase::AwaitingDataReply:
-      return "AwaitingDataReply";
-    case TFtpPhase::Receiving:
-      return "Receiving";
-    case TFtpPhase::AwaitingTransferEnd:
-      return "AwaitingTransferEnd";
-    case TFtpPhase::ConnectingData:
-      return "ConnectingData";
-    case TFtpPhase::AwaitingStoreReply:
-      return "AwaitingStoreReply";
-    case TFtpPhase::Sending:
-      return "Sending";
-    case TFtpPhase::AwaitingStoreEnd:
-      return "AwaitingStoreEnd";
-    case TFtpPhase::AwaitingAborReplies:
-      return "AwaitingAborReplies";
-  }
-  return "?";
+  // In the order of TFtpPhase.
+  static constexpr const char* kNames[] = {"Idle",
+                                           "Resolving",
+                                           "Connecting",
+                                           "AwaitingGreeting",
+                                           "AwaitingReply",
+                                           "AwaitingPortReply",
+                                           "AwaitingSizeReply",
+                                           "AwaitingRestReply",
+                                           "AwaitingRnfrReply",
+                                           "AwaitingRntoReply",
+                                           "AwaitingDataReply",
+                                           "Receiving",
+                                           "AwaitingTransferEnd",
+                                           "ConnectingData",
+                                           "AwaitingStoreReply",
+                                           "Sending",
+                                           "AwaitingStoreEnd",
+                                           "AwaitingAborReplies"};
+  static_assert(std::size(kNames) == static_cast<std::size_t>(TFtpPhase::AwaitingAborReplies) + 1);
+  const auto index = static_cast<std::size_t>(phase);
+  return index < std::size(kNames) ? kNames[index] : "?";
 }
 
 TCustomFtpCli::TCustomFtpCli(EventLoop& loop)
@@ -153,7 +97,8 @@ bool TCustomFtpCli::IsReceive(TFtpRequest rq) {
 }
 
 std::int64_t TCustomFtpCli::NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 

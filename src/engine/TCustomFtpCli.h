@@ -295,8 +295,7 @@ class TCustomFtpCli {
   bool Ready() const { return state_ == fsReady || state_ == fsStepReady; }
   void TakeErrorMessage();
   void ExecCommand(TFtpRequest rq, const std::string& line, Handler afterReply,
-                   std::initializer_list<int> accepted,
-                   TFtpPhase phase = TFtpPhase::AwaitingReply);
+                   std::initializer_list<int> accepted, TFtpPhase phase = TFtpPhase::AwaitingReply);
   void FinishRequest(int error);
   void StartSequence(TFtpRequest rq, std::uint32_t steps);
   void RunSequencer();

@@ -413,7 +413,7 @@ void TCustomFtpCli::ReceiveData() {
       int err = localStream_ ? localStream_->LastError() : EBADF;
       ShowLine("! Error writing local file");
       FailTransfer(550,
-                  "550 Error writing local file " + localFileName_ + ": " + std::strerror(err));
+                   "550 Error writing local file " + localFileName_ + ": " + std::strerror(err));
       ResetDataConnection();
       return;
     }
@@ -462,6 +462,15 @@ void TCustomFtpCli::ReceiveReply() {
 void TCustomFtpCli::TransferReply() {
   ShowLine("< " + lastReply_);
   int code = replyCode_;
+  if (code == 150 && dataClosed_) {
+    // Once the data connection has closed there is nothing left to announce: a preliminary
+    // code is the server's last word on a transfer it did not confirm (Pure-FTPd answers a
+    // reset data connection so). Waited past, it would hold the request for ever.
+    FailTransfer(426, "426 Transfer not confirmed by the server: " + lastReply_);
+    serverSaidDone_ = true;
+    CheckReceiveEnd();
+    return;
+  }
   if (code == 150) return;
   if (code == 125 || code == 226 || code == 250) {
     serverSaidDone_ = true;
@@ -624,7 +633,7 @@ void TCustomFtpCli::SendChunk(int error) {
     if (n < 0) {
       ShowLine("! Error reading file");
       FailTransfer(426, "426 Error reading local file " + localFileName_ + ": " +
-                           std::strerror(localStream_->LastError()));
+                            std::strerror(localStream_->LastError()));
       ResetDataConnection();
       return;
     }
@@ -632,8 +641,8 @@ void TCustomFtpCli::SendChunk(int error) {
       if (storeExpected_ >= 0 && byteCount_ < storeExpected_) {
         ShowLine("! Local file shrank while it was sent");
         FailTransfer(426, "426 Local file " + localFileName_ +
-                             " shrank while it was sent: " + std::to_string(byteCount_) + " of " +
-                             std::to_string(storeExpected_) + " bytes");
+                              " shrank while it was sent: " + std::to_string(byteCount_) + " of " +
+                              std::to_string(storeExpected_) + " bytes");
         ResetDataConnection();
         return;
       }

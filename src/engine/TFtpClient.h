@@ -17,7 +17,6 @@ class TFtpClient : public TCustomFtpCli {
   // Set by the owner when the program is closing; a running wait then gives up.
   bool Terminating = false;
 
-  bool ReportProgress() override;
   // Starts the operation and waits; false when it was refused, raised, failed or timed out.
   virtual bool RunAndWait(StartOperation start);
   virtual bool WaitIdle();
@@ -46,6 +45,9 @@ class TFtpClient : public TCustomFtpCli {
   bool Rnto() { return RunAndWait(&TCustomFtpCli::StartRnto); }
   bool Rename() { return RunAndWait(&TCustomFtpCli::StartRename); }
   bool Quote() { return RunAndWait(&TCustomFtpCli::StartQuote); }
+
+ protected:
+  bool ReportProgress() override;
 
  private:
   std::int64_t waitDeadline_ = 0;

@@ -41,8 +41,7 @@ class TSocksClient {
 
   // The first request to the proxy for a connection to host:port. Level 4 needs the host's
   // address (the caller resolves it); 4A and 5 send the name.
-  TStep Begin(const TSettings& settings, const std::string& host, int port,
-              const in_addr* address);
+  TStep Begin(const TSettings& settings, const std::string& host, int port, const in_addr* address);
   // Bytes of the proxy's reply, as they arrive.
   TStep Received(std::string_view bytes);
   // The connection to the proxy ended (error 10053 for a close) before the exchange did.

@@ -262,9 +262,9 @@ void TWSocket::Resolve(const std::string& host, TResolved then) {
     return;
   }
   std::weak_ptr<bool> alive = alive_;
-  connectLookup_ = loop_.LookupHost(
-      host, [this, alive, then = std::move(then)](
-                int error, const std::vector<EventLoop::ResolvedAddress>& addrs) {
+  connectLookup_ =
+      loop_.LookupHost(host, [this, alive, then = std::move(then)](
+                                 int error, const std::vector<EventLoop::ResolvedAddress>& addrs) {
         if (alive.expired()) return;
         connectLookup_ = 0;
         in_addr resolved{};
@@ -722,8 +722,7 @@ void TWSocket::SocksReadable() {
 }
 
 void TWSocket::RunSocksStep(TSocksClient::TStep step) {
-  if (step.authState && OnSocksAuthState &&
-      !Fire([&] { OnSocksAuthState(this, *step.authState); }))
+  if (step.authState && OnSocksAuthState && !Fire([&] { OnSocksAuthState(this, *step.authState); }))
     return;
   switch (step.next) {
     case TSocksClient::TStep::TNext::Wait:

@@ -259,7 +259,7 @@ void TActFTP::ConnectionLost() {
   Attempts = 0;
   DetachEngine(*engine_);
   engine_->DataSocket().Close();
-  Phase = 0;
+  Phase = TSessionPhase::Offline;
   ClearAll();
   if (OnDisconnected) OnDisconnected(this);
   CurrentDir.clear();
@@ -370,14 +370,14 @@ void TActFTP::Disconnect() {
   }
   engine_->ControlSocket().Close();
   ClearAll();
-  Phase = 0;
+  Phase = TSessionPhase::Offline;
 }
 
-int TActFTP::SessionState() const {
-  int state = ssDisconnected;
-  if (Phase == 1) {
+TSessionState TActFTP::SessionState() const {
+  TSessionState state = ssDisconnected;
+  if (Phase == TSessionPhase::LoggingIn) {
     state = ssLoggingIn;
-  } else if (Phase == 2 && engine_->Connected()) {
+  } else if (Phase == TSessionPhase::LoggedIn && engine_->Connected()) {
     const TFtpState s = engine_->State();
     state = s == fsReady || s == fsStepReady ? ssIdle : ssBusy;
   }

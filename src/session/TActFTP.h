@@ -24,6 +24,13 @@ enum TSessionState : int {
   ssIdle = 6,
 };
 
+enum class TSessionPhase : std::uint8_t { Offline = 0, LoggingIn = 1, LoggedIn = 2 };
+
+// The attempt numbers of OnConnectAttempt beside the count of a retry: an open about to start,
+// and a login step that failed.
+inline constexpr int kAttemptOpening = -2;
+inline constexpr int kAttemptFailed = -3;
+
 // ExpectedSize of a transfer whose size is not known.
 inline constexpr std::int64_t kUnknownTransferSize = 2147483647;
 
@@ -58,7 +65,7 @@ class TActFTP {
   int SavedInsertAt = 0;
 
   TSessionOwner* Owner;
-  std::uint8_t Phase = 0;  // 0 offline, 1 logging in, 2 logged in
+  TSessionPhase Phase = TSessionPhase::Offline;
   int Attempts = 0;        // connection attempts since an established connection closed
   std::string CurrentDir;  // the server's directory as far as known; "" when unknown
 
@@ -78,8 +85,8 @@ class TActFTP {
   bool BookingOnly = false;
   bool Online = true;
   bool Blocking = false;  // run engine requests through the synchronous wait
-  void* DoneItem = nullptr;
-  void* ConnectionRow = nullptr;
+  TBookListItemData* DoneItem = nullptr;
+  TBookListItemData* ConnectionRow = nullptr;
   int DispatchIndex = 0;
   // The pre-transfer check; null uses TAlwaysTransfer.
   TTransferCheck* TransferCheck = nullptr;
@@ -153,7 +160,7 @@ class TActFTP {
   void BeginJob();
   void SetRemoteDir(const std::string& text);
   void Disconnect();
-  int SessionState() const;
+  TSessionState SessionState() const;
 
   // ---- login ----
   void StartLogin();

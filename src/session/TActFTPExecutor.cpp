@@ -202,7 +202,7 @@ void TActFTP::ExecuteAction(const TActRecPtr& rec) {
     case akLoggedIn:
       loop_.EnableTimer(retryTimer_, false);
       if (OnLoggedIn) OnLoggedIn(this);
-      Phase = 2;
+      Phase = TSessionPhase::LoggedIn;
       return FinishRecord(rec);
     case akQuit:
       Expect(TDoneHandler::Ignore, rec);

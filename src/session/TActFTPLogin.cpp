@@ -26,7 +26,7 @@ void TActFTP::StartLogin() {
   AddOpenRecords(type);
   NewRec(akLoggedIn);
   CommitStagedAt(0);
-  Phase = 1;
+  Phase = TSessionPhase::LoggingIn;
   QueuePwd();
 }
 
@@ -110,7 +110,7 @@ void TActFTP::AddOpenRecords(int type) {
 }
 
 void TActFTP::ExecuteLoginAction(const TActRecPtr& rec) {
-  Phase = 1;
+  Phase = TSessionPhase::LoggingIn;
   // No engine time-out: the retry timer watches the login.
   engine_->Timeout = 0;
   switch (rec->Kind) {
@@ -157,7 +157,7 @@ void TActFTP::ExecuteOpen(const TActRecPtr& rec) {
   }
   loop_.EnableTimer(retryTimer_, true);
   bool proceed = true;
-  if (OnConnectAttempt) OnConnectAttempt(this, attemptHost, -2, proceed);
+  if (OnConnectAttempt) OnConnectAttempt(this, attemptHost, kAttemptOpening, proceed);
   if (!proceed || PositionOf(rec) < 0) return;
   Expect(TDoneHandler::Login, rec);
   StartRequest(&TCustomFtpCli::StartOpen);
@@ -222,7 +222,7 @@ void TActFTP::LoginStepDone(const TActRecPtr& rec, int error) {
     DropJobOf(rec, error);
     AbortResolving();
     bool proceed = true;
-    if (OnConnectAttempt) OnConnectAttempt(this, engine_->HostName(), -3, proceed);
+    if (OnConnectAttempt) OnConnectAttempt(this, engine_->HostName(), kAttemptFailed, proceed);
     engine_->ControlSocket().Close();
     ClearAll();
   }

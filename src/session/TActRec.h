@@ -7,6 +7,9 @@
 
 namespace kaminex {
 
+// A reservation of the queue; its owner's, known to the session only by this handle.
+struct TBookListItemData;
+
 // What an action record asks the session to do; the values are stored with reservations.
 enum TActKind : std::uint8_t {
   akNone = 0,
@@ -80,7 +83,7 @@ struct TActRec {
   std::uint32_t Binary = 0;
   std::string UserFilePath;  // the user's file before an upload conversion
   std::uint32_t Running = 0;
-  void* Item = nullptr;  // the owner's reservation entry; not owned
+  TBookListItemData* Item = nullptr;  // the owner's reservation entry; not owned
   // A folder of a tree deletion: levels below the folder it began with, and a fingerprint of
   // the listing of the folder it sits in (a folder that lists like its parent is a loop).
   std::int32_t TreeDepth = 0;

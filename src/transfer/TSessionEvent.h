@@ -7,6 +7,8 @@
 
 namespace kaminex {
 
+struct TBookListItemData;
+
 // The three sessions the main window owns.
 enum class TSessionRole : std::uint8_t {
   Main,     // drives the remote pane and runs reservations
@@ -41,15 +43,15 @@ struct TSessionEvent {
   TSessionRole Role = TSessionRole::Main;
   TSessionEventKind Kind = TSessionEventKind::StatusLine;
   int Error = 0;
-  std::string Text;         // status and log lines, the host of a connect attempt, a path
-  std::string RemoteDir;    // the session's directory when it said it
-  std::string RemoteName;   // the entry the event is about
-  int Attempt = 0;          // ConnectAttempt
-  bool NotFetched = false;  // ListDone: answered without a new listing
-  TremoteFileList Listing;  // ListDone: the entries, copied
-  std::int64_t Count = 0;   // Progress: bytes
-  int Percent = 0;          // Progress
-  void* Item = nullptr;     // the reservation entry the session handed back
+  std::string Text;                   // status and log lines, the host of a connect attempt, a path
+  std::string RemoteDir;              // the session's directory when it said it
+  std::string RemoteName;             // the entry the event is about
+  int Attempt = 0;                    // ConnectAttempt
+  bool NotFetched = false;            // ListDone: answered without a new listing
+  TremoteFileList Listing;            // ListDone: the entries, copied
+  std::int64_t Count = 0;             // Progress: bytes
+  int Percent = 0;                    // Progress
+  TBookListItemData* Item = nullptr;  // the reservation entry the session handed back
 };
 
 const char* SessionEventName(TSessionEventKind kind);

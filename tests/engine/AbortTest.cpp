@@ -28,14 +28,11 @@ class AbortCases : public EngineFixture, public ::testing::WithParamInterface<Ab
 
 TEST_P(AbortCases, EndsOnceWhenTheServerHasSentWhatItOwes) {
   const AbortCase& c = GetParam();
-  ScriptedFtpServer server(Join({{R("220 hi")},
-                                 c.beforeAbort,
-                                 c.afterAbort,
-                                 {E("PWD"), R("257 \"/\""), {Step::Hang}}}));
+  ScriptedFtpServer server(
+      Join({{R("220 hi")}, c.beforeAbort, c.afterAbort, {E("PWD"), R("257 \"/\""), {Step::Hang}}}));
   StartTransfer(server.Port(), true, "f", Path("f"), &TCustomFtpCli::StartPortRetr);
   ASSERT_TRUE(PumpUntil([&] {
-    return ftp.Phase() == c.abortIn &&
-           (c.abortIn != TFtpPhase::Receiving || ftp.ByteCount() > 0);
+    return ftp.Phase() == c.abortIn && (c.abortIn != TFtpPhase::Receiving || ftp.ByteCount() > 0);
   })) << PhaseName(ftp.Phase());
   EXPECT_TRUE(ftp.StartAbort());
   EXPECT_FALSE(ftp.StartAbort());  // one abort at a time
@@ -59,20 +56,21 @@ TEST_P(AbortCases, EndsOnceWhenTheServerHasSentWhatItOwes) {
   EXPECT_EQ(server.Mismatches(), std::vector<std::string>{});
 }
 
-const std::vector<Step> kRetr = {E("PASV"), {Step::Passive},  E("RETR f"),
-                                 {Step::AcceptData},         R("150 here"), {Step::SendDataSize, "", 1000}};
+const std::vector<Step> kRetr = {E("PASV"),     {Step::Passive},
+                                 E("RETR f"),   {Step::AcceptData},
+                                 R("150 here"), {Step::SendDataSize, "", 1000}};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AbortCases,
     ::testing::Values(
         // Both the transfer's end and ABOR's reply are owed.
-        AbortCase{"WhileReceiving",
-                  kRetr,
-                  TFtpPhase::Receiving,
-                  {E(kAbor), R("426 Transfer aborted"), {Step::Sleep, "", 200},
-                   R("226 ABOR successful")},
-                  426,
-                  ScriptedFtpServer::Pattern(1000)},
+        AbortCase{
+            "WhileReceiving",
+            kRetr,
+            TFtpPhase::Receiving,
+            {E(kAbor), R("426 Transfer aborted"), {Step::Sleep, "", 200}, R("226 ABOR successful")},
+            426,
+            ScriptedFtpServer::Pattern(1000)},
         // The end reply has come but not all data: only ABOR's reply is owed, and the cut data
         // is no complete file.
         AbortCase{"AfterTheEndReply",
@@ -115,9 +113,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Only a download or listing in progress can be aborted this way.
 TEST_F(Abort, NothingToAbortSendsNothing) {
-  ScriptedFtpServer server(
-      {R("220 hi"), E("CWD x"), {Step::Sleep, "", 200}, R("250 ok"), E("PWD"), R("257 \"/\""),
-       {Step::Hang}});
+  ScriptedFtpServer server({R("220 hi"),
+                            E("CWD x"),
+                            {Step::Sleep, "", 200},
+                            R("250 ok"),
+                            E("PWD"),
+                            R("257 \"/\""),
+                            {Step::Hang}});
   EXPECT_FALSE(ftp.StartAbort());  // not connected
   OpenTo(server.Port());
   EXPECT_FALSE(ftp.StartAbort());  // idle

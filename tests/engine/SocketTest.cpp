@@ -217,6 +217,14 @@ class Socket : public ::testing::Test {
       if (n > 0) data.append(buf, static_cast<std::size_t>(n));
     };
   }
+  // A socket that reports to events, for ftp.local:21 through the named proxy.
+  void ThroughProxy(TWSocket& s, const std::string& proxy, const std::string& proxyPort) {
+    Bind(s);
+    s.SetAddr("ftp.local");
+    s.SetPort("21");
+    s.SetSocksServer(proxy);
+    s.SetSocksPort(proxyPort);
+  }
   // Pumps until the socket settled into connected/closed (or the time limit passes).
   void PumpUntil(const std::function<bool()>& cond, int limitMs = 5000) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
@@ -262,11 +270,8 @@ TEST_P(Socks5, ExchangeIsByteExactAndEndsAsTheProxySays) {
   const Socks5Case& c = GetParam();
   ScriptedProxy proxy(c.turns);
   TWSocket s(loop);
-  Bind(s);
-  s.SetAddr("ftp.local");  // a name the local resolver cannot know: the proxy resolves it
-  s.SetPort("21");
-  s.SetSocksServer("127.0.0.1");
-  s.SetSocksPort(std::to_string(proxy.Port()));
+  // ftp.local is a name the local resolver cannot know: the proxy resolves it.
+  ThroughProxy(s, "127.0.0.1", std::to_string(proxy.Port()));
   s.SetSocksLevel("5");
   if (c.auth) {
     s.SetSocksAuthentication(socksAuthenticateUsercode);
@@ -508,11 +513,7 @@ TEST_P(ProxyLookup, LeavesTheLoopRunning) {
   ScriptedProxy proxy({{3, B({5, 0})}, {kConnectReq.size(), kGranted + "220 hi\r\n"}});
   loop.Hold();
   TWSocket s(loop);
-  Bind(s);
-  s.SetAddr("ftp.local");
-  s.SetPort("21");
-  s.SetSocksServer("proxy.invalid");
-  s.SetSocksPort(std::to_string(proxy.Port()));
+  ThroughProxy(s, "proxy.invalid", std::to_string(proxy.Port()));
   int ticks = 0;
   const EventLoop::TimerId timer = loop.AddTimer(5, [&] { ++ticks; });
   loop.EnableTimer(timer, true);
@@ -532,14 +533,13 @@ TEST_P(ProxyLookup, LeavesTheLoopRunning) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ProxyLookup,
-                         ::testing::Values(ProxyLookupCase{"Found", 0,
-                                                           {"socks-connected 0", "connected 0"}},
-                                           ProxyLookupCase{"Unknown",
-                                                           WSAHOST_NOT_FOUND,
-                                                           {"socks-connected 11001",
-                                                            "connected 11001"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProxyLookup,
+    ::testing::Values(ProxyLookupCase{"Found", 0, {"socks-connected 0", "connected 0"}},
+                      ProxyLookupCase{"Unknown",
+                                      WSAHOST_NOT_FOUND,
+                                      {"socks-connected 11001", "connected 11001"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A SOCKS 4 request carries the destination's address; its name too is looked up through the
 // loop, after the proxy's connection is made.
@@ -569,11 +569,7 @@ TEST_F(Socket, Socks4DestinationNameIsLookedUpThroughTheLoop) {
 TEST_F(Socket, CloseDropsAWaitingLookup) {
   loop.Hold();
   TWSocket s(loop);
-  Bind(s);
-  s.SetAddr("ftp.local");
-  s.SetPort("21");
-  s.SetSocksServer("proxy.invalid");
-  s.SetSocksPort("1080");
+  ThroughProxy(s, "proxy.invalid", "1080");
   s.Connect();
   s.Close();
   EXPECT_EQ(loop.Cancelled(), 1u);

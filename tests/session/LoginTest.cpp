@@ -35,7 +35,7 @@ TEST_F(LoginTest, RealServersDirectly) {
                       servers.Get(key + "_password")));
     EXPECT_EQ(events,
               (std::vector<std::string>{"Attempt -2 127.0.0.1", "LoggedIn", "HomeDir 0 /"}));
-    EXPECT_EQ(s->Phase, 2);
+    EXPECT_EQ(s->Phase, TSessionPhase::LoggedIn);
     EXPECT_EQ(s->CurrentDir, "/");
     EXPECT_EQ(s->Attempts, 1);
     EXPECT_FALSE(s->RetryTimerEnabled());

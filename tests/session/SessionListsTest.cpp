@@ -155,9 +155,9 @@ TEST_F(Lists, SetRemoteDirNormalises) {
 
 TEST_F(Lists, SessionStateFollowsPhaseConnectionAndDialog) {
   EXPECT_EQ(s->SessionState(), ssDisconnected);
-  s->Phase = 1;
+  s->Phase = TSessionPhase::LoggingIn;
   EXPECT_EQ(s->SessionState(), ssLoggingIn);
-  s->Phase = 2;  // logged in, but the engine has no connection
+  s->Phase = TSessionPhase::LoggedIn;  // logged in, but the engine has no connection
   EXPECT_EQ(s->SessionState(), ssDisconnected);
   struct Form : TConfirmForm {
     bool shown = true;

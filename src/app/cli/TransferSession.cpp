@@ -271,12 +271,12 @@ void TCliTransfer::BindEvents() {
     if (OnProgress) OnProgress(count);
   };
   s.OnConnectAttempt = [this](TActFTP* sender, const std::string&, int attempt, bool& proceed) {
-    if (attempt == -2) {
+    if (attempt == kAttemptOpening) {
       ++opens_;
       return;
     }
     if (opens_ < options_.Attempts) return;
-    if (attempt == -3) {
+    if (attempt == kAttemptFailed) {
       failReason_ = ServerReply();
     } else {
       failReason_ = "no answer within " + std::to_string(options_.RetryInterval) + " s";
