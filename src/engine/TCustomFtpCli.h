@@ -378,6 +378,8 @@ class TCustomFtpCli {
   // user gave up.
   void FailTransfer(int code, const std::string& message);
   void ResetDataConnection();
+  std::size_t ToLocalLineEnds(char* buffer, std::size_t n);
+  std::size_t ToWireLineEnds(const char* in, std::size_t n, char* out);
   char* IoBuffer();
 
   std::int64_t lastProgressTick_ = 0;
@@ -437,6 +439,8 @@ class TCustomFtpCli {
 
   std::unique_ptr<TLocalFile> localStream_;
   TReceiveTarget receiveTarget_;
+  bool crPending_ = false;   // text download: a CR ended the last read
+  bool lastSentCr_ = false;  // text upload: the last byte sent was a CR
   std::int64_t expectedSize_ = -1;
   std::int64_t sizeReplied_ = -1;    // what SIZE said before a resumed download
   std::int64_t announcedSize_ = -1;  // "(N bytes)" of the 150 reply

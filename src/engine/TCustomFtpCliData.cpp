@@ -297,7 +297,7 @@ void TCustomFtpCli::StartReceive(const char* verb, TFtpRequest rq) {
   dataVerb_ = verb;
   bool restAccepted = inSequence_ && previousStep_ == stepRest && replyCode_ == 350;
   if (!restAccepted) resumeAt_ = 0;
-  serverSaidDone_ = dataClosed_ = doneSignalled_ = cutBackResume_ = false;
+  serverSaidDone_ = dataClosed_ = doneSignalled_ = cutBackResume_ = crPending_ = false;
   byteCount_ = 0;
   announcedSize_ = -1;
   dataCloseError_ = transferError_ = 0;
@@ -408,6 +408,7 @@ void TCustomFtpCli::ReceiveData() {
   }
   if (filled > 0) {
     byteCount_ += static_cast<std::int64_t>(filled);
+    if (typeLetter_ == 'A') filled = ToLocalLineEnds(buffer, filled);
     if (transferError_ == 0 && (!localStream_ || localStream_->Write(buffer, filled) !=
                                                      static_cast<std::int64_t>(filled))) {
       int err = localStream_ ? localStream_->LastError() : EBADF;
@@ -422,6 +423,36 @@ void TCustomFtpCli::ReceiveData() {
     ShowLine("! Data: Receive error " + std::to_string(dataSocket_->LastError()));
     dataSocket_->ShutDown(2);
   }
+}
+
+// Text mode: CR LF on the wire is LF in a local text file. A CR that ends one read waits for
+// the next; a CR not followed by LF stays.
+std::size_t TCustomFtpCli::ToLocalLineEnds(char* buffer, std::size_t n) {
+  if (crPending_ && n > 0 && buffer[0] != '\n' && localStream_) localStream_->Write("\r", 1);
+  crPending_ = false;
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (buffer[i] == '\r') {
+      if (i + 1 == n) {
+        crPending_ = true;
+        continue;
+      }
+      if (buffer[i + 1] == '\n') continue;
+    }
+    buffer[out++] = buffer[i];
+  }
+  return out;
+}
+
+// Text mode: a local LF goes out as CR LF; a CR LF already there goes as it is.
+std::size_t TCustomFtpCli::ToWireLineEnds(const char* in, std::size_t n, char* out) {
+  std::size_t o = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (in[i] == '\n' && !lastSentCr_) out[o++] = '\r';
+    out[o++] = in[i];
+    lastSentCr_ = in[i] == '\r';
+  }
+  return o;
 }
 
 // Ends the data connection with a reset: the server's side fails at once (a plain shutdown
@@ -441,6 +472,9 @@ void TCustomFtpCli::FailTransfer(int code, const std::string& message) {
 }
 
 void TCustomFtpCli::DataClosed(int error) {
+  // A text file that ends in a lone CR keeps it.
+  if (crPending_ && localStream_) localStream_->Write("\r", 1);
+  crPending_ = false;
   FreeLocalFile();
   dataClosed_ = true;
   dataCloseError_ = error;
@@ -524,7 +558,7 @@ void TCustomFtpCli::StartStore(bool append) {
   FreeLocalFile();
   int err = 0;
   localStream_ = TLocalFile::Open(localFileName_, TFileAccess::Read, shareFlags_, err);
-  storeEof_ = false;
+  storeEof_ = lastSentCr_ = false;
   if (localStream_ && resumeAt_ > 0 && localStream_->Seek(resumeAt_, SEEK_SET) != resumeAt_)
     localStream_.reset();
   storeExpected_ = localStream_ ? localStream_->Size() - (resumeAt_ > 0 ? resumeAt_ : 0) : -1;
@@ -650,8 +684,14 @@ void TCustomFtpCli::SendChunk(int error) {
       dataSocket_->Close();
       return;
     }
-    byteCount_ += n;
-    if (dataSocket_->Send(buffer, static_cast<std::size_t>(n)) < 0) return;  // the close follows
+    byteCount_ += n;  // the local file's bytes, which the shrink check compares
+    const char* wire = buffer;
+    std::size_t size = static_cast<std::size_t>(n);
+    if (typeLetter_ == 'A') {
+      size = ToWireLineEnds(buffer, size, buffer + kStoreChunk);
+      wire = buffer + kStoreChunk;
+    }
+    if (dataSocket_->Send(wire, size) < 0) return;  // the close follows
   }
 }
 

@@ -776,6 +776,45 @@ INSTANTIATE_TEST_SUITE_P(
                     "! Error writing local file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Text mode: local text files end lines with LF, the wire with CR LF, whatever the reads cut.
+TEST_F(Transfer, TextModeStoresLfAndSendsCrLf) {
+  WriteFile(Path("up.txt"), "one\ntwo\r\nthree\n");
+  ScriptedFtpServer server(
+      Join({{R("220 hi")},
+            PortSteps(true),
+            {E("RETR t.txt"),
+             {Step::AcceptData},
+             R("150 here"),
+             {Step::SendData, "a\r"},
+             {Step::Sleep, "", 50},
+             {Step::SendData, "\nb\rc\r\n\r"},
+             {Step::Sleep, "", 50},
+             {Step::SendData, "\nlast\r"},
+             {Step::CloseData},
+             R("226 ok")},
+            PortSteps(true),
+            {{Step::AcceptData}, E("STOR up.txt"), R("150 go"), {Step::ReadData}, R("226 ok")},
+            {{Step::Hang}}}));
+  OpenTo(server.Port());
+  ftp.SetBinary(false);
+  ftp.SetPassive(true);
+  ftp.SetHostFileName("t.txt");
+  ftp.SetLocalFileName(Path("t.txt"));
+  done.clear();
+  ftp.StartPortRetr();
+  ASSERT_TRUE(RunUntilDone());
+  EXPECT_EQ(done[0].error, 0) << ftp.ErrorMessage();
+  EXPECT_EQ(ReadFile(Path("t.txt")), "a\nb\rc\n\nlast\r");
+  ftp.SetHostFileName("up.txt");
+  ftp.SetLocalFileName(Path("up.txt"));
+  done.clear();
+  ftp.StartPortStor();
+  ASSERT_TRUE(RunUntilDone());
+  EXPECT_EQ(done[0].error, 0) << ftp.ErrorMessage();
+  EXPECT_EQ(server.ReceivedData(), "one\r\ntwo\r\nthree\r\n");
+  EXPECT_EQ(server.Mismatches(), std::vector<std::string>{});
+}
+
 // A local file that shrinks while it is sent would leave a cut file on the server reported as
 // whole: the store fails and says so.
 TEST_F(Transfer, StoreOfAFileThatShrinksWhileSentFails) {
