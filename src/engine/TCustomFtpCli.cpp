@@ -8,6 +8,7 @@
 
 #include "engine/WinsockError.h"
 #include "platform/LocalFile.h"
+#include "platform/SteadyClock.h"
 
 namespace kaminex {
 
@@ -94,12 +95,6 @@ TCustomFtpCli::~TCustomFtpCli() {
 
 bool TCustomFtpCli::IsReceive(TFtpRequest rq) {
   return rq == rqRetr || rq == rqRestRetr || rq == rqList || rq == rqNlst;
-}
-
-std::int64_t TCustomFtpCli::NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
 }
 
 TFtpShareMode TCustomFtpCli::ShareMode() const {

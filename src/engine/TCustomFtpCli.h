@@ -261,7 +261,6 @@ class TCustomFtpCli {
   // Virtual for harnesses that must hold the data connection of a listing where they want it.
   virtual void StepList();
   bool ParsePasvReply(std::string& address, std::string& port) const;
-  static std::int64_t NowMs();
 
   EventLoop& loop_;
   std::shared_ptr<bool> alive_;

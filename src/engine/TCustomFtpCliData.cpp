@@ -11,6 +11,7 @@
 #include "engine/WinsockError.h"
 #include "platform/FileSystem.h"
 #include "platform/LocalFile.h"
+#include "platform/SteadyClock.h"
 
 namespace kaminex {
 

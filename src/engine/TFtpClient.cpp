@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/SteadyClock.h"
+
 namespace kaminex {
 
 TFtpClient::TFtpClient(EventLoop& loop) : TCustomFtpCli(loop) {}

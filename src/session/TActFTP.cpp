@@ -5,6 +5,7 @@
 
 #include "engine/TFtpClient.h"
 #include "platform/FileSystem.h"
+#include "platform/SteadyClock.h"
 #include "session/SessionTexts.h"
 #include "textconv/MbString.h"
 #include "textconv/RemotePath.h"
@@ -14,12 +15,6 @@ namespace kaminex {
 namespace {
 
 std::int32_t g_jobCounter = 0;
-
-std::int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 const char* AuthStateName(TSocksAuthState state) {
   switch (state) {

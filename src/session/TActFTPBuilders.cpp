@@ -1,16 +1,11 @@
 // Builders: the owner's action parameters and action string turned into action records.
 #include <algorithm>
 
+#include "session/ActionText.h"
 #include "session/TActFTP.h"
 
 namespace kaminex {
-namespace {
-
-bool Contains(const std::string& text, const char* word) {
-  return text.find(word) != std::string::npos;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 TActRec& TActFTP::AddRec(TActKind kind) {
   const int at = std::clamp(InsertAt, 0, static_cast<int>(Staging.size()));

@@ -5,6 +5,7 @@
 
 #include "engine/TFtpClient.h"
 #include "platform/FileSystem.h"
+#include "platform/SteadyClock.h"
 #include "session/PwdReply.h"
 #include "session/SessionTexts.h"
 #include "session/TActFTP.h"
@@ -17,12 +18,6 @@ namespace kaminex {
 namespace {
 
 constexpr int kNameNotAllowed = 553;
-
-std::int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 // A size text as a number; unknown for "" and anything that is not a plain number.
 std::int64_t SizeOf(const std::string& text) {

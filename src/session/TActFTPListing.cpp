@@ -6,6 +6,8 @@
 #include "engine/TFtpClient.h"
 #include "listing/ListingParser.h"
 #include "platform/FileSystem.h"
+#include "platform/SteadyClock.h"
+#include "session/ActionText.h"
 #include "session/SessionTexts.h"
 #include "session/TActFTP.h"
 #include "textconv/RemotePath.h"
@@ -15,16 +17,6 @@
 
 namespace kaminex {
 namespace {
-
-bool Contains(const std::string& text, const char* word) {
-  return text.find(word) != std::string::npos;
-}
-
-std::int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 // A listed name that names an entry of the listed directory and nothing else.
 bool IsChildName(std::string_view name) {

@@ -1,16 +1,11 @@
 // Logging in: the action sequence of each firewall method, the prompts and the retries.
 #include "engine/TFtpClient.h"
+#include "session/ActionText.h"
 #include "session/SessionTexts.h"
 #include "session/TActFTP.h"
 
 namespace kaminex {
-namespace {
-
-bool Contains(const std::string& text, const char* word) {
-  return text.find(word) != std::string::npos;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string TActFTP::ServerAddressText() const {
   return HostPort == "21" ? HostAddress : HostAddress + ":" + HostPort;

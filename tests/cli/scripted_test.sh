@@ -12,32 +12,14 @@ for p in "$python" /usr/bin/python3 python3; do
   [ -n "$p" ] && "$p" -c "import pyftpdlib" 2>/dev/null && { python=$p; break; }
 done
 scratch=$(mktemp -d)
+# shellcheck source=../support/cli_checks.sh
+source "$(dirname "$0")/../support/cli_checks.sh"
 pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
   rm -rf "$scratch"
 }
 trap cleanup EXIT
-failures=0
-passes=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { passes=$((passes + 1)); }
-run() {  # expected status, then the command line; keeps stdout and stderr
-  local want=$1; shift
-  "$cli" "$@" >"$scratch/out" 2>"$scratch/err" </dev/null
-  local got=$?
-  if [ "$got" != "$want" ]; then
-    fail "$* -> status $got, expected $want; stderr: $(head -c 400 "$scratch/err")"
-    return 1
-  fi
-  pass
-}
-has() {  # file, fixed text, what
-  grep -qaF -- "$2" "$1" && pass || fail "$3: no '$2' in $(head -c 600 "$1" | cat -v)"
-}
-hasnt() {  # file, fixed text, what
-  grep -qaF -- "$2" "$1" && fail "$3: '$2' in $(head -c 600 "$1" | cat -v)" || pass
-}
 raw_controls() {  # file: no ESC, BEL or NUL byte may reach the terminal
   if LC_ALL=C grep -qaP '[\x00\x07\x1b]' "$1"; then fail "$2: raw control bytes: $(cat -v "$1")"; else pass; fi
 }

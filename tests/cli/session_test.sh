@@ -11,32 +11,14 @@ source "$(dirname "$0")/../support/ftp_server_env.sh"
 base="ftp://$user:$password@127.0.0.1:$port"
 work=cli-$$
 scratch=$(mktemp -d)
+# shellcheck source=../support/cli_checks.sh
+source "$(dirname "$0")/../support/cli_checks.sh"
 trap 'rm -rf "$scratch" "${root:?}/$work"' EXIT
-failures=0
-passes=0
 opts=()
 # Pure-FTPd refuses names with a "\" byte (the second byte of ソ and 表 in Shift_JIS) and
 # leaves names with control characters out of its listings.
 [ "$server" = pureftpd ] && pure=1 || pure=0
 
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { passes=$((passes + 1)); }
-run() {  # expected status, then the command line; keeps stdout and stderr
-  local want=$1; shift
-  "$cli" "$@" "${opts[@]}" >"$scratch/out" 2>"$scratch/err" </dev/null
-  local got=$?
-  if [ "$got" != "$want" ]; then
-    fail "$* -> status $got, expected $want; stderr: $(head -c 400 "$scratch/err")"
-    return 1
-  fi
-  pass
-}
-has() {  # file, fixed text, what
-  grep -qF -- "$2" "$1" && pass || fail "$3: no '$2' in $(head -c 600 "$1")"
-}
-same() {  # a, b, what
-  cmp -s "$1" "$2" && pass || fail "$3: files differ"
-}
 
 head -c 300000 /dev/urandom >"$scratch/data.bin"
 printf 'one\r\ntwo\r\n' >"$scratch/text.txt"

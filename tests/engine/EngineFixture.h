@@ -88,6 +88,18 @@ class EngineFixture : public ::testing::Test {
     while (std::chrono::steady_clock::now() < deadline)
       loop.ProcessPending(10);
   }
+  // Connects a second engine of the test (one with settings of its own) to the server; its
+  // request ends are recorded with the fixture's.
+  void OpenOther(TFtpClient& engine, int port) {
+    engine.OnRequestDone = ftp.OnRequestDone;
+    engine.SetHostName("127.0.0.1");
+    engine.SetPort(std::to_string(port));
+    done.clear();
+    engine.StartOpen();
+    ASSERT_TRUE(RunUntilDone());
+    ASSERT_EQ(done.back().error, 0) << engine.ErrorMessage();
+    done.clear();
+  }
   void OpenTo(int port) {
     ftp.SetHostName("127.0.0.1");
     ftp.SetPort(std::to_string(port));

@@ -392,13 +392,7 @@ TEST_F(Transfer, ResumeThatTheServerIgnoresFailsAndKeepsTheLocalPart) {
                                     R("226 ok"),
                                     {Step::Hang}}}));
     TFtpClient engine(loop);
-    engine.OnRequestDone = ftp.OnRequestDone;
-    engine.SetHostName("127.0.0.1");
-    engine.SetPort(std::to_string(server.Port()));
-    done.clear();
-    engine.StartOpen();
-    ASSERT_TRUE(RunUntilDone());
-    done.clear();
+    OpenOther(engine, server.Port());
     engine.SetPassive(true);
     engine.SetHostFileName("f");
     engine.SetLocalFileName(Path("f"));
@@ -434,13 +428,7 @@ TEST_F(Transfer, RestNotAnsweredWith350DownloadsTheWholeFile) {
                                     R("226 ok"),
                                     {Step::Hang}}}));
     TFtpClient engine(loop);
-    engine.OnRequestDone = ftp.OnRequestDone;
-    engine.SetHostName("127.0.0.1");
-    engine.SetPort(std::to_string(server.Port()));
-    done.clear();
-    engine.StartOpen();
-    ASSERT_TRUE(RunUntilDone());
-    done.clear();
+    OpenOther(engine, server.Port());
     engine.SetPassive(true);
     engine.SetHostFileName("f");
     engine.SetLocalFileName(Path("f"));
@@ -463,13 +451,7 @@ TEST_F(Transfer, PassiveDataGoesToTheControlConnectionsServer) {
     ScriptedFtpServer server(Join(
         {{R("220 hi")}, {E("PASV"), {Step::Passive, "127,0,0,2"}}, afterRetr, {{Step::Hang}}}));
     TFtpClient engine(loop);
-    engine.OnRequestDone = ftp.OnRequestDone;
-    engine.SetHostName("127.0.0.1");
-    engine.SetPort(std::to_string(server.Port()));
-    done.clear();
-    engine.StartOpen();
-    ASSERT_TRUE(RunUntilDone());
-    done.clear();
+    OpenOther(engine, server.Port());
     engine.SetPassive(true);
     engine.SetFollowPasvAddress(follow);
     engine.SetHostFileName("f");

@@ -22,16 +22,11 @@
 
 #include "app/cli/CliCommand.h"
 #include "app/cli/Netrc.h"
+#include "platform/SteadyClock.h"
 #include "textconv/SjisUnicode.h"
 
 namespace kaminex::cli {
 namespace {
-
-std::int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 // ---- the private temporary folder, removed also when a signal ends the process ----
 
