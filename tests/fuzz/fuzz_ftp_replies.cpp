@@ -257,6 +257,13 @@ class FakeServer {
   Clock::time_point shutDownAt_;
 };
 
+std::string WithLfLineEnds(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+  return out;
+}
+
 // The engine, with the passive address it parsed held to this target's data listener.
 class GuardedClient : public TFtpClient {
  public:
@@ -357,8 +364,12 @@ class Session {
     Check(rq == Requests()[current_].rq, "request end names another request");
     // A request cut off by the close before its final reply cannot have succeeded.
     if (lostMidRequest_) Check(error != 0, "request reported success without a final reply");
-    // A listing reported complete holds every byte the data connection carried.
-    if (rq == rqList && error == 0) Check(ReadFile(listFile_) == kListing, "listing lost data");
+    // A listing reported complete holds every byte the data connection carried (in text
+    // mode with CR LF stored as LF).
+    if (rq == rqList && error == 0) {
+      const std::string got = ReadFile(listFile_);
+      Check(got == (ftp_.Binary() ? kListing : WithLfLineEnds(kListing)), "listing lost data");
+    }
     running_ = false;
   }
 
