@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "config/IntText.h"
+#include "config/TFtpAddress.h"
 #include "textconv/MbString.h"
 
 namespace kaminex {
@@ -10,21 +11,18 @@ namespace {
 
 constexpr std::size_t kHistoryItems = 15;
 
-std::string WithoutScheme(const std::string& address) {
-  if (LowerAscii(address.substr(0, 6)) == "ftp://") return address.substr(6);
-  return address;
-}
-
 }  // namespace
 
+// The address is read as every "ftp://" address is (percent-escapes, the last "@", a port,
+// an IPv6 host in brackets); the path follows the quick-connect rule: from the server's root,
+// and a last part with a "." names the file to select.
 TQuickTarget ParseQuickAddress(const std::string& address, const std::string& userBox,
                                const std::string& passBox) {
   TQuickTarget t;
-  const std::string rest = WithoutScheme(address);
-  const std::size_t slash = rest.find('/');
-  std::string hostPart = rest.substr(0, slash);
-  std::string path = slash == std::string::npos ? std::string() : rest.substr(slash);
+  const std::optional<TFtpAddress> a = ParseFtpAddress(address, nullptr, true);
+  if (!a) return t;  // no host: the connect check says so
 
+  std::string path = a->Path;
   const std::size_t lastSlash = path.rfind('/');
   if (!path.empty() && path.find('.', lastSlash) != std::string::npos) {
     t.SelectFile = path.substr(lastSlash + 1);
@@ -32,20 +30,19 @@ TQuickTarget ParseQuickAddress(const std::string& address, const std::string& us
   }
   t.HostDir = path;
 
-  t.HostName = hostPart;
-  const std::size_t at = hostPart.find('@');
-  if (at != std::string::npos) {
-    const std::string userPart = hostPart.substr(0, at);
-    t.Host = hostPart.substr(at + 1);
-    const std::size_t colon = userPart.find(':');
-    t.User = userPart.substr(0, colon);
-    t.Pass = colon == std::string::npos ? std::string() : userPart.substr(colon + 1);
+  t.Host = a->Host;
+  if (a->HasPort) t.Port = a->Port;
+  std::string hostText = a->Bracketed ? "[" + a->Host + "]" : a->Host;
+  if (a->HasPort) hostText += ":" + std::to_string(a->Port);
+  if (a->HasUser) {
+    t.User = a->User;
+    t.Pass = a->Password;
     // The name is shown in titles and written to the message log: never with the password.
-    if (colon != std::string::npos) t.HostName = t.User + "@" + t.Host;
+    t.HostName = a->User + "@" + hostText;
   } else {
-    t.Host = hostPart;
     t.User = userBox;
     t.Pass = passBox;
+    t.HostName = hostText;
   }
   return t;
 }
@@ -78,7 +75,7 @@ void FillQuickHostData(ThostData& d, const TQuickTarget& t, const std::string& p
   d.Pass = t.Pass;
   d.HostDir = t.HostDir;
   d.HostName = t.HostName;
-  d.Port = ParseIntText(portBox).value_or(21);
+  d.Port = t.Port ? *t.Port : ParseIntText(portBox).value_or(21);
   d.FireWall = fireWall;
   d.Pasv = pasv;
   d.UseList = true;
@@ -90,14 +87,12 @@ void FillQuickHostData(ThostData& d, const TQuickTarget& t, const std::string& p
 TQuickBoxes QuickBoxesFromUrl(const std::string& url, const std::string& userBox,
                               const std::string& mailAddress) {
   TQuickBoxes b{url, userBox, mailAddress};
-  const std::size_t slash = url.find('/');
-  const std::size_t at = url.find('@');
-  if (at == std::string::npos || (slash != std::string::npos && at > slash)) return b;
-  const std::string userPart = url.substr(0, at);
-  const std::size_t colon = userPart.find(':');
-  b.User = userPart.substr(0, colon);
-  if (colon != std::string::npos) b.Pass = userPart.substr(colon + 1);
-  b.Address = url.substr(at + 1);
+  const std::optional<TFtpAddress> address = ParseFtpAddress(url, nullptr, true);
+  if (!address || !address->HasUser) return b;
+  b.User = address->User;
+  if (address->HasPassword) b.Pass = address->Password;
+  // The address box keeps the rest as written, from behind the "@" that ends the user part.
+  b.Address = url.substr(url.rfind('@', url.find('/')) + 1);
   return b;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,14 +9,15 @@
 
 namespace kaminex {
 
-// An address of the quick-connect box: [ftp://][user[:password]@]host[/path].
+// An address of the quick-connect box: [ftp://][user[:password]@]host[:port][/path].
 struct TQuickTarget {
   std::string Host;
   std::string User;
   std::string Pass;
-  std::string HostDir;     // the path, or its folder when it names a file; "" without a path
-  std::string SelectFile;  // the file the remote list selects once the listing arrives
-  std::string HostName;    // the address up to its first "/", without the password
+  std::string HostDir;      // the path, or its folder when it names a file; "" without a path
+  std::string SelectFile;   // the file the remote list selects once the listing arrives
+  std::string HostName;     // the address up to its first "/", without the password
+  std::optional<int> Port;  // a port in the address wins over the port box
 };
 
 // userBox and passBox are used when the address holds no user.

@@ -661,7 +661,7 @@ std::string CodeName(int kind) {
   }
 }
 
-std::uint8_t CodeKindOfIndex(int index) {
+TCodeKind CodeKindOfIndex(int index) {
   switch (index) {
     case 1:
       return kcEuc;

@@ -9,7 +9,7 @@
 namespace kaminex {
 
 // Code kinds of the converter (bytes in the design, stored in options and host records).
-enum : std::uint8_t {
+enum TCodeKind : std::uint8_t {
   kcAuto = 0,
   kcAscii = 1,
   kcJis = 2,
@@ -166,7 +166,7 @@ std::string ConvertKanjiString(std::string_view text, std::uint8_t from, std::ui
 void ConvText(TCodeConv& conv, std::string& text, std::uint8_t from, std::uint8_t to);
 std::string CodeName(int kind);
 // Host setting index (NameCode, FileCode) to code kind.
-std::uint8_t CodeKindOfIndex(int index);
+TCodeKind CodeKindOfIndex(int index);
 // Caption of an answer's button.
 std::string SourceAnswerCaption(TSourceAnswer answer);
 // "元コードはどちらですか" CR LF and the start of the line: the question's text.

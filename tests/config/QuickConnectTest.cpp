@@ -19,6 +19,10 @@ TEST(QuickConnectTest, AddressSyntax) {
       {"h/file.txt", "h", "boxuser", "boxpass", "/", "file.txt", "h"},
       {"u@h/a.b/c", "h", "u", "", "/a.b/c", "", "u@h"},
       {"h/a.b/", "h", "boxuser", "boxpass", "/a.b/", "", "h"},
+      // Read as every ftp:// address: escapes, the last "@", a port, an IPv6 host.
+      {"ftp://a%40b:p@ss@h/%E6%97%A5.txt", "h", "a@b", "p@ss", "/", "日.txt", "a@b@h"},
+      {"ftp://[::1]:2121/pub/", "::1", "boxuser", "boxpass", "/pub/", "", "[::1]:2121"},
+      {"http://h/x", "", "", "", "", "", ""},
   };
   for (const auto& c : cases) {
     const TQuickTarget t = ParseQuickAddress(c.address, "boxuser", "boxpass");
@@ -88,6 +92,9 @@ TEST(QuickConnectTest, FillsTheQuickRecord) {
   EXPECT_EQ(d.QueueItem, entry);
   FillQuickHostData(d, t, "x", false, true, 0);
   EXPECT_EQ(d.Port, 21);
+  // A port in the address wins over the box.
+  FillQuickHostData(d, ParseQuickAddress("h:990/", "", ""), "2121", false, false, 0);
+  EXPECT_EQ(d.Port, 990);
 }
 
 TEST(QuickConnectTest, BoxesFromACommandLineAddress) {
@@ -98,6 +105,7 @@ TEST(QuickConnectTest, BoxesFromACommandLineAddress) {
       {"taro@host/pub", "host/pub", "taro", "me@x"},
       {"taro:pw@host", "host", "taro", "pw"},
       {"host/a@b", "host/a@b", "anonymous", "me@x"},  // "@" only counts before the first "/"
+      {"a%40b:p@w@host/x", "host/x", "a@b", "p@w"},   // escapes, and the last "@" of the user part
   };
   for (const auto& c : cases) {
     const TQuickBoxes b = QuickBoxesFromUrl(c.url, "anonymous", "me@x");
