@@ -370,20 +370,32 @@ TEST_F(Transfer, NewFileIsRemovedWhenRefusedAndKeptWhenCut) {
   EXPECT_EQ(ReadFile(Path("f")), ScriptedFtpServer::Pattern(60));
 }
 
-// A server that answers REST with 350 and then sends the whole file: the file would be the
-// local part followed by the whole file. The request fails and the local part stays as it was.
-TEST_F(Transfer, ResumeThatTheServerIgnoresFailsAndKeepsTheLocalPart) {
+// Resumes the server does not honour. REST answered 350 and then the whole file sent: the file
+// would be the local part followed by the whole file, so the request fails and the local part
+// stays as it was. REST answered with anything but 350 is no restart: the whole file comes and
+// replaces the local part instead of following it.
+TEST_F(Transfer, ResumeTheServerDoesNotHonour) {
   const std::string remote = ScriptedFtpServer::Pattern(5000);
-  for (bool sizeKnown : {false, true}) {
-    SCOPED_TRACE(sizeKnown);
+  const struct {
+    const char* restReply;
+    bool sizeKnown;  // from the caller's listing; otherwise SIZE is asked
+    int error;
+  } cases[] = {
+      {"350 restarting", false, 426},
+      {"350 restarting", true, 426},
+      {"200 whatever", false, 0},
+      {"450 not now", false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.restReply) + (c.sizeKnown ? " size known" : ""));
     WriteFile(Path("f"), remote.substr(0, 1000));
     std::vector<Step> size;
-    if (!sizeKnown) size = {E("SIZE f"), R("213 5000")};
+    if (!c.sizeKnown) size = {E("SIZE f"), R("213 5000")};
     ScriptedFtpServer server(Join({{R("220 hi")},
                                    PortSteps(true),
                                    size,
                                    {E("REST 1000"),
-                                    R("350 restarting"),
+                                    R(c.restReply),
                                     E("RETR f"),
                                     {Step::AcceptData},
                                     R("150 here"),
@@ -396,46 +408,18 @@ TEST_F(Transfer, ResumeThatTheServerIgnoresFailsAndKeepsTheLocalPart) {
     engine.SetPassive(true);
     engine.SetHostFileName("f");
     engine.SetLocalFileName(Path("f"));
-    engine.SetExpectedSize(sizeKnown ? 5000 : -1);
+    engine.SetExpectedSize(c.sizeKnown ? 5000 : -1);
     engine.StartPortRestRetr();
     ASSERT_TRUE(RunUntilDone());
-    EXPECT_EQ(done[0].error, 426);
-    EXPECT_EQ(engine.ErrorMessage().rfind("426 The server did not resume at byte 1000", 0), 0u)
-        << engine.ErrorMessage();
-    EXPECT_EQ(ReadFile(Path("f")), remote.substr(0, 1000));
+    EXPECT_EQ(done[0].error, c.error) << engine.ErrorMessage();
+    if (c.error != 0) {
+      EXPECT_EQ(engine.ErrorMessage().rfind("426 The server did not resume at byte 1000", 0), 0u)
+          << engine.ErrorMessage();
+      EXPECT_EQ(ReadFile(Path("f")), remote.substr(0, 1000));
+    } else {
+      EXPECT_TRUE(ReadFile(Path("f")) == remote);
+    }
     EXPECT_EQ(server.Mismatches(), std::vector<std::string>{});
-  }
-}
-
-// REST answered with anything but 350 is no restart: the whole file comes and replaces the
-// local part instead of following it.
-TEST_F(Transfer, RestNotAnsweredWith350DownloadsTheWholeFile) {
-  const std::string remote = ScriptedFtpServer::Pattern(5000);
-  for (const char* restReply : {"200 whatever", "450 not now"}) {
-    SCOPED_TRACE(restReply);
-    WriteFile(Path("f"), remote.substr(0, 1000));
-    ScriptedFtpServer server(Join({{R("220 hi")},
-                                   PortSteps(true),
-                                   {E("SIZE f"),
-                                    R("213 5000"),
-                                    E("REST 1000"),
-                                    R(restReply),
-                                    E("RETR f"),
-                                    {Step::AcceptData},
-                                    R("150 here (5000 bytes)"),
-                                    {Step::SendData, remote},
-                                    {Step::CloseData},
-                                    R("226 ok"),
-                                    {Step::Hang}}}));
-    TFtpClient engine(loop);
-    OpenOther(engine, server.Port());
-    engine.SetPassive(true);
-    engine.SetHostFileName("f");
-    engine.SetLocalFileName(Path("f"));
-    engine.StartPortRestRetr();
-    ASSERT_TRUE(RunUntilDone());
-    EXPECT_EQ(done[0].error, 0) << engine.ErrorMessage();
-    EXPECT_TRUE(ReadFile(Path("f")) == remote);
   }
 }
 
