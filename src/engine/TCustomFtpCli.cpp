@@ -668,7 +668,9 @@ void TCustomFtpCli::AbortRequest() {
 }
 
 bool TCustomFtpCli::StartAbort() {
-  if (!connected_ || state_ != fsAwaitingReply || !IsReceive(rqType_)) return false;
+  if (!connected_ || state_ != fsAwaitingReply) return false;
+  if (rqType_ == rqStor || rqType_ == rqAppe) return AbortStore();
+  if (!IsReceive(rqType_)) return false;
   rqType_ = rqAbort;
   switch (phase_) {
     case TFtpPhase::AwaitingDataReply:
@@ -685,6 +687,16 @@ bool TCustomFtpCli::StartAbort() {
       stepContinuation_ = &TCustomFtpCli::RunSequencer;
       return true;
   }
+}
+
+// A store is cut off where it is: nothing more is sent and its data connection closes, so the
+// server's reply ends it as a failed store (the file went out short), under its own name.
+bool TCustomFtpCli::AbortStore() {
+  stopSending_ = true;
+  stepContinuation_ = nullptr;
+  pendingSteps_ = 0;
+  dataSocket_->Close();
+  return true;
 }
 
 void TCustomFtpCli::SendAbor() {

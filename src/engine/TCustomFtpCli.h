@@ -226,7 +226,8 @@ class TCustomFtpCli {
   // (the transfer's own end unless it has come, and ABOR's; at most 3 s are waited for them)
   // the request ends as rqAbort, with the transfer's error (426 unless all data had arrived).
   // Before its data command went out a transfer just ends there as rqAbort with 426. False,
-  // with nothing sent and nothing to follow, when no download or listing runs.
+  // with nothing sent and nothing to follow, when no transfer runs. A store is cut off instead:
+  // it stops sending and closes its data connection, and ends under its own request as failed.
   bool StartAbort();
   // Drops the step a multi-step request would take next, so that a caller aborting it lets
   // the request end with the step it is in.
@@ -322,6 +323,7 @@ class TCustomFtpCli {
 
   // Abort of a receive.
   void SendAbor();
+  bool AbortStore();
   void WriteTelnetAbort();
   void AborReply();
   void EndAbort();

@@ -523,11 +523,9 @@ void TActFTP::UploadDone(const TActRecPtr& rec, int error) {
 // ---- abort ----
 
 std::string TActFTP::AbortSession() {
-  engine_->ClearStepContinuation();
   if (!Queue.empty()) ShowStatus(sessiontext::kAborting);
   if (doneHandler_ == TDoneHandler::Upload) {
-    engine_->SetStopSending(true);
-    engine_->DataSocket().Close();
+    engine_->StartAbort();
     Aborted = true;
     return pending_ ? pending_->RemoteDir : std::string();
   }
