@@ -387,6 +387,21 @@ std::uint8_t TCodeConv::TakeAnswer(TSourceAnswer answer) {
   return Choice;
 }
 
+std::unique_ptr<TCodeConv> TCodeConv::NewFileJob() const {
+  auto job = std::make_unique<TCodeConv>();
+  job->ChoiceAll = ChoiceAll;
+  job->AskAll = AskAll;
+  job->TmpCoded = TmpCoded;
+  job->OptionHanToZen = OptionHanToZen;
+  job->OnAskSourceCode = OnAskSourceCode;
+  job->OnLog = OnLog;
+  return job;
+}
+
+void TCodeConv::KeepAnswersOf(const TCodeConv& job) {
+  if (job.ChoiceAll != kcAscii) ChoiceAll = job.ChoiceAll;
+}
+
 bool TCodeConv::ConvertFileWithAnswer(TSourceAnswer answer) {
   presetAnswer_ = answer;
   // The undecided run fell back to a copy, which changed the codes.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -120,6 +121,12 @@ class TCodeConv {
   // later from the event loop) and call this with the answer: the file is converted again from
   // its start, the answer taking the place of the question.
   bool ConvertFileWithAnswer(TSourceAnswer answer);
+
+  // A converter of its own for one file job, which may wait for its question while others
+  // convert: it starts from this one's settings and the answers for all following files, and
+  // hands a new such answer back with KeepAnswersOf when it is done.
+  std::unique_ptr<TCodeConv> NewFileJob() const;
+  void KeepAnswersOf(const TCodeConv& job);
 
   // Converts path into a new numbered file TmpCoded<n> and logs the conversion; returns the
   // new file's path, or "" (and no file) when the conversion failed.

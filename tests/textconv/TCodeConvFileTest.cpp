@@ -333,6 +333,33 @@ TEST_F(TCodeConvFile, NoAnswerCopiesTheFileUnchanged) {
   EXPECT_EQ(conv.ToName, "バイナリ");
 }
 
+// Two file jobs at once, one waiting for its answer: neither disturbs the other, and an answer
+// for all following files reaches the shared converter only through the job that got it.
+TEST_F(TCodeConvFile, FileJobsKeepTheirOwnState) {
+  TCodeConv shared;
+  shared.AskAll = true;
+  const std::string ambiguous = "abc\r\n" + kKanaBoth + "\r\n";
+  auto waiting = shared.NewFileJob();
+  ConvertData(*waiting, ambiguous, kcAuto, kcJis);
+  ASSERT_TRUE(waiting->SourceUndecided);
+  const std::string waitingSrc = waiting->SrcFile;
+
+  auto other = shared.NewFileJob();
+  Write(Path("other"), "plain\n");
+  other->SrcFile = Path("other");
+  other->DstFile = Path("other.out");
+  other->FromCode = kcSjis;
+  other->ToCode = kcEuc;
+  ASSERT_TRUE(other->ConvertFile());
+
+  EXPECT_EQ(waiting->SrcFile, waitingSrc);
+  ASSERT_TRUE(waiting->ConvertFileWithAnswer(saAllEuc));
+  EXPECT_EQ(shared.ChoiceAll, kcAscii);
+  shared.KeepAnswersOf(*waiting);
+  EXPECT_EQ(shared.ChoiceAll, kcEuc);
+  EXPECT_EQ(shared.NewFileJob()->ChoiceAll, kcEuc);
+}
+
 // The question answered later, as a dialog answers from the event loop: the undecided run
 // tells which line is in question, and the answer converts the file again from its start as if
 // it had been given at once.
