@@ -1,29 +1,10 @@
 #include "textconv/TNameCodec.h"
 
-#include <cstdint>
-
-#include "textconv/KanjiCodec.h"
 #include "textconv/SjisUnicode.h"
+#include "textconv/TCodeConv.h"
 
 namespace kaminex {
 namespace {
-
-using Kernel = std::size_t (*)(const std::uint8_t*, std::size_t, std::uint8_t*);
-
-std::string RunKernel(Kernel kernel, std::string_view in) {
-  std::string out(kanji::MaxConvertedSize(in.size()), '\0');
-  const std::size_t n = kernel(reinterpret_cast<const std::uint8_t*>(in.data()), in.size(),
-                               reinterpret_cast<std::uint8_t*>(out.data()));
-  out.resize(n);
-  return out;
-}
-
-std::size_t SjisToEucPlain(const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
-  return kanji::SjisToEuc(in, n, out, false);
-}
-std::size_t SjisToJisPlain(const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
-  return kanji::SjisToJis(in, n, out, false);
-}
 
 bool IsAscii(std::string_view s) {
   for (char c : s)
@@ -42,11 +23,11 @@ std::string TNameCodec::ToLocal(std::string_view serverName) const {
     case TNameCode::Utf8:
       return std::string(serverName);
     case TNameCode::Euc:
-      return SjisToUtf8Name(RunKernel(kanji::EucToSjis, serverName));
+      return SjisToUtf8Name(ConvertKanjiString(serverName, kcEuc, kcSjis, false));
     case TNameCode::Jis:
-      return SjisToUtf8Name(RunKernel(kanji::JisToSjis, serverName));
+      return SjisToUtf8Name(ConvertKanjiString(serverName, kcJis, kcSjis, false));
     case TNameCode::Samba:
-      return SjisToUtf8Name(RunKernel(kanji::SambaToSjis, serverName));
+      return SjisToUtf8Name(ConvertKanjiString(serverName, kcSamba, kcSjis, false));
     case TNameCode::None:
       break;
   }
@@ -70,11 +51,11 @@ std::optional<std::string> TNameCodec::ToServer(std::string_view localName,
   if (!sjis) return std::nullopt;
   switch (code_) {
     case TNameCode::Euc:
-      return RunKernel(SjisToEucPlain, *sjis);
+      return ConvertKanjiString(*sjis, kcSjis, kcEuc, false);
     case TNameCode::Jis:
-      return RunKernel(SjisToJisPlain, *sjis);
+      return ConvertKanjiString(*sjis, kcSjis, kcJis, false);
     case TNameCode::Samba:
-      return RunKernel(kanji::SjisToSamba, *sjis);
+      return ConvertKanjiString(*sjis, kcSjis, kcSamba, false);
     default:
       return sjis;
   }
