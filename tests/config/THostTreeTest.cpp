@@ -171,7 +171,8 @@ TEST_F(HostTreeTest, PlacesAnnounceWhereMovesAndNewNodesGo) {
       const auto place = copy.MovePlace(node, target);
       const auto& before = node->Parent ? node->Parent->Children : copy.Roots();
       std::size_t oldRow = 0;
-      while (before[oldRow].get() != node) ++oldRow;
+      while (before[oldRow].get() != node)
+        ++oldRow;
       const THostNode* oldParent = node->Parent;
       ASSERT_EQ(copy.Move(node, target), place.has_value());
       if (!place) continue;
