@@ -1,6 +1,7 @@
 #include "ui/THostTreeView.h"
 
 #include <QDrag>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 
@@ -30,6 +31,24 @@ void THostTreeView::startDrag(Qt::DropActions supportedActions) {
   if (!icon.isNull())
     drag->setPixmap(icon.pixmap(iconSize().isValid() ? iconSize() : QSize(16, 16)));
   drag->exec(supportedActions & Qt::MoveAction, Qt::MoveAction);
+}
+
+bool THostTreeView::DropAt(const QMimeData* data, const QPoint& at) {
+  const QModelIndex onto = indexAt(at);
+  return model() && model()->canDropMimeData(data, Qt::MoveAction, -1, 0, onto) &&
+         model()->dropMimeData(data, Qt::MoveAction, -1, 0, onto);
+}
+
+void THostTreeView::dropEvent(QDropEvent* event) {
+  if (DropAt(event->mimeData(), event->position().toPoint())) {
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+  } else {
+    event->ignore();
+  }
+  stopAutoScroll();
+  setState(QAbstractItemView::NoState);
+  viewport()->update();
 }
 
 void THostTreeView::keyPressEvent(QKeyEvent* event) {

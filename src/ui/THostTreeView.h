@@ -15,12 +15,16 @@ class THostTreeView : public QTreeView {
   explicit THostTreeView(QWidget* parent = nullptr);
 
   bool Editing() const { return state() == QAbstractItemView::EditingState; }
+  // A drop at a point of the viewport: onto the row there, or onto empty space. False when the
+  // model refuses it (a node into itself, data of another tree).
+  bool DropAt(const QMimeData* data, const QPoint& at);
 
   // Enter while no caption is being edited.
   std::function<void()> OnEnter;
 
  protected:
   void startDrag(Qt::DropActions supportedActions) override;
+  void dropEvent(QDropEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 };
 

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QValidator>
 #include <QtGlobal>
@@ -226,14 +227,17 @@ QWidget* TfrmConnect::BuildConnectPage() {
   PassTxt_->setValidator(new TStorablePassword(savePass, PassTxt_));
   QCheckBox* fireWall = AddFlag("CheckBox1", "FireWallを使う", &THost::FireWall);
   QCheckBox* pasv = AddFlag("CheckBox4", "PASVモードを使う", &THost::Pasv);
-  auto* browse = new QPushButton(ToQString("・・・"), page);
+  auto* browse = new QToolButton(page);
+  browse->setText(ToQString("・・・"));
   browse->setObjectName(QStringLiteral("btnLocalDir"));
-  browse->setAutoDefault(false);
+  // A host name, a path or a folder is read whole at a glance, whatever the font.
+  for (QLineEdit* edit : {HostTxt_, hostDir, eLocalDir_})
+    edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * 30);
 
   connect(HostNameTxt_, &QLineEdit::textEdited, this, &TfrmConnect::OnNameEdited);
   connect(anonymous, &QCheckBox::clicked, this, &TfrmConnect::OnAnonymousClicked);
   connect(savePass, &QCheckBox::clicked, this, &TfrmConnect::OnSavePassClicked);
-  connect(browse, &QPushButton::clicked, this, &TfrmConnect::BrowseLocalDir);
+  connect(browse, &QToolButton::clicked, this, &TfrmConnect::BrowseLocalDir);
 
   auto* grid = new QGridLayout(page);
   int row = 0;
@@ -313,8 +317,11 @@ QWidget* TfrmConnect::BuildEnvironmentPage() {
   form->addWidget(Label("予約実行後", afterQueue), row, 0);
   form->addWidget(afterQueue, row++, 1, 1, 2);
   form->addWidget(Label("時差", UpDown1_), row, 0);
-  form->addWidget(UpDown1_, row, 1);
-  form->addWidget(Label("分"), row++, 2);
+  auto* minutes = new QHBoxLayout;
+  minutes->addWidget(UpDown1_);
+  minutes->addWidget(Label("分"));
+  minutes->addStretch();
+  form->addLayout(minutes, row++, 1, 1, 2);
   form->addWidget(Label("ファイル名漢字ｺｰﾄﾞ", nameCode), row, 0);
   form->addWidget(nameCode, row++, 1, 1, 2);
   form->addWidget(Label("ファイル漢字ｺｰﾄﾞ", fileCode), row, 0);

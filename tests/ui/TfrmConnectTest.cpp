@@ -268,6 +268,41 @@ TEST_F(TfrmConnectTest, GroupsHostsDragsAndDeletesReachTheFile) {
   EXPECT_TRUE(again->View()->isExpanded(again->Model()->index(0, 0)));
 }
 
+// Dropped on the view: any point of a row is onto that row (the tree has no rule for "between
+// two rows"), and below the last row is empty space. (Qt delivers no drag event while no drag
+// runs, so the test goes to the view's drop itself.)
+TEST_F(TfrmConnectTest, DropsOnTheViewLandOntoTheRowUnderTheMouse) {
+  THostTree tree;
+  THostNode* g = tree.AppendGroup("G");
+  g->Expanded = true;
+  tree.AppendHost(Registered("a", "a.example.jp", "21"), g);
+  tree.AppendHost(Registered("b", "b.example.jp", "21"));
+  tree.AppendHost(Registered("c", "c.example.jp", "21"));
+  Store(tree);
+  auto d = Open();
+  d->resize(700, 500);
+  Settle();
+  THostTreeModel* model = d->Model();
+  QWidget* viewport = d->View()->viewport();
+  auto dropAt = [&](const char* node, QPoint at) {
+    std::unique_ptr<QMimeData> data(model->mimeData({model->IndexOf(Node(*d, node))}));
+    return d->View()->DropAt(data.get(), at);
+  };
+  auto rectOf = [&](const char* node) {
+    return d->View()->visualRect(model->IndexOf(Node(*d, node)));
+  };
+  // The top edge of a group: its first child.
+  EXPECT_TRUE(dropAt("c", rectOf("G").topLeft() + QPoint(30, 1)));
+  EXPECT_EQ(Shape(d->Tree()), "G/g+-1 c/h0 a/h0 b/h-1 ");
+  // The bottom edge of a host: before it.
+  EXPECT_TRUE(dropAt("b", rectOf("a").bottomLeft() + QPoint(40, -1)));
+  EXPECT_EQ(Shape(d->Tree()), "G/g+-1 c/h0 b/h0 a/h0 ");
+  EXPECT_TRUE(dropAt("c", QPoint(40, viewport->height() - 5)));  // empty space
+  EXPECT_EQ(Shape(d->Tree()), "G/g+-1 b/h0 a/h0 c/h-1 ");
+  EXPECT_FALSE(dropAt("G", rectOf("a").center()));  // into itself
+  EXPECT_EQ(Shape(d->Tree()), "G/g+-1 b/h0 a/h0 c/h-1 ");
+}
+
 TEST_F(TfrmConnectTest, DestroyedWithoutSavingStillWritesTheTree) {
   {
     auto d = Open();
@@ -336,6 +371,7 @@ TEST_F(TfrmConnectTest, KeysAndDoubleClicks) {
   Select(*d, Node(*d, "b"));
   address->setFocus();
   Key(address, Qt::Key_Return);
+  EXPECT_EQ(d->focusWidget(), Find<QLineEdit>(d.get(), "PortTxt"));
   EXPECT_TRUE(d->isVisible());
   EXPECT_TRUE(connected.empty());
   // Enter in the tree connects.
@@ -507,7 +543,7 @@ TEST_F(TfrmConnectTest, CacheSwitchEnablesTreeOnlyAndFolderBrowserStartsAtTheBox
   EXPECT_TRUE(onlyTree->isEnabled());
 
   Find<QLineEdit>(d.get(), "eLocalDir")->setText(ToQString(dir.Path()));
-  Find<QPushButton>(d.get(), "btnLocalDir")->click();
+  Find<QAbstractButton>(d.get(), "btnLocalDir")->click();
   auto* browser = d->findChild<QFileDialog*>("dlgLocalDir");
   ASSERT_NE(browser, nullptr);
   EXPECT_TRUE(browser->isVisible());
