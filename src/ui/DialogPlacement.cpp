@@ -23,9 +23,11 @@ void PlaceDialog(QWidget* dialog, const TDialogPosRec& pos) {
   if (!screen) return;
   const QRect area = screen->availableGeometry();
   const int left = pos.Left == -1 ? area.left() + (area.width() - size.width()) / 2 : pos.Left;
-  const int x = std::clamp(left, area.left(), std::max(area.left(), area.right() - size.width()));
-  const int y =
-      std::clamp(pos.Top, area.top(), std::max(area.top(), area.bottom() - size.height()));
+  // The last position that keeps the whole dialog on the screen (or its corner, when larger).
+  const int maxX = std::max(area.left(), area.left() + area.width() - size.width());
+  const int maxY = std::max(area.top(), area.top() + area.height() - size.height());
+  const int x = std::clamp(left, area.left(), maxX);
+  const int y = std::clamp(pos.Top, area.top(), maxY);
   dialog->move(x, y);
 }
 

@@ -4,12 +4,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -554,6 +557,42 @@ TEST_F(TfrmConnectTest, CacheSwitchEnablesTreeOnlyAndFolderBrowserStartsAtTheBox
   static_cast<QDialog*>(browser)->accept();
   Settle();
   EXPECT_EQ(Find<QLineEdit>(d.get(), "eLocalDir")->text(), ToQString(chosen));
+}
+
+TEST_F(TfrmConnectTest, PositionComesBackAndStaysOnTheScreen) {
+  SaveHostManagerPos(ini, {40, 30});
+  {
+    auto d = Open();
+    EXPECT_EQ(d->pos(), QPoint(30, 40));
+    d->move(70, 80);
+    ASSERT_EQ(d->SaveToIni(), "");
+    EXPECT_EQ(LoadHostManagerPos(ini), (TDialogPosRec{80, 70}));
+  }
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const struct {
+    TDialogPosRec stored;
+    const char* what;
+  } cases[] = {{{100, -1}, "centred"}, {{5000, 9000}, "beyond the screen"}, {{-300, -50}, "above"}};
+  for (const auto& c : cases) {
+    SaveHostManagerPos(ini, c.stored);
+    auto d = Open();
+    const QRect placed = d->frameGeometry();
+    EXPECT_TRUE(screen.contains(placed.topLeft())) << c.what;
+    if (c.stored.Left == -1) {
+      EXPECT_LE(std::abs(placed.center().x() - screen.center().x()), 1) << c.what;
+      EXPECT_EQ(placed.top(), 100);
+    }
+  }
+}
+
+TEST_F(TfrmConnectTest, AFileThatCannotBeWrittenIsReportedNotThrown) {
+  test::WriteBytes(dir.File("plain"), "x");
+  ini.SetFileName(dir.File("plain") + "/Kaminex.ini");  // a folder that is a file
+  auto d = Open();
+  Find<QPushButton>(d.get(), "btnAdd")->click();
+  EditCaption(*d, "");
+  const std::string error = d->SaveToIni();
+  EXPECT_NE(error.find("に書き込めません"), std::string::npos) << error;
 }
 
 }  // namespace
