@@ -9,8 +9,9 @@
 #
 #   PROGRAM -iDEMO_DIR/Kaminex.ini "-cKaminex デモ (Shift_JIS)" [ARGS...]
 #
-# and stops the server when PROGRAM ends; exits with PROGRAM's status. The server also stops
-# by itself should this script be killed.
+# and stops the server when PROGRAM ends; exits with PROGRAM's status. SIGTERM, SIGHUP or
+# SIGINT for this script end PROGRAM and then the server; the server also stops by itself
+# should this script be killed outright.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 dir=${1:?usage: run_demo.sh DEMO_DIR PROGRAM [ARGS...]}
@@ -46,6 +47,14 @@ host=$("$python" "$here/demo_ini.py" --ini "$dir/Kaminex.ini" --port "$port")
 echo "Demo FTP server: ftp://127.0.0.1:$port/ (sample files: $dir/tree, log: $dir/server.log)"
 echo "Demo settings:   $dir/Kaminex.ini (your own settings are not used)"
 
+# The program runs as a job of this script, so that a signal meant for the script (kill, a closed
+# terminal) ends the program too rather than leaving it without its server. A job ignores
+# SIGINT, so Ctrl+C is handed on as SIGTERM.
+"$program" "-i$dir/Kaminex.ini" "-c$host" "$@" <&0 &
+child=$!
+trap 'kill -TERM "$child" 2>/dev/null || true' INT TERM HUP
 status=0
-"$program" "-i$dir/Kaminex.ini" "-c$host" "$@" || status=$?
+while kill -0 "$child" 2>/dev/null; do
+  wait "$child" && status=0 || status=$?
+done
 exit "$status"

@@ -80,7 +80,15 @@ scratch=$(mktemp -d)
 # shellcheck source=../support/cli_checks.sh
 source "$here/../support/cli_checks.sh"
 orphan=""
-trap '[ -n "$orphan" ] && kill "$orphan" 2>/dev/null; rm -rf "$scratch"' EXIT
+# Whatever a failed check left running ends with the test (by pid, when it is still ours).
+cleanup() {
+  local p
+  for p in "$orphan" "$(cat "$scratch/sleeper.pid" 2>/dev/null)"; do
+    [ -n "$p" ] && grep -qaE "demo_server|sleep" "/proc/$p/cmdline" 2>/dev/null && kill "$p"
+  done
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
 
 # Ended: no such process, or one that only waits to be reaped.
 ended() {
@@ -111,6 +119,19 @@ grep -aq "^Host.1=｢Kaminex デモ (EUC-JP),127.0.0.1,$(cat "$scratch/demo/port
   pass || fail "second run: INI not rewritten for port $(cat "$scratch/demo/port")"
 [ -z "$(ls -A "$scratch/demo/tree/sjis/$(printf 'アップロード' | iconv -t SHIFT_JIS)")" ] && pass ||
   fail "second run: the upload folder was not emptied"
+
+# SIGTERM for run_demo.sh (a closed terminal, a kill) ends the program, then the server.
+printf '#!/bin/sh\necho $$ >"%s/sleeper.pid"\nexec sleep 60\n' "$scratch" >"$scratch/sleeper"
+chmod +x "$scratch/sleeper"
+bash "$demo/run_demo.sh" "$scratch/demo" "$scratch/sleeper" >/dev/null 2>&1 &
+runner=$!
+for _ in $(seq 100); do [ -s "$scratch/sleeper.pid" ] && break; sleep 0.1; done
+server=$(pgrep -P "$runner" -f demo_server.py)
+kill -TERM "$runner"
+wait "$runner"
+[ $? = 143 ] && pass || fail "run_demo.sh did not end by SIGTERM"
+ended "$(cat "$scratch/sleeper.pid")" && pass || fail "the program outlived run_demo.sh"
+[ -n "$server" ] && ended "$server" && pass || fail "the server outlived run_demo.sh"
 
 # A folder that holds a tree the demo did not make is not replaced.
 mkdir -p "$scratch/foreign/tree" && touch "$scratch/foreign/tree/keep"
