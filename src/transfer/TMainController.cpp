@@ -59,8 +59,8 @@ void TMainController::BindEvents(TActFTP& s, TSessionRole role) {
     e.Role = role;
     e.Kind = kind;
     e.Error = error;
-    e.RemoteDir = s.RemoteDir;
-    e.RemoteName = s.RemoteName;
+    e.RemoteDir = s.LastAction().RemoteDir;
+    e.RemoteName = s.LastAction().RemoteName;
     return e;
   };
   auto line = [this, value](TSessionEventKind kind) {
@@ -135,9 +135,10 @@ void TMainController::DisconnectMain() {
 
 void TMainController::ListMain(const std::string& dir) {
   TActFTP& s = Session(TSessionRole::Main);
-  s.RemoteDir = dir;
-  s.ActionText = "RefreshNodeData";
-  s.QueueList(true);
+  TActParams p;
+  p.RemoteDir = dir;
+  p.ActionText = "RefreshNodeData";
+  s.QueueList(p, true);
 }
 
 void TMainController::RenewConverter() {
