@@ -69,8 +69,8 @@ TWindowPlan TWindowArrangement::Plan() const {
     plan.LocalTreeWidth = options_.ComposAlignLocalPlLocalX;
   }
   plan.LogVisible = layout_.miWindowLogDisp;
-  plan.FileAreaHeight = a == TArrangement::UD ? options_.ComposAlignUDFileY
-                                              : options_.ComposAlignLRFileY;
+  plan.FileAreaHeight =
+      a == TArrangement::UD ? options_.ComposAlignUDFileY : options_.ComposAlignLRFileY;
   plan.MessageLogLeft = layout_.miWindowLogLR;
   plan.ProtocolLogWidth = layout_.ssPlLogSplitX;
   return plan;

@@ -10,13 +10,13 @@ enum class TPaneSwitch : std::uint8_t { Remote, Local, RemoteTree, LocalTree };
 
 // What the main window shows and where its splitters stand, for the widgets to apply.
 struct TWindowPlan {
-  bool Vertical = true;      // the pane splitter divides top from bottom
-  bool LocalFirst = false;   // the local pane comes first (right/left arrangement)
+  bool Vertical = true;     // the pane splitter divides top from bottom
+  bool LocalFirst = false;  // the local pane comes first (right/left arrangement)
   bool RemoteVisible = true;
   bool LocalVisible = true;
   bool RemoteTree = true;
   bool LocalTree = true;
-  int PaneSplit = 0;         // first pane's size; 0 when only one pane is shown
+  int PaneSplit = 0;  // first pane's size; 0 when only one pane is shown
   int RemoteTreeWidth = 0;
   int LocalTreeWidth = 0;
   bool LogVisible = true;
