@@ -11,6 +11,9 @@ namespace kaminex {
 inline constexpr std::array<const char*, 5> kNameCodeCaptions = {"変換しない", "EUC", "JIS",
                                                                  "SAMBA", "UTF-8"};
 inline constexpr std::array<const char*, 3> kFileCodeCaptions = {"変換しない", "EUC", "JIS"};
+// The choices of "予約実行後" (AfterQueue), by value.
+inline constexpr std::array<const char*, 5> kAfterQueueCaptions = {
+    "継続", "ホストから切断", "RAS切断", "終了", "RAS切断・終了"};
 
 // One registered host as the host manager keeps it; a group carries one too, of which only
 // HostName (its caption) counts. Texts are UTF-8 (local folders: the file system's bytes);

@@ -1,0 +1,36 @@
+#include "ui/DialogPlacement.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
+
+namespace kaminex::ui {
+namespace {
+
+QScreen* ScreenAt(const QPoint& point, const QWidget* dialog) {
+  if (QScreen* screen = QGuiApplication::screenAt(point)) return screen;
+  if (dialog->parentWidget() && dialog->parentWidget()->screen())
+    return dialog->parentWidget()->screen();
+  return QGuiApplication::primaryScreen();
+}
+
+}  // namespace
+
+void PlaceDialog(QWidget* dialog, const TDialogPosRec& pos) {
+  const QSize size = dialog->frameGeometry().size().expandedTo(dialog->sizeHint());
+  QScreen* screen = ScreenAt(QPoint(std::max(pos.Left, 0), pos.Top), dialog);
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  const int left = pos.Left == -1 ? area.left() + (area.width() - size.width()) / 2 : pos.Left;
+  const int x = std::clamp(left, area.left(), std::max(area.left(), area.right() - size.width()));
+  const int y =
+      std::clamp(pos.Top, area.top(), std::max(area.top(), area.bottom() - size.height()));
+  dialog->move(x, y);
+}
+
+TDialogPosRec DialogPosOf(const QWidget* dialog) {
+  return {dialog->pos().y(), dialog->pos().x()};
+}
+
+}  // namespace kaminex::ui
