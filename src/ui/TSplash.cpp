@@ -27,16 +27,15 @@ QPixmap TSplash::Picture(qreal devicePixelRatio) {
   p.drawRoundedRect(QRectF(28, 40, 90, 120), 8, 8);
   p.drawRoundedRect(QRectF(150, 40, 90, 120), 8, 8);
   p.setBrush(QColor(0xf0, 0xa0, 0x30));
-  const QPointF arrow[] = {{108, 90}, {140, 70}, {140, 82}, {160, 82}, {160, 98}, {140, 98},
-                           {140, 110}};
+  const QPointF arrow[] = {{108, 90}, {140, 70}, {140, 82}, {160, 82},
+                           {160, 98}, {140, 98}, {140, 110}};
   p.drawPolygon(arrow, 7);
   p.setPen(Qt::white);
   QFont title;
   title.setPixelSize(34);
   title.setBold(true);
   p.setFont(title);
-  p.drawText(QRectF(256, 60, 160, 44), Qt::AlignLeft | Qt::AlignVCenter,
-             QStringLiteral("Kaminex"));
+  p.drawText(QRectF(256, 60, 160, 44), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Kaminex"));
   QFont small;
   small.setPixelSize(13);
   p.setFont(small);

@@ -50,8 +50,8 @@ void TStatusPanels::paintEvent(QPaintEvent*) {
       continue;
     }
     painter.setPen(palette().color(QPalette::WindowText));
-    const QString shown = fontMetrics().elidedText(ToQString(text), Qt::ElideRight,
-                                                   rect.width() - 8);
+    const QString shown =
+        fontMetrics().elidedText(ToQString(text), Qt::ElideRight, rect.width() - 8);
     painter.drawText(rect.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, shown);
   }
 }

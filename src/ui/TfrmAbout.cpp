@@ -23,7 +23,8 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
   layout->addWidget(name);
   creditText_ = QString::fromUtf8(
       "Shift_JIS・EUC-JP・ISO-2022-JP・SAMBA 形式のファイル名と本文の変換、"
-      "ファイアウォールと SOCKS、予約とミラーリング。   Qt 6 と Debian のみなさんに感謝します。   ");
+      "ファイアウォールと SOCKS、予約とミラーリング。   Qt 6 と Debian のみなさんに感謝します。  "
+      " ");
   credits_ = new QLabel(this);
   credits_->setObjectName(QStringLiteral("lbCredits"));
   credits_->setMinimumWidth(360);

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -22,8 +23,8 @@
 #include "config/HostConnect.h"
 #include "config/QuickConnect.h"
 #include "ui/QtText.h"
-#include "ui/TStatusPanels.h"
 #include "ui/TSplash.h"
+#include "ui/TStatusPanels.h"
 #include "ui/TfrmAbout.h"
 #include "ui/TfrmConnect.h"
 #include "ui/TfrmPrompt.h"
@@ -241,29 +242,29 @@ void TfrmMain::BuildMenus() {
 
 // ---- layout ----
 
+// Outer splitters first: sizing one resizes the splitters inside it.
 void TfrmMain::ApplyLayout() {
   const TWindowPlan plan = arrangement_.Plan();
+  const auto split = [](QSplitter* s, int first) {
+    // The handle takes its width from the whole; sizes that add up to more are scaled.
+    const int whole =
+        (s->orientation() == Qt::Vertical ? s->height() : s->width()) - s->handleWidth();
+    s->setSizes({first, std::max(whole - first, 1)});
+  };
+  spLog_->setVisible(plan.LogVisible);
+  if (plan.LogVisible) split(spFileMisc_, plan.FileAreaHeight);
   spPanes_->setOrientation(plan.Vertical ? Qt::Vertical : Qt::Horizontal);
   spPanes_->insertWidget(0, plan.LocalFirst ? static_cast<QWidget*>(plLocal_) : plHost_);
   plHost_->setVisible(plan.RemoteVisible);
   plLocal_->setVisible(plan.LocalVisible);
+  if (plan.RemoteVisible && plan.LocalVisible) split(spPanes_, plan.PaneSplit);
   plHostTree_->setVisible(plan.RemoteTree);
   plLocalTree_->setVisible(plan.LocalTree);
-  const auto split = [](QSplitter* s, int first) {
-    const int whole = s->orientation() == Qt::Vertical ? s->height() : s->width();
-    s->setSizes({first, std::max(whole - first, 1)});
-  };
-  if (plan.RemoteVisible && plan.LocalVisible) {
-    const int first = plan.LocalFirst ? spPanes_->width() - plan.PaneSplit : plan.PaneSplit;
-    split(spPanes_, plan.LocalFirst ? std::max(first, 40) : plan.PaneSplit);
-  }
   split(plHost_, plan.RemoteTreeWidth);
   split(plLocal_, plan.LocalTreeWidth);
-  spLog_->setVisible(plan.LogVisible);
-  if (plan.LogVisible) split(spFileMisc_, plan.FileAreaHeight);
   spLog_->insertWidget(0, plan.MessageLogLeft ? reLog_ : reStatus_);
-  split(spLog_, plan.MessageLogLeft ? spLog_->width() - plan.ProtocolLogWidth
-                                    : plan.ProtocolLogWidth);
+  split(spLog_,
+        plan.MessageLogLeft ? spLog_->width() - plan.ProtocolLogWidth : plan.ProtocolLogWidth);
 }
 
 void TfrmMain::SyncWindowMenu() {
@@ -355,8 +356,8 @@ TfrmConnect& TfrmMain::HostManager() {
     // Settings edited for the host in use apply to the running connection at once.
     hostManager_->OnClose = [this] {
       const THostNode* host = hostManager_->ConnectedHost();
-      if (host && !c_.MainHost.Quick) ApplyHostSettings(c_.MainHost, host->Host,
-                                                        c_.Options.MailAddress);
+      if (host && !c_.MainHost.Quick)
+        ApplyHostSettings(c_.MainHost, host->Host, c_.Options.MailAddress);
     };
   }
   return *hostManager_;
@@ -441,8 +442,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     if (!question.empty()) {
       event->ignore();
       auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Kaminex"),
-                                  ToQString(question), QMessageBox::Ok | QMessageBox::Cancel,
-                                  this);
+                                  ToQString(question), QMessageBox::Ok | QMessageBox::Cancel, this);
       box->setObjectName(QStringLiteral("msgQuit"));
       box->setAttribute(Qt::WA_DeleteOnClose);
       connect(box, &QMessageBox::finished, this, [this](int result) {

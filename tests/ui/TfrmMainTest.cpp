@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -8,13 +9,13 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <QTest>
 #include <filesystem>
 #include <functional>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "config/HostConnect.h"
 #include "config/HostStorage.h"
 #include "config/THostTree.h"
 #include "support/ServerHarness.h"
@@ -31,6 +32,14 @@ using kaminex::ui::ToQString;
 namespace kaminex::test {
 namespace {
 
+// Lets Qt's loop (and with it the sessions) run for a while.
+void Wait(int ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < ms)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
 // A program directory of its own for each window, removed afterwards.
 class MainWindow : public ::testing::Test {
  protected:
@@ -45,7 +54,7 @@ class MainWindow : public ::testing::Test {
   std::string Ini() const { return (dir_ / "Kaminex.ini").string(); }
   static bool WaitFor(const std::function<bool()>& done, int limitMs = 10000) {
     for (int waited = 0; !done() && waited < limitMs; waited += 20)
-      QTest::qWait(20);
+      Wait(20);
     return done();
   }
 
@@ -106,7 +115,7 @@ TEST_F(MainWindow, ArrangementsKeepTheirSplittersAcrossRuns) {
     window.resize(1000, 800);
     window.show();
     window.ChooseArrangement(TArrangement::LR);
-    QTest::qWait(50);
+    Wait(50);
     EXPECT_EQ(window.PaneSplitter()->orientation(), Qt::Horizontal);
     EXPECT_NEAR(window.PaneSplitter()->sizes().value(0), 333, 2);
     window.ChooseArrangement(TArrangement::RL);
@@ -160,12 +169,15 @@ TEST_F(MainWindow, ConnectsThroughCommandLineAndHostManager) {
   EXPECT_EQ(prompt->Edit()->echoMode(), QLineEdit::Password);
   prompt->Edit()->setText(ToQString(servers.Get("vsftpd_password")));
   prompt->accept();
-  ASSERT_TRUE(WaitFor([&] { return window.windowTitle() == QString::fromUtf8("vsftpd の箱 - Kaminex"); }))
-      << window.MessageLog()->toPlainText().toStdString();
-  EXPECT_TRUE(window.MessageLog()->toPlainText().contains(QString::fromUtf8("ログイン： vsftpd の箱")));
+  ASSERT_TRUE(WaitFor([&] {
+    return window.windowTitle() == QString::fromUtf8("vsftpd の箱 - Kaminex");
+  })) << window.MessageLog()->toPlainText().toStdString();
+  EXPECT_TRUE(
+      window.MessageLog()->toPlainText().contains(QString::fromUtf8("ログイン： vsftpd の箱")));
 
   window.findChild<QAction*>("atServerDisconnect")->trigger();
-  ASSERT_TRUE(WaitFor([&] { return window.windowTitle() == QString::fromUtf8("未接続 - Kaminex"); }));
+  ASSERT_TRUE(
+      WaitFor([&] { return window.windowTitle() == QString::fromUtf8("未接続 - Kaminex"); }));
 
   // "接続" in the host manager on the host of the group.
   window.OpenHostManager();
@@ -173,8 +185,9 @@ TEST_F(MainWindow, ConnectsThroughCommandLineAndHostManager) {
   THostNode* pyftpd = FindHostByName(manager.Tree(), "/グループ/pyftpd");
   ASSERT_NE(pyftpd, nullptr);
   ASSERT_TRUE(manager.ConnectHost(pyftpd));
-  ASSERT_TRUE(WaitFor([&] { return window.windowTitle() == QString::fromUtf8("pyftpd - Kaminex"); }))
-      << window.MessageLog()->toPlainText().toStdString();
+  ASSERT_TRUE(WaitFor([&] {
+    return window.windowTitle() == QString::fromUtf8("pyftpd - Kaminex");
+  })) << window.MessageLog()->toPlainText().toStdString();
   window.Disconnect();
   WaitFor([&] { return window.windowTitle() == QString::fromUtf8("未接続 - Kaminex"); });
 }
@@ -200,7 +213,7 @@ TEST_F(MainWindow, CancelledPasswordEndsTheLogin) {
       break;
     ++prompts;
     prompt->reject();
-    QTest::qWait(50);
+    Wait(50);
   }
   EXPECT_GE(prompts, 1);
   EXPECT_LE(prompts, 2);
