@@ -12,7 +12,7 @@ TSplash::TSplash() : QSplashScreen(Picture(qApp->devicePixelRatio())) {
 }
 
 QPixmap TSplash::Picture(qreal devicePixelRatio) {
-  const QSize size(420, 220);
+  const QSize size(460, 220);
   QPixmap pixmap(size * devicePixelRatio);
   pixmap.setDevicePixelRatio(devicePixelRatio);
   QPainter p(&pixmap);
@@ -32,16 +32,16 @@ QPixmap TSplash::Picture(qreal devicePixelRatio) {
   p.drawPolygon(arrow, 7);
   p.setPen(Qt::white);
   QFont title;
-  title.setPixelSize(34);
+  title.setPixelSize(32);
   title.setBold(true);
   p.setFont(title);
-  p.drawText(QRectF(256, 60, 160, 44), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Kaminex"));
+  p.drawText(QRectF(256, 60, 196, 44), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Kaminex"));
   QFont small;
   small.setPixelSize(13);
   p.setFont(small);
-  p.drawText(QRectF(258, 104, 160, 20), Qt::AlignLeft | Qt::AlignVCenter,
+  p.drawText(QRectF(258, 104, 190, 20), Qt::AlignLeft | Qt::AlignVCenter,
              QStringLiteral("Version " KAMINEX_VERSION));
-  p.drawText(QRectF(258, 124, 160, 20), Qt::AlignLeft | Qt::AlignVCenter,
+  p.drawText(QRectF(258, 124, 190, 20), Qt::AlignLeft | Qt::AlignVCenter,
              QString::fromUtf8("FTP クライアント"));
   return pixmap;
 }

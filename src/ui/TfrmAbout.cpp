@@ -27,7 +27,9 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
       " ");
   credits_ = new QLabel(this);
   credits_->setObjectName(QStringLiteral("lbCredits"));
-  credits_->setMinimumWidth(360);
+  // As wide as the picture: the text scrolls through, it does not widen the box.
+  credits_->setFixedWidth(picture->sizeHint().width());
+  credits_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   layout->addWidget(credits_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
