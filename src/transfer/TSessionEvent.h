@@ -51,6 +51,8 @@ struct TSessionEvent {
   TremoteFileList Listing;            // ListDone: the entries, copied
   std::int64_t Count = 0;             // Progress: bytes
   int Percent = 0;                    // Progress
+  std::int64_t SecondsLeft = 0;       // Progress
+  double BytesPerSecond = 0;          // Progress
   TBookListItemData* Item = nullptr;  // the reservation entry the session handed back
 };
 
