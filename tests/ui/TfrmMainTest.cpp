@@ -110,14 +110,14 @@ TEST_F(MainWindow, ArrangementsKeepTheirSplittersAcrossRuns) {
   {
     TfrmMain window(controller);
     window.Start({"-is"}, Dir());
-    controller.Options.ComposAlignLRBothX = 333;
+    controller.Options.ComposAlignLRBothX = 480;
     controller.Options.ComposAlignUDBothY = 222;
     window.resize(1000, 800);
     window.show();
     window.ChooseArrangement(TArrangement::LR);
     Wait(50);
     EXPECT_EQ(window.PaneSplitter()->orientation(), Qt::Horizontal);
-    EXPECT_NEAR(window.PaneSplitter()->sizes().value(0), 333, 2);
+    EXPECT_NEAR(window.PaneSplitter()->sizes().value(0), 480, 2);
     window.ChooseArrangement(TArrangement::RL);
     EXPECT_EQ(window.PaneSplitter()->widget(0)->objectName(), QStringLiteral("plLocal"));
     window.ChooseArrangement(TArrangement::UD);
@@ -132,7 +132,7 @@ TEST_F(MainWindow, ArrangementsKeepTheirSplittersAcrossRuns) {
   TfrmMain window(again);
   window.Start({"-is"}, Dir());
   EXPECT_TRUE(again.Layout.miWindowLR);
-  EXPECT_EQ(again.Options.ComposAlignLRBothX, 333);
+  EXPECT_EQ(again.Options.ComposAlignLRBothX, 480);
   EXPECT_EQ(again.Options.ComposAlignUDBothY, 222);
 }
 
