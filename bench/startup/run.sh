@@ -18,12 +18,17 @@ if [ "${sudo_apt:-0}" = 1 ]; then
 fi
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1280x860x24 -nolisten tcp >/dev/null 2>&1 &
-sleep 1
-export DISPLAY=$display QT_QPA_PLATFORM=xcb
+# Xvfb picks a free display and names it once it accepts clients.
+exec 3<> "$work/display"
+Xvfb -displayfd 3 -screen 0 1280x860x24 -nolisten tcp >/dev/null 2>&1 &
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=:$(head -1 "$work/display") QT_QPA_PLATFORM=xcb
 
 now_ms() { date +%s%3N; }
+# xdotool's own --sync sleeps half a second between looks: poll it ourselves instead.
+wait_window() {
+  until xdotool search "$@" >/dev/null 2>&1; do sleep 0.005; done
+}
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 launch_ms() {
@@ -31,7 +36,7 @@ launch_ms() {
   t0=$(now_ms)
   "$program" -is "-i$work/Kaminex.ini" >/dev/null 2>&1 &
   pid=$!
-  xdotool search --sync --onlyvisible --name "Kaminex" >/dev/null
+  wait_window --onlyvisible --name "Kaminex"
   t1=$(now_ms)
   kill "$pid"; wait "$pid" 2>/dev/null || true
   echo $((t1 - t0))
@@ -53,10 +58,10 @@ login_ms() {
   t0=$(now_ms)
   "$program" -is "-i$demo/Kaminex.ini" "-c$host" >/dev/null 2>&1 &
   pid=$!
-  xdotool search --sync --onlyvisible --name "Kaminex" >/dev/null
+  wait_window --onlyvisible --name "Kaminex"
   t1=$(now_ms)
   # xdotool takes a regular expression: the host's brackets are escaped.
-  xdotool search --sync --name "$(printf '%s' "$host" | sed 's/[][()^$.*+?|\\{}]/\\&/g') - Kaminex" >/dev/null
+  wait_window --name "$(printf '%s' "$host" | sed 's/[][()^$.*+?|\\{}]/\\&/g') - Kaminex"
   t2=$(now_ms)
   kill "$pid"; wait "$pid" 2>/dev/null || true
   echo $((t2 - t1))
