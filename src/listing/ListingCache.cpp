@@ -37,12 +37,17 @@ std::string ErrorText(int err) {
 
 // ---- Reading lines -------------------------------------------------------------------------
 
+constexpr std::string_view kLongLine = "行が長すぎます";
+constexpr std::string_view kStrayCr = "行の途中に CR があります";
+
 // Reads up to n bytes into buf; 0 at the end, -1 with errno set on failure.
 using TReadBytes = std::function<std::int64_t(char* buf, std::size_t n)>;
 
 struct TCacheLine {
-  std::string Text;         // without the line end; empty when TooLong
-  bool TooLong = false;     // longer than kCacheLineLimit: skipped, never held
+  std::string Text;  // without the line end; empty when the line is unusable
+  // Why the line cannot be a value of the file, or "": longer than kCacheLineLimit (never held
+  // in memory), or holding a CR that no line written by the cache holds.
+  std::string_view Unusable;
   std::uint64_t Begin = 0;  // byte offsets of the line, its line end included
   std::uint64_t End = 0;
   std::size_t Number = 0;  // from 1
@@ -80,8 +85,13 @@ class TLineReader {
     }
     if (!any) return false;
     if (!overflow && !line.Text.empty() && line.Text.back() == '\r') line.Text.pop_back();
-    line.TooLong = overflow || line.Text.size() > kCacheLineLimit;
-    if (line.TooLong) line.Text.clear();
+    line.Unusable = {};
+    if (overflow || line.Text.size() > kCacheLineLimit) {
+      line.Unusable = kLongLine;
+    } else if (line.Text.find('\r') != npos) {
+      line.Unusable = kStrayCr;
+    }
+    if (!line.Unusable.empty()) line.Text.clear();
     line.End = offset_;
     line.Number = ++number_;
     return true;
@@ -354,7 +364,6 @@ constexpr std::string_view kBadHistoryCount = "履歴の数が 0 から 12 で�
 constexpr std::string_view kNotAPath = "ディレクトリのパスではありません";
 constexpr std::string_view kBadCount = "エントリ数が数字ではありません";
 constexpr std::string_view kCut = "ファイルが途中で終わっています";
-constexpr std::string_view kLongLine = "行が長すぎます";
 constexpr std::string_view kTooDeep = "パスが深すぎます";
 constexpr std::string_view kTooManyNodes = "ノードが多すぎます";
 constexpr std::string_view kTwice = "同じディレクトリが二度あります";
@@ -364,7 +373,7 @@ bool ReadHead(TLineReader& in, TProblems& problems, std::vector<std::string>* hi
   TCacheLine line;
   if (!in.Next(line)) return false;  // an empty file: nothing cached
   const auto version = DecimalOf(line.Text);
-  if (line.TooLong || !version) {
+  if (!line.Unusable.empty() || !version) {
     problems.Add(line.Number, kBadVersion);
     return false;
   }
@@ -374,7 +383,7 @@ bool ReadHead(TLineReader& in, TProblems& problems, std::vector<std::string>* hi
     return false;
   }
   const auto count = DecimalOf(line.Text);
-  if (line.TooLong || !count || *count < 0 ||
+  if (!line.Unusable.empty() || !count || *count < 0 ||
       *count > static_cast<std::int64_t>(kCacheHistoryLimit)) {
     problems.Add(line.Number, kBadHistoryCount);
     return false;
@@ -384,8 +393,8 @@ bool ReadHead(TLineReader& in, TProblems& problems, std::vector<std::string>* hi
       problems.Add(in.Lines() + 1, kCut);
       return false;
     }
-    if (line.TooLong) {
-      problems.Add(line.Number, kLongLine);
+    if (!line.Unusable.empty()) {
+      problems.Add(line.Number, line.Unusable);
     } else if (history && !line.Text.empty()) {
       history->push_back(std::move(line.Text));
     }
@@ -424,8 +433,8 @@ class TCacheLoader {
   // One node block from its path line. False when reading cannot go on.
   bool ReadBlock(const TCacheLine& pathLine) {
     TRemoteNode* node = nullptr;
-    if (pathLine.TooLong) {
-      problems_.Add(pathLine.Number, kLongLine);
+    if (!pathLine.Unusable.empty()) {
+      problems_.Add(pathLine.Number, pathLine.Unusable);
     } else if (pathLine.Text.empty() || pathLine.Text.front() != '/') {
       problems_.Add(pathLine.Number, kNotAPath);
       return false;
@@ -439,7 +448,7 @@ class TCacheLoader {
     }
     if (node) ApplyState(*node, state.Text);
     const auto entries = DecimalOf(count.Text);
-    if (count.TooLong || !entries || *entries < -1) {
+    if (!count.Unusable.empty() || !entries || *entries < -1) {
       problems_.Add(count.Number, kBadCount);
       return false;
     }
@@ -503,8 +512,8 @@ class TCacheLoader {
           problems_.Add(in_->Lines() + 1, kCut);
           return false;
         }
-        if (line.TooLong) {
-          problems_.Add(line.Number, kLongLine);
+        if (!line.Unusable.empty()) {
+          problems_.Add(line.Number, line.Unusable);
           whole = false;
         }
       }
@@ -592,21 +601,23 @@ std::optional<TStaleRange> FindStaleRange(TLineReader& in, std::string_view path
   if (!ReadHead(in, ignored, nullptr)) return std::nullopt;
   TCacheLine pathLine, state, count, entry;
   while (in.Next(pathLine)) {
-    if (!pathLine.TooLong && (pathLine.Text.empty() || pathLine.Text.front() != '/'))
+    if (pathLine.Unusable.empty() && (pathLine.Text.empty() || pathLine.Text.front() != '/'))
       return std::nullopt;
     if (!in.Next(state) || !in.Next(count)) return std::nullopt;
     const auto entries = DecimalOf(count.Text);
-    if (count.TooLong || !entries || *entries < -1) return std::nullopt;
-    const bool match = !pathLine.TooLong && NodePathComponents(pathLine.Text, parts) &&
+    if (!count.Unusable.empty() || !entries || *entries < -1) return std::nullopt;
+    const bool match = pathLine.Unusable.empty() && NodePathComponents(pathLine.Text, parts) &&
                        JoinedNodePath(parts) == target;
     if (match && *entries < 0) return std::nullopt;
     TStaleRange range{count.Begin, count.End};
-    for (std::int64_t i = 0; i < *entries * static_cast<std::int64_t>(kEntryLines); ++i) {
-      if (!in.Next(entry)) {
-        if (match) return range;  // cut short: the rest of the file goes
-        return std::nullopt;
+    for (std::int64_t i = 0; i < *entries; ++i) {
+      for (std::size_t line = 0; line < kEntryLines; ++line) {
+        if (!in.Next(entry)) {
+          if (match) return range;  // cut short: the rest of the file goes
+          return std::nullopt;
+        }
+        range.End = entry.End;
       }
-      range.End = entry.End;
     }
     if (match) return range;
   }

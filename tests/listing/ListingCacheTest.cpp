@@ -374,6 +374,11 @@ TEST(ListingCache, DamagedAndHostileFilesLoadWhatTheyCan) {
            Lines({".", "", "", "", "", "", "", "1"}) + Lines({"", "", "", "", "", "", "", "0"}),
        {"/ -b 1", "  0|f|1||||||"},
        false},
+      {"a CR inside a line: that listing, that node are passed over",
+       Lines({"151", "0", "/", "0,1", "1", "f", "1", "", "", "o\rx", "", "", "0", "/a\rb", "0,1",
+              "-1", "/c", "0,1", "-1"}),
+       {"/ eb -", "/c -b -"},
+       true},
       {"binary garbage", test::Varied(5000), {"/ -b -"}, true},
       {"state line short or odd",
        Lines({"151", "0", "/", "", "-1", "/a", "x", "-1"}),
@@ -534,6 +539,10 @@ TEST(ListingCacheStale, MarksInOddFiles) {
       {"damaged before the path", Lines({"151", "0", "/", "0,1", "x", "/a", "0,1", "1"}) + entry,
        "/a", std::nullopt},
       {"history count absurd", Lines({"151", "99", "/a", "0,1", "1"}) + entry, "/a", std::nullopt},
+      {"absurd count before the path",
+       Lines({"151", "0", "/", "0,1", "9223372036854775807"}) + entry, "/a", std::nullopt},
+      {"absurd count of the path", Lines({"151", "0", "/a", "0,1", "9223372036854775807"}) + entry,
+       "/a", Lines({"151", "0", "/a", "0,1", "-1"})},
       {"garbage", test::Varied(3000), "/a", std::nullopt},
   };
   for (const Case& c : cases)
