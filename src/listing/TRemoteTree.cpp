@@ -153,8 +153,10 @@ void TRemoteTree::MergeListing(TRemoteNode& node) {
   if (node.Children.empty() || !node.Listed) return;
   // The root's one child is usually the start directory's first component: it stays.
   if (!node.Parent && node.Children.size() == 1) return;
-  TremoteFileList front;
+  // The entries stay where they are (the list points into them); children the listing no
+  // longer names go.
   std::vector<bool> taken(node.Entries.size(), false);
+  std::size_t matched = 0;
   for (std::size_t c = 0; c < node.Children.size();) {
     const std::string& name = node.Children[c]->RawName;
     std::size_t match = node.Entries.size();
@@ -172,14 +174,10 @@ void TRemoteTree::MergeListing(TRemoteNode& node) {
       continue;
     }
     taken[match] = true;
-    front.push_back(std::move(node.Entries[match]));
+    ++matched;
     ++c;
   }
-  const std::size_t frontCount = front.size();
-  for (std::size_t e = 0; e < node.Entries.size(); ++e)
-    if (!taken[e]) front.push_back(std::move(node.Entries[e]));
-  node.Entries = std::move(front);
-  node.FrontCount = frontCount;
+  node.FrontCount = matched;
   node.HasButton = !node.Children.empty();
   Changed(node);
 }
@@ -191,7 +189,7 @@ void TRemoteTree::AddDirNodes(TRemoteNode& node, bool hideDot) {
     present.insert(ignoreCase_ ? LowerAscii(child->RawName, TextCodeOfNameCode(codec_.Code()))
                                : child->RawName);
   std::vector<std::string> names;
-  for (std::size_t e = node.FrontCount; e < node.Entries.size(); ++e) {
+  for (std::size_t e = 0; e < node.Entries.size(); ++e) {
     const TremoteFileData& entry = node.Entries[e];
     if (entry.Kind != rkDirectory) continue;
     const std::string_view name = entry.Name();

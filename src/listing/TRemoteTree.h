@@ -19,7 +19,7 @@ struct TRemoteNode {
   std::string Caption;
   bool Listed = false;
   TremoteFileList Entries;     // owned; valid while Listed
-  std::size_t FrontCount = 0;  // entries matched to child nodes by the last merge
+  std::size_t FrontCount = 0;  // entries that matched child nodes in the last merge
   bool Expanded = false;
   bool HasButton = false;  // shows an expand button
   TRemoteNode* Parent = nullptr;
@@ -79,11 +79,11 @@ class TRemoteTree {
   TRemoteNode* FindChild(const TRemoteNode& parent, std::string_view rawName) const;
   void SetExpanded(TRemoteNode& node, bool expanded);
 
-  // Child nodes reconciled with the entries: a child that names no directory (or link) of the
-  // listing goes; the entries that match children move to the front, in child order.
+  // Child nodes reconciled with the entries: a child that names no entry of the listing (by
+  // name, or a link by its target's first component) goes. The entries keep their order.
   void MergeListing(TRemoteNode& node);
-  // A child for every directory entry after the front part (names beginning with "." left out
-  // when hideDot); a name that has a child already is passed over.
+  // A child for every directory entry that has none yet (names beginning with "." left out
+  // when hideDot).
   void AddDirNodes(TRemoteNode& node, bool hideDot);
   // Removes every node that has neither entries nor children ("隠す").
   void HideUnlisted();

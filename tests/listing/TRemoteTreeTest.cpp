@@ -80,10 +80,8 @@ TEST(RemoteTree, MergeKeepsListedChildrenAndAddsDirectoriesOnce) {
   tree.SetEntries(pub, listing);
   tree.MergeListing(pub);
   EXPECT_EQ(ChildNames(pub), (std::vector<std::string>{"b", "lnk"}));
-  ASSERT_EQ(pub.FrontCount, 2u);
-  EXPECT_EQ(pub.Entries[0].Name(), "b");
-  EXPECT_EQ(pub.Entries[1].Name(), "l");
-  EXPECT_EQ(pub.Entries.size(), listing.size());
+  EXPECT_EQ(pub.FrontCount, 2u);
+  EXPECT_EQ(pub.Entries, listing);  // untouched: the list points into them
   tree.AddDirNodes(pub, true);
   // ".hidden" hidden, ".." and a name with "/" never become nodes.
   EXPECT_EQ(ChildNames(pub), (std::vector<std::string>{"b", "lnk", "a"}));
