@@ -23,8 +23,12 @@ namespace kaminex {
 //   Ext, Kind.
 //
 // The file is data from disk: reading never throws, never allocates for a count it has not
-// seen the lines of, and keeps what it could read. A listing is cached whole or not at all,
-// so the tree never answers a listing request with part of a directory.
+// seen the lines of, and keeps what it could read. A line longer than the line limit, or with
+// a CR inside, is never a value: a listing holding one is dropped, a node path is passed over
+// with its block. A listing is cached whole or not at all, so the tree never answers a listing
+// request with part of a directory. Node paths are normalised ("", "." and ".." components;
+// ".." stops at the root), a path that names a node a second time is passed over, and missing
+// parents are made only as far as the file's size allows (a few bytes per node).
 
 inline constexpr int kCacheVersion = 151;
 // Versions up to this one have no history block.
