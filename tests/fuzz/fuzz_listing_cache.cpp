@@ -50,8 +50,8 @@ void CheckLoaded(const TRemoteTree& tree, const TCacheLoadResult& r, bool onlyTr
     Check(TRemoteTree::Level(*node) <= kCacheDepthLimit);
     if (node->Parent) {
       const std::string& name = node->RawName;
-      Check(!name.empty() && name != "." && name != ".." &&
-            name.find('/') == std::string::npos && !HoldsLineEnd(name));
+      Check(!name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+            !HoldsLineEnd(name));
     }
     Check(!onlyTree || !node->Listed);
     for (const auto& e : node->Entries) {
