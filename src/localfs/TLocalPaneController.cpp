@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "localfs/LocalFolderPath.h"
 #include "platform/FileSystem.h"
 #include "platform/SteadyClock.h"
@@ -92,20 +94,21 @@ void TLocalPaneController::ReadSlice(std::uint64_t generation) {
   if (generation != generation_ || !reader_) return;
   const std::int64_t start = NowMs();
   std::vector<TLocalDirEntry> entries;
+  std::size_t read = 0;
   do {
     entries.clear();
-    reader_->ReadSome(kReadStep, entries);
+    read += reader_->ReadSome(std::min(kReadStep, pacing_.SliceEntries - read), entries);
     for (TLocalDirEntry& entry : entries) {
       found_.push_back(entry.name);
       if (entry.isDirectory) foundFolders_.push_back(entry.name);
       pending_.push_back(list_.MakeItem(std::move(entry)));
     }
-  } while (!reader_->AtEnd() && NowMs() - start < kSliceMs);
+  } while (!reader_->AtEnd() && read < pacing_.SliceEntries && NowMs() - start < pacing_.SliceMs);
   if (reader_->AtEnd()) {
     FinishReading();
     return;
   }
-  if (!shownOnce_ || NowMs() - shownAtMs_ >= kShowEveryMs) ShowPending();
+  if (!shownOnce_ || NowMs() - shownAtMs_ >= pacing_.ShowEveryMs) ShowPending();
   const std::weak_ptr<bool> alive = alive_;
   loop_.Post([this, alive, generation] {
     if (alive.lock()) ReadSlice(generation);
@@ -153,29 +156,42 @@ void TLocalPaneController::OnChanges(const TFolderWatcher::TChanges& changes) {
     Refresh();
     return;
   }
-  const std::string& folder = list_.Folder();
-  std::vector<TLocalItem> present;
+  std::vector<TLocalDirEntry> found;
   std::vector<std::string> gone;
-  for (const std::string& name : changes.Names) {
-    TLocalDirEntry entry;
-    const bool exists = DescribeLocalEntry(folder, name, entry);
-    if (exists && entry.isDirectory) {
-      if (current_->Loaded) tree_.AddChild(*current_, name);
-    } else {
-      tree_.RemoveChild(*current_, name, current_);
-    }
-    if (!exists) {
-      gone.push_back(name);
-      continue;
-    }
+  DescribeLocalEntries(list_.Folder(), {changes.Names.begin(), changes.Names.end()}, found, gone);
+  if (Loading()) ForgetRead(changes.Names);
+  for (const std::string& name : gone)
+    tree_.RemoveChild(*current_, name, current_);
+  std::vector<TLocalItem> present;
+  present.reserve(found.size());
+  for (TLocalDirEntry& entry : found) {
+    if (entry.isDirectory && current_->Loaded)
+      tree_.AddChild(*current_, entry.name);
+    else if (!entry.isDirectory)
+      tree_.RemoveChild(*current_, entry.name, current_);
     if (Loading()) {
-      found_.push_back(name);
-      if (entry.isDirectory) foundFolders_.push_back(name);
+      found_.push_back(entry.name);
+      if (entry.isDirectory) foundFolders_.push_back(entry.name);
     }
     present.push_back(list_.MakeItem(std::move(entry)));
   }
   list_.Remove(gone);
   list_.Merge(std::move(present));
+}
+
+void TLocalPaneController::ForgetRead(const std::set<std::string>& names) {
+  // What the reading holds of these names is older than what the change tells.
+  std::erase_if(pending_, [&names](const TLocalItem& item) { return names.count(item.Name) > 0; });
+  const std::size_t added = foldersAdded_;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < foundFolders_.size(); ++i) {
+    if (names.count(foundFolders_[i])) {
+      if (i < added) --foldersAdded_;
+      continue;
+    }
+    foundFolders_[kept++] = std::move(foundFolders_[i]);
+  }
+  foundFolders_.resize(kept);
 }
 
 void TLocalPaneController::OnFolderGone() {

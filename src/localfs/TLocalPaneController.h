@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -21,9 +22,13 @@ class TLocalDirReader;
 // 100,000 entries never stops the loop for long), and following the folder's changes.
 class TLocalPaneController {
  public:
-  // How long one slice of reading may take, and how often what was read is shown.
-  static constexpr int kSliceMs = 8;
-  static constexpr int kShowEveryMs = 100;
+  // How long one slice of reading may take (and how many entries it may read), and how
+  // often what was read is shown.
+  struct TReadPacing {
+    int SliceMs = 8;
+    std::size_t SliceEntries = 1 << 20;
+    int ShowEveryMs = 100;
+  };
 
   explicit TLocalPaneController(EventLoop& loop);
   ~TLocalPaneController();
@@ -36,6 +41,7 @@ class TLocalPaneController {
 
   // The folder opened in place of one that does not exist (the option SendTemp).
   void SetDefaultFolder(const std::string& folder) { defaultFolder_ = folder; }
+  void SetPacing(const TReadPacing& pacing) { pacing_ = pacing; }
   const std::string& DefaultFolder() const { return defaultFolder_; }
 
   // Shows the folder: a relative path is taken from the working directory; a path that is no
@@ -70,6 +76,7 @@ class TLocalPaneController {
   void FinishReading();
   void StopReading();
   void OnChanges(const TFolderWatcher::TChanges& changes);
+  void ForgetRead(const std::set<std::string>& names);
   void OnFolderGone();
 
   EventLoop& loop_;
@@ -77,6 +84,7 @@ class TLocalPaneController {
   TLocalList list_;
   TFolderWatcher watcher_;
   std::string defaultFolder_;
+  TReadPacing pacing_;
   TLocalFolderNode* current_ = nullptr;
 
   std::unique_ptr<TLocalDirReader> reader_;

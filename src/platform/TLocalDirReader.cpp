@@ -99,16 +99,21 @@ std::size_t TLocalDirReader::ReadFolderNames(std::size_t maxCount, std::vector<s
   return seen;
 }
 
-bool DescribeLocalEntry(const std::string& folder, const std::string& name, TLocalDirEntry& entry) {
+void DescribeLocalEntries(const std::string& folder, const std::vector<std::string>& names,
+                          std::vector<TLocalDirEntry>& found, std::vector<std::string>& missing) {
   std::string path;
-  if (name.empty() || name.find('/') != std::string::npos || IsDotOrDotDot(name.c_str()) ||
-      !ToSystemPath(folder, path) || name.find('\0') != std::string::npos)
-    return false;
-  const int dirFd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) return false;
-  const bool found = DescribeAt(dirFd, name.c_str(), entry);
-  ::close(dirFd);
-  return found;
+  const int dirFd =
+      ToSystemPath(folder, path) ? ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+  for (const std::string& name : names) {
+    TLocalDirEntry entry;
+    const bool isName = !name.empty() && name.find('/') == std::string::npos &&
+                        name.find('\0') == std::string::npos && !IsDotOrDotDot(name.c_str());
+    if (dirFd >= 0 && isName && DescribeAt(dirFd, name.c_str(), entry))
+      found.push_back(std::move(entry));
+    else
+      missing.push_back(name);
+  }
+  if (dirFd >= 0) ::close(dirFd);
 }
 
 }  // namespace kaminex

@@ -42,7 +42,10 @@ class TLocalDirReader {
   int error_ = 0;
 };
 
-// Describes the entry name of folder as TLocalDirReader does; false when there is none.
-bool DescribeLocalEntry(const std::string& folder, const std::string& name, TLocalDirEntry& entry);
+// Describes the entries of folder with the given names as TLocalDirReader does: those that
+// exist go to found, the others (and names that cannot be entries: "", ".", "..", with "/")
+// to missing. A folder that cannot be opened has none of them.
+void DescribeLocalEntries(const std::string& folder, const std::vector<std::string>& names,
+                          std::vector<TLocalDirEntry>& found, std::vector<std::string>& missing);
 
 }  // namespace kaminex

@@ -145,6 +145,38 @@ TEST_F(LocalPane, ReadsALargeFolderInSlicesWithTheFirstEntriesAtOnce) {
   EXPECT_LT(longest, 2000) << "the loop was held for the whole reading";
 }
 
+// Files deleted and written while the folder is still being read: entries read before the
+// change must not come back, nor keep their old sizes, when the rest of the reading is shown.
+TEST_F(LocalPane, ChangesWhileReadingWinOverWhatWasReadBefore) {
+  constexpr int kFiles = 20000;
+  for (int i = 0; i < kFiles; ++i)
+    Touch(dir.File("f" + std::to_string(i)));
+  // Small slices shown seldom: the reading still runs, with entries read but not yet shown,
+  // when the watcher tells the changes.
+  pane.SetPacing({8, 4, 5000});
+  pane.OpenFolder(dir.Path());
+  const std::int64_t until = NowMs() + 30;
+  while (NowMs() < until)
+    loop.ProcessPending(1);
+  ASSERT_TRUE(pane.Loading()) << "read before any change: nothing tested";
+  for (int i = 0; i < kFiles; i += 10) {
+    ASSERT_EQ(::unlink(dir.File("f" + std::to_string(i)).c_str()), 0);
+    Touch(dir.File("f" + std::to_string(i + 5)), "grown");
+  }
+  ASSERT_TRUE(RunUntil(
+      loop, [&] { return loads > 0; }, 20000));
+  const std::int64_t quiet = NowMs() + 400;
+  while (NowMs() < quiet)
+    loop.ProcessPending(10);
+  const TLocalDirListing disk = ListDirectory(dir.Path());
+  ASSERT_EQ(pane.List().Count(), int(disk.entries.size()));
+  for (const TLocalDirEntry& entry : disk.entries) {
+    const int row = pane.List().RowOf(entry.name);
+    ASSERT_GE(row, 0) << entry.name;
+    ASSERT_EQ(pane.List().At(row).Size, entry.size) << entry.name;
+  }
+}
+
 TEST_F(LocalPane, MissingFolderOpensTheDefaultFolderOrTheRoot) {
   MakeDir(dir.File("temp"));
   pane.SetDefaultFolder(dir.File("temp"));

@@ -216,3 +216,44 @@ TEST_F(LocalPaneWindow, RefreshButtonAndWatchingShowChangesWithoutLosingTheSelec
 
 }  // namespace
 }  // namespace kaminex::ui
+
+namespace kaminex::ui {
+namespace {
+
+// A picture of the pane on a folder of Japanese names, for a person to look at: skipped
+// unless KAMINEX_SCREENSHOT_DIR names a folder (run under Xvfb with QT_QPA_PLATFORM=xcb).
+TEST(LocalPaneLook, JapaneseFolderPicture) {
+  const char* shots = std::getenv("KAMINEX_SCREENSHOT_DIR");
+  if (!shots) GTEST_SKIP() << "KAMINEX_SCREENSHOT_DIR not set";
+  test::TempDir dir;
+  const std::string folder = dir.File("ダウンロード");
+  MakeDir(folder);
+  for (const char* sub : {"写真", "議事録 2024", "\x8b\x8c\x83\x74\x83\x48\x83\x8b\x83\x5f"})
+    MakeDir(folder + "/" + sub);
+  const std::pair<const char*, std::size_t> files[] = {
+      {"東京タワー.jpg", 2481523}, {"会議資料.pdf", 734003},      {"見積書_第3版.xlsx", 18944},
+      {"メモ.txt", 1500},          {"サンプル音源.mp3", 4200000}, {"配布用.zip", 10485760},
+      {"索引.html", 8800},         {"\x93\x8c\x8b\x9e.txt", 10},  {"README", 321},
+  };
+  for (const auto& [name, size] : files)
+    Touch(folder + "/" + name, size);
+  QtEventLoop loop;
+  TLocalPane pane(loop);
+  pane.resize(900, 360);
+  pane.move(0, 0);
+  pane.show();
+  pane.OpenFolder(folder);
+  pane.Splitter()->setSizes({220, 680});
+  pane.SetColumnWidths({230, 90, 170, 130});
+  ASSERT_TRUE(WaitFor([&] { return !pane.Controller().Loading(); }));
+  pane.List()->selectionModel()->select(pane.List()->model()->index(4, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  QElapsedTimer settle;
+  settle.start();
+  while (settle.elapsed() < 300)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_TRUE(pane.grab().save(QString::fromLocal8Bit(shots) + "/local-pane.png"));
+}
+
+}  // namespace
+}  // namespace kaminex::ui
