@@ -145,9 +145,10 @@ int Measure(const std::string& folder) {
     QElapsedTimer sort;
     sort.start();
     emit pane.List()->header()->sectionClicked(column);
+    const double sorted = sort.nsecsElapsed() / 1e9;
     pane.List()->viewport()->repaint();
-    std::printf("sort by %s (%s) and paint: %.3f s\n", columns[column],
-                pane.Controller().List().Ascending(column) ? "ascending" : "descending",
+    std::printf("sort by %s (%s): %.3f s, with the paint after it: %.3f s\n", columns[column],
+                pane.Controller().List().Ascending(column) ? "ascending" : "descending", sorted,
                 sort.nsecsElapsed() / 1e9);
   }
   return 0;

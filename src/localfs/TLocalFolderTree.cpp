@@ -20,7 +20,7 @@ std::vector<std::string> SubfolderNames(const std::string& path) {
 }  // namespace
 
 TLocalFolderTree::TLocalFolderTree() : root_(std::make_unique<TLocalFolderNode>()) {
-  root_->Name = "/";
+  root_->Name.assign(1, '/');  // not = "/": a false -Wrestrict of g++ 12 at -O3
 }
 
 std::string TLocalFolderTree::PathOf(const TLocalFolderNode& node) {

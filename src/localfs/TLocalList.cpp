@@ -68,6 +68,7 @@ std::uint32_t TLocalList::AddType(const TLocalType& type) {
 TLocalItem TLocalList::MakeItem(TLocalDirEntry&& entry) {
   TLocalItem item;
   item.Type = AddType(resolver_(entry));
+  item.Key = LocalNameKey(entry.name);
   item.Name = std::move(entry.name);
   item.Size = entry.size;
   item.Modified = entry.modified;
@@ -107,7 +108,7 @@ int TLocalList::Compare(const TLocalItem& a, const TLocalItem& b) const {
       c = Sign(a.Modified - b.Modified);
       break;
   }
-  if (c == 0) c = CompareLocalNames(a.Name, b.Name);
+  if (c == 0) c = CompareLocalNames(a.Key, a.Name, b.Key, b.Name);
   return Ascending(sortColumn_) ? c : -c;
 }
 
@@ -266,9 +267,20 @@ void TLocalList::SetSort(int column, const std::array<int, kLocalColumnCount>& d
 
 void TLocalList::ClickColumn(int column) {
   if (column < 0 || column >= kLocalColumnCount) return;
-  if (column == sortColumn_) directions_[column] = -directions_[column];
-  sortColumn_ = column;
-  Resort();
+  if (column != sortColumn_) {
+    sortColumn_ = column;
+    Resort();
+    return;
+  }
+  directions_[column] = -directions_[column];
+  // Every two entries compare, so the other direction is the folders and the files each in
+  // reverse: no sort needed.
+  ChangeOrder([this] {
+    const auto files = std::partition_point(
+        order_.begin(), order_.end(), [this](std::uint32_t s) { return items_[s].IsDirectory; });
+    std::reverse(order_.begin(), files);
+    std::reverse(files, order_.end());
+  });
 }
 
 void TLocalList::Resort() {

@@ -25,6 +25,7 @@ struct TLocalType {
 // One entry of the shown folder.
 struct TLocalItem {
   std::string Name;  // the file system's bytes
+  std::string Key;   // LocalNameKey(Name)
   std::int64_t Size = 0;
   TDateTime Modified = 0;
   std::uint32_t Type = 0;    // index into the list's types

@@ -40,7 +40,7 @@ void TLocalPaneController::OpenFolder(const std::string& path) {
   std::string folder = CleanLocalPath(path, WorkingDirectory());
   if (folder.empty() || !DirectoryExists(folder)) {
     folder = CleanLocalPath(defaultFolder_, "/");
-    if (folder.empty() || !DirectoryExists(folder)) folder = "/";
+    if (folder.empty() || !DirectoryExists(folder)) folder.assign(1, '/');  // as the root's name
   }
   if (current_ && TLocalFolderTree::PathOf(*current_) == folder) return;
   Show(tree_.Reach(folder), false);

@@ -24,6 +24,8 @@ std::string TypePattern(const std::string& name) {
   return out;
 }
 
+constexpr std::size_t kMaxPatterns = 20000;
+
 QString Latin1(const std::string& s) {
   return QString::fromLatin1(s.data(), qsizetype(s.size()));
 }
@@ -75,12 +77,18 @@ TLocalType TLocalFileTypes::Resolve(const TLocalDirEntry& entry) {
   if (entry.isDirectory) return folder_;
   std::string pattern = TypePattern(entry.name);
   const auto found = byPattern_.find(pattern);
-  if (found != byPattern_.end()) return found->second;
+  if (found != byPattern_.end()) return types_[found->second];
   // Invalid bytes become U+FFFD here, which no type pattern holds; the extension still counts.
   const QString name = QString::fromUtf8(entry.name.data(), qsizetype(entry.name.size()));
-  TLocalType type = Describe(db_.mimeTypeForFile(name, QMimeDatabase::MatchExtension));
-  byPattern_.emplace(std::move(pattern), type);
-  return type;
+  const QMimeType mime = db_.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+  auto known = typeOfMime_.constFind(mime.name());
+  if (known == typeOfMime_.constEnd()) {
+    types_.push_back(Describe(mime));
+    known = typeOfMime_.insert(mime.name(), types_.size() - 1);
+  }
+  if (byPattern_.size() >= kMaxPatterns) byPattern_.clear();
+  byPattern_.emplace(std::move(pattern), *known);
+  return types_[*known];
 }
 
 QIcon TLocalFileTypes::Icon(const TLocalType& type, bool isDirectory) {

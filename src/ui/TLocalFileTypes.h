@@ -5,6 +5,7 @@
 #include <QMimeDatabase>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "localfs/TLocalList.h"
 
@@ -34,8 +35,11 @@ class TLocalFileTypes {
   QMimeDatabase db_;
   TLocalType folder_;
   // Names that differ only in the digits before their first dot have one type (photo0001.jpg,
-  // photo0002.jpg), which spares most look-ups in large folders.
-  std::unordered_map<std::string, TLocalType> byPattern_;
+  // photo0002.jpg), which spares most look-ups in large folders. Bounded: names without such
+  // a pattern (hashes) would otherwise fill it with one entry each.
+  std::unordered_map<std::string, std::size_t> byPattern_;
+  std::vector<TLocalType> types_;  // each type once
+  QHash<QString, std::size_t> typeOfMime_;
   QHash<QString, QIcon> icons_;
   QIcon fileIcon_;
   QIcon folderIcon_;

@@ -61,9 +61,20 @@ TEST(LocalNameOrder, OrdersAsAFileManager) {
       {"あ", "\x82\xa0", 1, "invalid bytes not compared by value"},
       {"file 2", "file-1", -1, "punctuation unlike its code"},
       {"same", "same", 0, "a name unequal to itself"},
+      {"0", "00", -1, "zero: no strict order"},
+      {"v0", "v00a", -1, "zero read as no number"},
+      {"x9", "x10", -1, "numbers compared as text"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CompareLocalNames(c.a, c.b), c.expected) << c.a << " / " << c.b << ": " << c.fault;
+  // Runs of digits longer than a byte can count still compare by value.
+  const std::string n254 = "x" + std::string(254, '9');
+  const std::string n255 = "x1" + std::string(254, '0');
+  const std::string n300 = "x1" + std::string(299, '0');
+  const std::string n301 = "x1" + std::string(300, '0');
+  EXPECT_EQ(CompareLocalNames(n254, n255), -1);
+  EXPECT_EQ(CompareLocalNames(n300, n301), -1);
+  EXPECT_EQ(CompareLocalNames(n301, n254), 1);
 }
 
 TEST(LocalList, SortsFoldersFirstByEachColumnInBothDirections) {

@@ -214,6 +214,23 @@ TEST_F(LocalPaneWindow, RefreshButtonAndWatchingShowChangesWithoutLosingTheSelec
   EXPECT_EQ(pane.SelectedPaths()[1], dir.Path() + "/\xff\xfe");
 }
 
+// The shown folder deleted by another program: the tree loses its node, and the pane (tree
+// selection, path box, list) moves to the folder above instead of wherever the view's
+// selection happened to fall.
+TEST_F(LocalPaneWindow, DeletedFolderTakesTreeAndListToTheFolderAbove) {
+  Open(dir.File("資料/深い"));
+  ASSERT_EQ(::rmdir(dir.File("資料/深い").c_str()), 0);
+  ASSERT_EQ(::rmdir(dir.File("資料").c_str()), 0);
+  ASSERT_TRUE(WaitFor([&] { return pane.CurrentFolder() == dir.Path(); })) << pane.CurrentFolder();
+  ASSERT_TRUE(WaitFor([&] { return !pane.Controller().Loading(); }));
+  EXPECT_EQ(TLocalFolderTree::PathOf(*pane.TreeModel()->NodeOf(pane.Tree()->currentIndex())),
+            dir.Path());
+  EXPECT_EQ(Find<QComboBox>(&pane, "cbLocalPath")->currentText(), ToQString(dir.Path()));
+  EXPECT_EQ(Column(list(), 0).first(), "\\xFF\\xFE");
+  EXPECT_EQ(pane.Controller().Tree().ChildNamed(*pane.Controller().CurrentNode(), "資料"), nullptr);
+  EXPECT_EQ(changes.back(), dir.Path());
+}
+
 }  // namespace
 }  // namespace kaminex::ui
 
