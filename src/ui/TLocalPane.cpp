@@ -241,12 +241,21 @@ void TLocalPane::FolderShown(TLocalFolderNode& node) {
   for (auto it = above.rbegin(); it != above.rend(); ++it)
     tree_->expand(treeModel_->IndexOf(*it));
   const QModelIndex at = treeModel_->IndexOf(&node);
+  const bool inView = tree_->viewport()->rect().contains(tree_->visualRect(at));
   tree_->setCurrentIndex(at);
-  tree_->scrollTo(at);
+  // A node that comes into view stands in the middle, with the folders around it; once the
+  // views have their sizes (the pane may be opening before its window is laid out).
+  if (!inView) {
+    QTimer::singleShot(0, tree_, [this] {
+      tree_->scrollTo(tree_->currentIndex(), QAbstractItemView::PositionAtCenter);
+    });
+  }
   syncing_ = false;
   const std::string path = TLocalFolderTree::PathOf(node);
   pathBox_->setEditText(ToQString(path));
   up_->setEnabled(controller_.CanMoveUp());
+  if (path == shownPath_) return;  // read again ("表示更新(&R)", a lost change)
+  shownPath_ = path;
   list_->scrollToTop();
   if (OnFolderChanged) OnFolderChanged(path);
   ReportSummary();

@@ -66,7 +66,8 @@ class TLocalPane : public QWidget {
   // Status panel 1: the number of selected entries, the bytes of the selected files, and the
   // number of entries; told whenever one of them changes.
   std::function<void(int selected, std::int64_t bytes, int count)> OnSummary;
-  // The list shows another folder (for the folder history).
+  // The list shows another folder (for the folder history); not told when the shown folder is
+  // read again.
   std::function<void(const std::string& folder)> OnFolderChanged;
   // The shown folder could not be read to its end (errno).
   std::function<void(const std::string& folder, int error)> OnReadError;
@@ -103,6 +104,7 @@ class TLocalPane : public QWidget {
   QToolButton* refresh_ = nullptr;
   QComboBox* pathBox_ = nullptr;
   QTreeView* list_ = nullptr;
+  std::string shownPath_;
   bool syncing_ = false;  // the pane moves the tree itself
   bool summaryPending_ = false;
 };

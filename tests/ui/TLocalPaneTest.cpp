@@ -197,6 +197,7 @@ TEST_F(LocalPaneWindow, RefreshButtonAndWatchingShowChangesWithoutLosingTheSelec
   ASSERT_EQ(::unlink(dir.File("abc9.txt").c_str()), 0);
   Find<QToolButton>(&pane, "btnLocalRefresh")->click();
   EXPECT_FALSE(Column(list(), 0).contains("abc9.txt"));
+  EXPECT_EQ(changes.size(), 1u) << "reading the folder again counted as arriving at it";
 
   // Watching: a new file appears, the selection stays on its entry.
   Touch(dir.File("0新しい.txt"), 7);
