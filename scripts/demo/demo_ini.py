@@ -214,6 +214,10 @@ def update(path, host, port):
     if version is None:
         ini.add_value("Version", "IniVersion", str(INI_VERSION))
     ini.replace_section("Hosts", refreshed_hosts(ini.values("Hosts"), host, port))
+    if not unbracket(ini.values("Option").get("mailaddress", "")):
+        # The demo hosts log in anonymously with the mail address as password; without one
+        # the session would ask for a password at every connection.
+        ini.add_value("Option", "MailAddress", "\uff62kaminex-demo@localhost\uff63")
     if fresh:
         # The host manager opens on the first demo host.
         ini.replace_section("Connect", ["[Connect]\r\n", "Selected=0\r\n"])

@@ -66,6 +66,7 @@ void TMainController::BindEvents(TActFTP& s, TSessionRole role) {
     e.Error = error;
     e.RemoteDir = s.LastAction().RemoteDir;
     e.RemoteName = s.LastAction().RemoteName;
+    e.ActionText = s.LastAction().ActionText;
     return e;
   };
   auto line = [this, value](TSessionEventKind kind) {
@@ -133,6 +134,15 @@ void TMainController::BindEvents(TActFTP& s, TSessionRole role) {
       Deliver(std::move(e));
     };
   };
+  if (role == TSessionRole::Main) {
+    // Asked inside the session's own call: the tree lends its entries for copying at once.
+    s.OnBeforeAction = [this](TActFTP* sender, TActRec& rec, bool& skip) {
+      if (rec.Kind != akList) return;
+      const TremoteFileList* entries = nullptr;
+      skip = RemotePane.AnswerFromTree(rec.RemoteDir, rec.ActionText, entries);
+      if (skip) sender->CachedListing = entries;
+    };
+  }
   s.OnDownloadDone = pathDone(TSessionEventKind::DownloadDone);
   s.OnUploadDone = pathDone(TSessionEventKind::UploadDone);
 }

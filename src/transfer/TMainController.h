@@ -17,6 +17,7 @@
 #include "platform/EventLoop.h"
 #include "session/TActFTP.h"
 #include "textconv/TCodeConv.h"
+#include "transfer/TRemotePane.h"
 #include "transfer/TSessionEvent.h"
 
 namespace kaminex {
@@ -60,6 +61,7 @@ class TMainController : public TSessionOwner {
   TStatusBarModel StatusBar{Flags};
   ThostData MainHost;      // the main connection in use
   ThostData MainNextHost;  // the one being prepared (host manager, quick connect)
+  TRemotePane RemotePane{*this};
 
   // Start-up after the window's widgets exist: the command line (arguments after the program
   // name), the program directory, the INI file, the log files, the options and layout.
@@ -78,6 +80,8 @@ class TMainController : public TSessionOwner {
   void SetOnline(bool online);
   const TConnectionRow* MainRow() const { return mainRow_; }
 
+  // The host's start directory: HostDir, joined to the home directory when relative.
+  std::string StartDir() const;
   std::string WindowTitle() const;       // the main window's caption
   std::string ApplicationTitle() const;  // the task bar's title
   // The close question ("" when none is due): a busy session, or the queue running.

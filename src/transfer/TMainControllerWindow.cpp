@@ -5,6 +5,7 @@
 #include "config/EConfigError.h"
 #include "config/OptionsStore.h"
 #include "platform/FileSystem.h"
+#include "textconv/RemotePath.h"
 #include "transfer/TMainController.h"
 
 namespace kaminex {
@@ -76,6 +77,7 @@ void TMainController::RequestConnection(const ThostData& host) {
 
 void TMainController::ReconnectMain() {
   MainHost = MainNextHost;
+  if (!MainHost.Reconnect) RemotePane.Prepare(MainHost);
   ReconnectMain(MainHost, Options);
   Session(TSessionRole::Main).ConnectionRow = nullptr;
   Titles();
@@ -166,6 +168,12 @@ void TMainController::HandleMain(const TSessionEvent& e) {
           3, ProgressPanelText(e.Percent, e.Text, e.SecondsLeft, e.BytesPerSecond, e.Count));
       break;
     case TSessionEventKind::ListDone:
+      RemotePane.ListingFinished(e);
+      StatusBar.SetPanelText(3, "");
+      break;
+    case TSessionEventKind::DirChanged:
+      RemotePane.DirectoryChanged(e);
+      break;
     case TSessionEventKind::DownloadDone:
     case TSessionEventKind::UploadDone:
       StatusBar.SetPanelText(3, "");
@@ -187,8 +195,16 @@ void TMainController::LogAttempt(const TSessionEvent& e) {
 void TMainController::HomeDirFound(const std::string& home) {
   if (!MainHost.HomeDir.empty()) return;
   MainHost.HomeDir = home;
-  Logs.MainMessage(kHome + home);
+  Logs.MainMessage(kHome + RemotePane.Tree.NameCodec().ToDisplay(home));
+  if (!MainHost.Reconnect) RemotePane.RequestRemoteDir("SelectNode FDirHistoryNewMove", StartDir());
   MainHost.Reconnect = true;
+}
+
+std::string TMainController::StartDir() const {
+  const std::string& dir = MainHost.HostDir;
+  if (dir.empty()) return MainHost.HomeDir;
+  if (dir.front() == '/') return dir;
+  return JoinRemotePath(MainHost.HomeDir, dir);
 }
 
 void TMainController::RestartKeepAlive() {

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTextBlock>
@@ -19,10 +20,13 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeView>
 
+#include "config/HostColumns.h"
 #include "config/HostConnect.h"
 #include "config/QuickConnect.h"
 #include "ui/QtText.h"
+#include "ui/TRemotePaneView.h"
 #include "ui/TSplash.h"
 #include "ui/TStatusPanels.h"
 #include "ui/TfrmAbout.h"
@@ -103,6 +107,7 @@ TfrmMain::~TfrmMain() {
   if (!shutDown_) return;
   // The options first, the host tree last (a manager never opened is made for it).
   StoreGeometry();
+  StoreColumnWidths();
   c_.Shutdown();
   if (const std::string error = HostManager().SaveToIni(); !error.empty())
     c_.Logs.MainMessage(error, clLogRed);
@@ -118,6 +123,7 @@ void TfrmMain::Start(const std::vector<std::string>& args, const std::string& pr
   ApplyFonts();
   SyncWindowMenu();
   ApplyLayout();
+  ApplyColumnWidths();
   TitlesChanged();
 }
 
@@ -130,8 +136,11 @@ void TfrmMain::BuildPanes() {
   spPanes_->setObjectName(QStringLiteral("spPanes"));
   plHost_ = new QSplitter(Qt::Horizontal, spPanes_);
   plHost_->setObjectName(QStringLiteral("plHost"));
-  plHostTree_ = Placeholder("plHostTree", plHost_);
-  plHostList_ = Placeholder("plHostList", plHost_);
+  remoteView_ = new TRemotePaneView(c_, plHost_);
+  plHostTree_ = remoteView_->Tree();
+  plHostList_ = remoteView_->ListPanel();
+  plHost_->addWidget(plHostTree_);
+  plHost_->addWidget(plHostList_);
   plLocal_ = new QSplitter(Qt::Horizontal, spPanes_);
   plLocal_->setObjectName(QStringLiteral("plLocal"));
   plLocalTree_ = Placeholder("plLocalTree", plLocal_);
@@ -286,9 +295,29 @@ void TfrmMain::SyncWindowMenu() {
 }
 
 void TfrmMain::ChooseArrangement(TArrangement arrangement) {
+  StoreColumnWidths();
   arrangement_.Choose(arrangement);
   SyncWindowMenu();
   ApplyLayout();
+  ApplyColumnWidths();
+}
+
+void TfrmMain::StoreColumnWidths() {
+  const std::array<int, 7> widths = remoteView_->ColumnWidths();
+  if (arrangement_.Current() != TArrangement::UD) {
+    c_.Layout.lvHostColumnLR = widths;
+    return;
+  }
+  auto columns = HostColumnsOf(c_.Options.lvHostColumnProp);
+  for (THostColumn& col : columns)
+    col.Width = widths[static_cast<std::size_t>(col.Kind)];
+  c_.Options.lvHostColumnProp = HostColumnItems(columns);
+}
+
+void TfrmMain::ApplyColumnWidths() {
+  remoteView_->ApplyColumnSettings();
+  if (arrangement_.Current() != TArrangement::UD)
+    remoteView_->SetColumnWidths(c_.Layout.lvHostColumnLR);
 }
 
 void TfrmMain::TogglePane(TPaneSwitch which) {
@@ -511,6 +540,8 @@ void TfrmMain::AppendLine(QTextEdit* view, const TLogLine& line) {
   cursor.insertText(ToQString(line.Text), format);
   view->setTextCursor(cursor);
   view->ensureCursorVisible();
+  // A long line must not leave the pane scrolled to its far right.
+  view->horizontalScrollBar()->setValue(0);
 }
 
 }  // namespace kaminex::ui

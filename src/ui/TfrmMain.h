@@ -21,6 +21,7 @@ namespace kaminex::ui {
 class TfrmConnect;
 class TfrmQConnect;
 class TStatusPanels;
+class TRemotePaneView;
 class TSplash;
 
 // The main window: remote and local panes over the two logs, the menus and tool bar, the
@@ -44,6 +45,7 @@ class TfrmMain : public QMainWindow, public TMainView {
   QTextEdit* MessageLog() const { return reLog_; }
   QSplitter* PaneSplitter() const { return spPanes_; }
   TStatusPanels* StatusPanels() const { return sbMain_; }
+  TRemotePaneView* RemoteView() const { return remoteView_; }
 
   // ---- commands ----
   TfrmConnect& HostManager();  // created on first use, kept to the end
@@ -72,6 +74,9 @@ class TfrmMain : public QMainWindow, public TMainView {
   void BuildMenus();
   QAction* AddAction(QMenu* menu, const char* name, const char* caption, bool checkable = false);
   void ApplyLayout();
+  // The remote list's column widths of the current arrangement, kept and shown.
+  void StoreColumnWidths();
+  void ApplyColumnWidths();
   void SyncWindowMenu();
   void StoreSplitters(QSplitter* moved);
   void RestoreGeometry();
@@ -96,8 +101,9 @@ class TfrmMain : public QMainWindow, public TMainView {
   QSplitter* spPanes_ = nullptr;     // remote and local pane
   QSplitter* plHost_ = nullptr;      // remote tree | remote list
   QSplitter* plLocal_ = nullptr;     // local tree | local list
-  QFrame* plHostTree_ = nullptr;
-  QFrame* plHostList_ = nullptr;
+  QWidget* plHostTree_ = nullptr;
+  QWidget* plHostList_ = nullptr;
+  TRemotePaneView* remoteView_ = nullptr;
   QFrame* plLocalTree_ = nullptr;
   QFrame* plLocalList_ = nullptr;
   QSplitter* spLog_ = nullptr;

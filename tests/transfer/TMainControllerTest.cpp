@@ -137,6 +137,11 @@ TEST_F(MainController, ConnectionRowTitlesAndLogs) {
   host.Pasv = true;
   controller.RequestConnection(host);
   ASSERT_TRUE(RunUntil([&] { return Find(TSessionEventKind::HomeDir) != nullptr; }));
+  // The start directory is listed after the login; the close question waits for that.
+  ASSERT_TRUE(RunUntil([&] {
+    return !controller.RemotePane.SelectedPath().empty() &&
+           controller.Session(TSessionRole::Main).SessionState() == ssIdle;
+  }));
   EXPECT_EQ(controller.WindowTitle(), "試験サーバー - Kaminex");
   EXPECT_EQ(controller.ApplicationTitle(), "試験サーバー - Kaminex");
   ASSERT_NE(controller.MainRow(), nullptr);
@@ -181,6 +186,70 @@ TEST_F(MainController, RefusedConnectionIsLogged) {
   ASSERT_TRUE(RunUntil(failed));
   EXPECT_EQ(controller.WindowTitle(), "未接続 - Kaminex");
   controller.Disconnect();
+  std::filesystem::remove_all(dir);
+}
+
+// The remote pane against a real server: the start directory opens after the login, a
+// subdirectory is listed, going up is answered from the tree without a new LIST.
+TEST_F(MainController, RemotePaneBrowsesAndAnswersFromTheTree) {
+  KX_SKIP_WITHOUT_SERVERS(servers, "vsftpd_port");
+  const std::string root = servers.Get("vsftpd_root");
+  const std::string folder = root + "/kx-pane";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder + "/サブ");
+  std::ofstream(folder + "/b.txt") << "x";
+  std::ofstream(folder + "/a.txt") << "xy";
+  std::ofstream(folder + "/サブ/中.txt") << "z";
+  ASSERT_TRUE(servers.GiveToVsftpdUser(folder));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kx-pane-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  controller.Start({}, dir.string());
+  ThostData host;
+  host.HostName = "pane";
+  host.Host = "127.0.0.1";
+  host.Port = servers.Port("vsftpd_port");
+  host.User = servers.Get("vsftpd_user");
+  host.Pass = servers.Get("vsftpd_password");
+  host.HostDir = "/kx-pane";
+  host.Pasv = true;
+  host.NameCode = 4;
+  TRemotePane& pane = controller.RemotePane;
+  controller.RequestConnection(host);
+  ASSERT_TRUE(RunUntil([&] { return pane.SelectedPath() == "/kx-pane"; }));
+  auto names = [&] {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < pane.List.Count(); ++i)
+      out.emplace_back(pane.List.Entry(i).Name());
+    return out;
+  };
+  EXPECT_EQ(names(), (std::vector<std::string>{"サブ", "a.txt", "b.txt"}));
+  ASSERT_NE(pane.Tree.FindNodeByPath("/kx-pane/サブ"), nullptr);  // directory nodes added
+
+  pane.OpenRow(0);  // the directory
+  ASSERT_TRUE(RunUntil([&] { return pane.SelectedPath() == "/kx-pane/サブ"; }));
+  EXPECT_EQ(names(), std::vector<std::string>{"中.txt"});
+
+  const std::size_t lines = controller.Logs.reStatus.Lines().size();
+  pane.Up();  // listed before: from the tree, nothing sent
+  EXPECT_EQ(pane.SelectedPath(), "/kx-pane");
+  EXPECT_EQ(names().size(), 3u);
+  loop.ProcessPending(100);
+  EXPECT_EQ(controller.Logs.reStatus.Lines().size(), lines);
+
+  pane.SortBy(1);  // by size: 1 byte before 2, the directory first
+  EXPECT_EQ(names(), (std::vector<std::string>{"サブ", "b.txt", "a.txt"}));
+  pane.SetFilter("a*");
+  EXPECT_EQ(names(), (std::vector<std::string>{"サブ", "a.txt"}));
+
+  std::ofstream(folder + "/c.txt") << "new";
+  pane.Refresh();  // asks the server again
+  ASSERT_TRUE(RunUntil([&] {
+    return pane.Selected() && pane.List.Count() == 2 && pane.Selected()->Entries.size() == 4;
+  }));
+  controller.Disconnect();
+  loop.ProcessPending(50);
+  std::filesystem::remove_all(folder);
   std::filesystem::remove_all(dir);
 }
 

@@ -33,7 +33,8 @@ void Settle(int ms) {
 void Shoot(const std::string& dir, const char* name, QWidget* widget) {
   Settle(300);
   QPixmap picture = widget->grab();
-  if (QScreen* screen = QGuiApplication::primaryScreen(); screen && qgetenv("QT_QPA_PLATFORM") != "offscreen")
+  if (QScreen* screen = QGuiApplication::primaryScreen();
+      screen && qgetenv("QT_QPA_PLATFORM") != "offscreen")
     picture = screen->grabWindow(0);
   ASSERT_TRUE(picture.save(QString::fromStdString(dir + "/" + name + ".png")));
 }
@@ -48,7 +49,14 @@ TEST(Screenshots, MainWindowAndDialogs) {
   TMainController controller(loop);
   {
     ui::TfrmMain window(controller);
-    window.Start({"-is"}, programDir.string());
+    std::vector<std::string> args = {"-is"};
+    const char* demoIni = std::getenv("KAMINEX_DEMO_INI");
+    const char* demoHost = std::getenv("KAMINEX_DEMO_HOST");
+    if (demoIni && demoHost) {
+      args.push_back(std::string("-i") + demoIni);
+      args.push_back(std::string("-c") + demoHost);
+    }
+    window.Start(args, programDir.string());
     window.resize(1100, 760);
     window.move(0, 0);
     window.show();
@@ -58,6 +66,18 @@ TEST(Screenshots, MainWindowAndDialogs) {
     controller.Logs.MainMessage("550 東京〜大阪.txt: 見つかりません", clLogRed);
     controller.StatusBar.SetPanelText(0, "12個");
     controller.StatusBar.SetPanelText(3, "down\n45\n受信：461,312(45%) (12秒) 512.0KB/s");
+    if (demoIni && demoHost) {
+      // The demo's start folder listed, then one more folder opened.
+      for (int waited = 0; controller.RemotePane.List.Count() == 0 && waited < 8000; waited += 50)
+        Settle(50);
+      Shoot(dir, "remote-sjis", &window);
+      window.HostManager().ConnectByName("Kaminex デモ (EUC-JP)");
+      for (int waited = 0; waited < 8000; waited += 50) {
+        Settle(50);
+        if (controller.MainHost.NameCode == 1 && controller.RemotePane.List.Count() > 0) break;
+      }
+      Shoot(dir, "remote-euc", &window);
+    }
     Shoot(dir, "main-ud", &window);
     window.ChooseArrangement(TArrangement::LR);
     Shoot(dir, "main-lr", &window);
@@ -71,8 +91,8 @@ TEST(Screenshots, MainWindowAndDialogs) {
       Shoot(dir, "quick-connect", quick);
       quick->close();
     }
-    ui::TfrmPrompt* prompt = ui::AskTextDialog(&window, "入力", "ホストパスワードを入力してください",
-                                                true, [](const std::string&) {});
+    ui::TfrmPrompt* prompt = ui::AskTextDialog(
+        &window, "入力", "ホストパスワードを入力してください", true, [](const std::string&) {});
     prompt->Edit()->setText(QStringLiteral("secret"));
     Shoot(dir, "prompt", prompt);
     prompt->reject();

@@ -1,20 +1,25 @@
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTreeView>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "UiTestUtil.h"
 #include "config/HostConnect.h"
 #include "config/HostStorage.h"
 #include "config/THostTree.h"
@@ -110,14 +115,14 @@ TEST_F(MainWindow, ArrangementsKeepTheirSplittersAcrossRuns) {
   {
     TfrmMain window(controller);
     window.Start({"-is"}, Dir());
-    controller.Options.ComposAlignLRBothX = 333;
+    controller.Options.ComposAlignLRBothX = 480;
     controller.Options.ComposAlignUDBothY = 222;
     window.resize(1000, 800);
     window.show();
     window.ChooseArrangement(TArrangement::LR);
     Wait(50);
     EXPECT_EQ(window.PaneSplitter()->orientation(), Qt::Horizontal);
-    EXPECT_NEAR(window.PaneSplitter()->sizes().value(0), 333, 2);
+    EXPECT_NEAR(window.PaneSplitter()->sizes().value(0), 480, 2);
     window.ChooseArrangement(TArrangement::RL);
     EXPECT_EQ(window.PaneSplitter()->widget(0)->objectName(), QStringLiteral("plLocal"));
     window.ChooseArrangement(TArrangement::UD);
@@ -132,7 +137,7 @@ TEST_F(MainWindow, ArrangementsKeepTheirSplittersAcrossRuns) {
   TfrmMain window(again);
   window.Start({"-is"}, Dir());
   EXPECT_TRUE(again.Layout.miWindowLR);
-  EXPECT_EQ(again.Options.ComposAlignLRBothX, 333);
+  EXPECT_EQ(again.Options.ComposAlignLRBothX, 480);
   EXPECT_EQ(again.Options.ComposAlignUDBothY, 222);
 }
 
@@ -218,6 +223,63 @@ TEST_F(MainWindow, CancelledPasswordEndsTheLogin) {
   EXPECT_GE(prompts, 1);
   EXPECT_LE(prompts, 2);
   EXPECT_EQ(window.windowTitle(), QString::fromUtf8("未接続 - Kaminex"));
+}
+
+// The remote pane shows the server: the start directory in the tree and the list, a folder
+// opened from the list, a header click sorting, Backspace going up.
+TEST_F(MainWindow, RemotePaneBrowsesARealServer) {
+  ServerHarness servers;
+  KX_SKIP_WITHOUT_SERVERS(servers, "vsftpd_port");
+  const std::string folder = servers.Get("vsftpd_root") + "/kx-ui-pane";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder + "/フォルダ");
+  std::ofstream(folder + "/大.txt") << std::string(3000, 'x');
+  std::ofstream(folder + "/小.txt") << "x";
+  std::ofstream(folder + "/フォルダ/中身.txt") << "y";
+  ASSERT_TRUE(servers.GiveToVsftpdUser(folder));
+  TfrmMain window(controller);
+  window.Start({"-is"}, Dir());
+  window.resize(1000, 700);
+  window.show();
+  THost host = THostTree::NewHostSettings({}, nullptr);
+  host.HostName = "pane";
+  host.Host = "127.0.0.1";
+  host.Port = std::to_string(servers.Port("vsftpd_port"));
+  host.User = servers.Get("vsftpd_user");
+  host.Pass = servers.Get("vsftpd_password");
+  host.HostDir = "/kx-ui-pane";
+  host.NameCode = 4;
+  host.Pasv = true;
+  window.ConnectHost(host);
+  QTreeView* list = window.findChild<QTreeView*>("lvHost");
+  QTreeView* tree = window.findChild<QTreeView*>("tvHost");
+  ASSERT_TRUE(list && tree);
+  auto cell = [&](int row, int column = 0) {
+    return list->model()->index(row, column).data().toString();
+  };
+  ASSERT_TRUE(WaitFor([&] { return list->model()->rowCount() == 3; }))
+      << window.MessageLog()->toPlainText().toStdString();
+  EXPECT_EQ(cell(0), QString::fromUtf8("フォルダ"));
+  EXPECT_EQ(cell(0, 1), QStringLiteral("<dir>"));
+  EXPECT_EQ(tree->currentIndex().data().toString(), QStringLiteral("kx-ui-pane"));
+  EXPECT_EQ(window.findChild<QComboBox*>("cbHostPath")->currentText(),
+            QStringLiteral("/kx-ui-pane"));
+
+  // Size column: a click sorts ascending, directories stay on top.
+  const int sizeColumn = 1;
+  emit list->header()->sectionClicked(sizeColumn);
+  EXPECT_EQ(cell(1), QString::fromUtf8("小.txt"));
+  emit list->header()->sectionClicked(sizeColumn);
+  EXPECT_EQ(cell(1), QString::fromUtf8("大.txt"));
+
+  emit list->activated(list->model()->index(0, 0));
+  ASSERT_TRUE(WaitFor([&] { return cell(0) == QString::fromUtf8("中身.txt"); }));
+  EXPECT_EQ(tree->currentIndex().data().toString(), QString::fromUtf8("フォルダ"));
+  uitest::Key(list, Qt::Key_Backspace);
+  EXPECT_EQ(list->model()->rowCount(), 3);  // from the tree, at once
+  window.Disconnect();
+  WaitFor([&] { return window.windowTitle() == QString::fromUtf8("未接続 - Kaminex"); });
+  std::filesystem::remove_all(folder);
 }
 
 TEST(QtText, UnreadableBytesShowEscapedAndTypedTextIsUtf8) {
