@@ -1,13 +1,11 @@
 #include "ui/TLocalPane.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QSplitter>
 #include <QStyle>
 #include <QTimer>
@@ -18,6 +16,7 @@
 #include "localfs/LocalFolderPath.h"
 #include "platform/FileSystem.h"
 #include "ui/QtText.h"
+#include "ui/THistoryPathBox.h"
 #include "ui/TLocalFileTypes.h"
 #include "ui/TLocalListModel.h"
 #include "ui/TLocalTreeModel.h"
@@ -113,15 +112,11 @@ void TLocalPane::BuildListPanel() {
   connect(up_, &QToolButton::clicked, this, [this] { MoveUp(); });
   connect(refresh_, &QToolButton::clicked, this, [this] { Refresh(); });
 
-  pathBox_ = new QComboBox(listPanel_);
+  pathBox_ = new THistoryPathBox(listPanel_);
   pathBox_->setObjectName(QStringLiteral("cbLocalPath"));
-  pathBox_->setEditable(true);
-  pathBox_->setInsertPolicy(QComboBox::NoInsert);
   pathBox_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  connect(pathBox_->lineEdit(), &QLineEdit::returnPressed, this,
-          [this] { PathEntered(pathBox_->currentText(), {}); });
-  connect(pathBox_, QOverload<int>::of(&QComboBox::activated), this,
-          [this](int index) { PathEntered(pathBox_->itemText(index), pathBox_->itemData(index)); });
+  pathBox_->OnTyped = [this](const std::string& text) { PathTyped(text); };
+  pathBox_->OnChoose = [this](const std::string& path) { OpenTyped(path); };
 
   BuildList();
 
@@ -272,21 +267,21 @@ void TLocalPane::ListActivated(const QModelIndex& index) {
     controller_.OpenFolder(controller_.List().PathOf(index.row()));
 }
 
-void TLocalPane::PathEntered(const QString& text, const QVariant& data) {
-  std::string path;
-  if (data.typeId() == QMetaType::QByteArray) {
-    const QByteArray bytes = data.toByteArray();
-    path = std::string(bytes.constData(), std::size_t(bytes.size()));
-  } else {
-    std::string typed = FromQString(text.trimmed());
-    if (typed == "~" || typed.rfind("~/", 0) == 0) typed = HomeFolder() + typed.substr(1);
-    const std::string shown = controller_.List().Folder();
-    const std::string base = shown.empty() ? "/" : shown;
-    path = CleanLocalPath(typed, base);
-    // What the box shows of a name with invalid bytes is their escapes: typed back, they
-    // stand for the bytes (unless a folder is really named so).
-    if (!DirectoryExists(path)) path = CleanLocalPath(UndoDisplayEscapes(typed), base);
-  }
+void TLocalPane::PathTyped(const std::string& text) {
+  std::string typed = text;
+  while (!typed.empty() && (typed.back() == ' ' || typed.back() == '\t'))
+    typed.pop_back();
+  if (typed == "~" || typed.rfind("~/", 0) == 0) typed = HomeFolder() + typed.substr(1);
+  const std::string shown = controller_.List().Folder();
+  const std::string base = shown.empty() ? "/" : shown;
+  std::string path = CleanLocalPath(typed, base);
+  // What the box shows of a name with invalid bytes is their escapes: typed back, they stand
+  // for the bytes (unless a folder is really named so).
+  if (!DirectoryExists(path)) path = CleanLocalPath(UndoDisplayEscapes(typed), base);
+  OpenTyped(path);
+}
+
+void TLocalPane::OpenTyped(const std::string& path) {
   if (path.empty() || !DirectoryExists(path)) {
     QApplication::beep();
     pathBox_->setEditText(ToQString(controller_.List().Folder()));

@@ -10,13 +10,13 @@
 
 #include "localfs/TLocalPaneController.h"
 
-class QComboBox;
 class QSplitter;
 class QToolButton;
 class QTreeView;
 
 namespace kaminex::ui {
 
+class THistoryPathBox;
 class TLocalFileTypes;
 class TLocalListModel;
 class TLocalTreeModel;
@@ -57,7 +57,10 @@ class TLocalPane : public QWidget {
   QTreeView* List() const { return list_; }
   QWidget* ListPanel() const { return listPanel_; }
   QSplitter* Splitter() const { return splitter_; }
-  QComboBox* PathBox() const { return pathBox_; }
+  // The path box: the folder history is shown in it by the window (SetHistory). Its OnTyped
+  // opens a typed folder; its OnChoose opens the chosen folder and may be replaced by the
+  // window to let the history check where the choice led.
+  THistoryPathBox* PathBox() const { return pathBox_; }
   QToolButton* PreviousButton() const { return prev_; }
   QToolButton* NextButton() const { return next_; }
   TLocalTreeModel* TreeModel() const { return treeModel_; }
@@ -87,7 +90,9 @@ class TLocalPane : public QWidget {
   void FolderShown(TLocalFolderNode& node);
   void TreeCurrentChanged(const QModelIndex& current);
   void ListActivated(const QModelIndex& index);
-  void PathEntered(const QString& text, const QVariant& data);
+  void PathTyped(const std::string& text);
+  // Opens a folder the user named; a path that is no folder changes nothing.
+  void OpenTyped(const std::string& path);
   void ShowSortIndicator();
   void ReportSummary();
 
@@ -102,7 +107,7 @@ class TLocalPane : public QWidget {
   QToolButton* next_ = nullptr;
   QToolButton* up_ = nullptr;
   QToolButton* refresh_ = nullptr;
-  QComboBox* pathBox_ = nullptr;
+  THistoryPathBox* pathBox_ = nullptr;
   QTreeView* list_ = nullptr;
   std::string shownPath_;
   bool syncing_ = false;  // the pane moves the tree itself

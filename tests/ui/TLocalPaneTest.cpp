@@ -13,7 +13,9 @@
 #include <QTreeView>
 
 #include "config/ConfigTestUtil.h"
+#include "localfs/TFolderHistory.h"
 #include "ui/QtEventLoop.h"
+#include "ui/THistoryPathBox.h"
 #include "ui/TLocalListModel.h"
 #include "ui/TLocalTreeModel.h"
 #include "ui/UiTestUtil.h"
@@ -213,6 +215,27 @@ TEST_F(LocalPaneWindow, RefreshButtonAndWatchingShowChangesWithoutLosingTheSelec
       << " " << summary[1] << " " << summary[2];
   EXPECT_EQ(pane.SelectedPaths().size(), 7u);
   EXPECT_EQ(pane.SelectedPaths()[1], dir.Path() + "/\xff\xfe");
+}
+
+// With the folder history shown in the path box (as the window wires it), an entry chosen by
+// Enter on its text opens the folder by the entry's bytes, not by the escaped text shown.
+TEST_F(LocalPaneWindow, PathBoxWithTheFolderHistoryOpensEntriesByTheirBytes) {
+  TFolderHistory history;
+  pane.PathBox()->SetHistory(&history);
+  pane.OnFolderChanged = [&](const std::string& folder) { history.Enter(folder, true); };
+  history.Restore({dir.File("\xff\xfe"), dir.File("資料")});
+  Open(dir.Path());
+  ASSERT_EQ(pane.PathBox()->count(), 3);
+  EXPECT_EQ(pane.PathBox()->currentText(), ToQString(dir.Path()));
+  QLineEdit* edit = pane.PathBox()->lineEdit();
+  const std::string odd = dir.File("\xff\xfe");
+  const int item = pane.PathBox()->findData(QByteArray(odd.data(), qsizetype(odd.size())));
+  ASSERT_GE(item, 0);
+  edit->setText(pane.PathBox()->itemText(item));
+  uitest::Key(edit, Qt::Key_Return);
+  EXPECT_EQ(pane.CurrentFolder(), dir.Path() + "/\xff\xfe");
+  EXPECT_EQ(pane.PathBox()->currentText(), ToQString(dir.Path()) + "/\\xFF\\xFE");
+  pane.PathBox()->SetHistory(nullptr);
 }
 
 // The shown folder deleted by another program: the tree loses its node, and the pane (tree
