@@ -5,6 +5,7 @@
 
 #include "listing/TRemoteList.h"
 #include "listing/TRemoteTree.h"
+#include "transfer/TRemoteOps.h"
 #include "transfer/TSessionEvent.h"
 
 namespace kaminex {
@@ -55,6 +56,37 @@ class TRemotePane {
   void SortBy(int kind);  // a column header or a sort command
   void SetFilter(const std::string& filter);
 
+  // ---- operations on the server's files (TRemotePaneOps.cpp) ----
+  // Each Plan* copies what it needs of the rows at once (a listing may replace the entries
+  // while a question is open); Run puts the plan into the main session's own list and asks
+  // for the listings that show the result. A plan made for another connection runs nothing.
+  bool MainAvailable() const;
+  TRemoteCommandStates CommandStates(int listSelected) const;
+  TremoteFileList EntriesOf(const std::vector<std::size_t>& rows) const;
+  TRemoteOpPlan PlanDelete(const std::vector<std::size_t>& rows) const;  // 削除
+  TRemoteOpPlan PlanRenameRow(std::size_t row, const std::string& typed) const;
+  TRemoteOpPlan PlanRenameNode(const TRemoteNode& node, const std::string& typed) const;
+  TRemoteOpPlan PlanMoveRows(const std::vector<std::size_t>& rows,
+                             const std::string& targetDir) const;
+  TRemoteOpPlan PlanMoveNode(const TRemoteNode& node, const std::string& targetDir) const;
+  TRemoteOpPlan PlanChangeExtension(const std::vector<std::size_t>& rows,
+                                    const std::string& ext) const;
+  TRemoteOpPlan PlanNameCase(const std::vector<std::size_t>& rows, bool upper) const;
+  TRemoteOpPlan PlanMakeDirectory(const std::string& typed) const;
+  // The mode the permission dialog opens with: the first row's Attr.
+  int ModeOfRow(std::size_t row) const;
+  TRemoteOpPlan PlanChangeMode(const std::vector<std::size_t>& rows, int mode) const;
+  TRemoteOpPlan PlanQuote(const std::string& typed) const;
+  // Logs the plan's refusals (in red) and forgets them.
+  void LogRefusals(TRemoteOpPlan& plan);
+  void Run(TRemoteOpPlan plan);
+  void ReOpen();      // キャッシュ取得
+  void SpaceUsage();  // 使用容量
+  // 更新日時一致 into localDir; false when no row is given (nothing done).
+  bool MatchLocalTimes(const std::vector<std::size_t>& rows, const std::string& localDir);
+  // A finished rename of a directory: its node follows.
+  void RenameDone(const TSessionEvent& event);
+
   // What the view does when the pane changes things.
   std::function<void()> OnListFilled;
   std::function<void(TRemoteNode*)> OnSelectInTree;
@@ -68,10 +100,13 @@ class TRemotePane {
   void ClearList();
   bool CanRequest(bool allowBusy) const;
   TRemoteListOptions ListOptions() const;
+  TRemoteOpPlan Stamped(TRemoteOpPlan plan) const;
+  const TremoteFileList* SiblingsOf(const TRemoteNode& node) const;
 
   TMainController& c_;
   std::string selectedPath_;  // "" when nothing is selected
   std::string focusName_;
+  int generation_ = 0;  // a new connection's tree
 };
 
 }  // namespace kaminex
