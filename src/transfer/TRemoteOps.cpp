@@ -160,7 +160,13 @@ TNameCheckResult CheckRenameAmong(std::string_view oldName, const std::string& t
                                   const TremoteFileList& siblings,
                                   const std::vector<std::string>& taken, const TNameCodec& codec,
                                   bool ignoreCase) {
-  TNameCheckResult r = CheckTyped(typed, codec, kRenameRefused);
+  TNameCheckResult r;
+  // The name as shown, unedited (names with unreadable bytes show them escaped).
+  if (typed == codec.ToDisplay(oldName)) {
+    r.Check = TNameCheck::Unchanged;
+    return r;
+  }
+  r = CheckTyped(typed, codec, kRenameRefused);
   if (r.Check != TNameCheck::Ok) return r;
   if (r.ServerName == oldName) {
     r.Check = TNameCheck::Unchanged;
@@ -358,6 +364,12 @@ TRemoteOpPlan PlanQuote(const std::string& typed, const TNameCodec& codec) {
   a.Params.LocalName = std::move(command);
   plan.Actions.push_back(std::move(a));
   return plan;
+}
+
+void RememberCommand(std::vector<std::string>& history, const std::string& command) {
+  history.erase(std::remove(history.begin(), history.end(), command), history.end());
+  history.insert(history.begin(), command);
+  if (history.size() > kCommandHistoryLimit) history.resize(kCommandHistoryLimit);
 }
 
 // ---- space used, local times ----

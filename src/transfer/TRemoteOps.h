@@ -142,6 +142,10 @@ TRemoteOpPlan PlanChangeMode(const std::string& dir, const TremoteFileList& entr
 // A typed command line, sent as it is (in the server's code) without a change of directory.
 TRemoteOpPlan PlanQuote(const std::string& typed, const TNameCodec& codec);
 
+// The raw commands of this run, newest first, each once, at most kCommandHistoryLimit.
+inline constexpr std::size_t kCommandHistoryLimit = 20;
+void RememberCommand(std::vector<std::string>& history, const std::string& command);
+
 // ---- space used, local times ----
 
 // "1KB", "3MB": bytes / 1024 as KB, once more as MB from 1024 KB; a positive count under 1 KB

@@ -34,94 +34,106 @@ TRemoteCommandStates TRemotePane::CommandStates(int listSelected) const {
   return RemoteCommandStates(context);
 }
 
-TremoteFileList TRemotePane::EntriesOf(const std::vector<std::size_t>& rows) const {
-  TremoteFileList entries;
+TRemoteSelection TRemotePane::Selection(const std::vector<std::size_t>& rows) const {
+  TRemoteSelection selection;
+  selection.Generation = generation_;
+  if (!Selected()) return selection;
+  selection.Dir = selectedPath_;
   for (std::size_t row : rows)
-    if (row < List.Count()) entries.push_back(List.Entry(row));
-  return entries;
+    if (row < List.Count()) selection.Entries.push_back(List.Entry(row));
+  return selection;
 }
 
-TRemoteOpPlan TRemotePane::Stamped(TRemoteOpPlan plan) const {
-  plan.Generation = generation_;
+TRemoteOpPlan TRemotePane::Stamped(TRemoteOpPlan plan, int generation) const {
+  plan.Generation = generation;
   return plan;
 }
 
-TRemoteOpPlan TRemotePane::PlanDelete(const std::vector<std::size_t>& rows) const {
-  const TRemoteNode* node = Selected();
-  if (!node) return {};
-  if (rows.empty()) return Stamped(PlanDeleteDirectory(selectedPath_, Tree.NameCodec()));
-  return Stamped(PlanDeleteEntries(selectedPath_, EntriesOf(rows), Tree.NameCodec()));
+TremoteFileList TRemotePane::EntriesNow(const std::string& dir) const {
+  const TRemoteNode* node = Tree.FindNodeByPath(dir);
+  TremoteFileList entries;
+  if (!node) return entries;
+  if (node->Listed) entries = node->Entries;
+  // Directories known only as nodes count too.
+  for (const auto& child : node->Children)
+    entries.emplace_back(TremoteFileTexts{.Name = child->RawName}, rkDirectory);
+  return entries;
 }
 
-TRemoteOpPlan TRemotePane::PlanRenameRow(std::size_t row, const std::string& typed) const {
-  const TRemoteNode* node = Selected();
-  if (!node || row >= List.Count()) return {};
-  return Stamped(PlanRename(selectedPath_, List.Entry(row), typed, node->Entries, Tree.NameCodec(),
-                            c_.MainHost.IgnoreCase));
+TRemoteOpPlan TRemotePane::PlanDelete(const TRemoteSelection& sel) const {
+  if (sel.Dir.empty()) return {};
+  if (sel.Entries.empty())
+    return Stamped(PlanDeleteDirectory(sel.Dir, Tree.NameCodec()), sel.Generation);
+  return Stamped(PlanDeleteEntries(sel.Dir, sel.Entries, Tree.NameCodec()), sel.Generation);
 }
 
-// What a directory's new name must not clash with: the parent's entries, or, when the parent
-// was never listed, its child nodes.
-const TremoteFileList* TRemotePane::SiblingsOf(const TRemoteNode& node) const {
-  return node.Parent && node.Parent->Listed ? &node.Parent->Entries : nullptr;
+TRemoteOpPlan TRemotePane::PlanRename(const TRemoteSelection& sel, const std::string& typed) const {
+  if (sel.Dir.empty() || sel.Entries.empty()) return {};
+  return Stamped(kaminex::PlanRename(sel.Dir, sel.Entries.front(), typed, EntriesNow(sel.Dir),
+                                     Tree.NameCodec(), c_.MainHost.IgnoreCase),
+                 sel.Generation);
 }
 
 TRemoteOpPlan TRemotePane::PlanRenameNode(const TRemoteNode& node, const std::string& typed) const {
   if (!node.Parent) return {};
-  TremoteFileList siblings;
-  if (const TremoteFileList* listed = SiblingsOf(node)) siblings = *listed;
-  for (const auto& child : node.Parent->Children)
-    siblings.emplace_back(TremoteFileTexts{.Name = child->RawName}, rkDirectory);
+  const std::string parent = TRemoteTree::NodePath(*node.Parent);
   const TremoteFileData entry(TremoteFileTexts{.Name = node.RawName}, rkDirectory);
-  return Stamped(PlanRename(TRemoteTree::NodePath(*node.Parent), entry, typed, siblings,
-                            Tree.NameCodec(), c_.MainHost.IgnoreCase));
+  return Stamped(kaminex::PlanRename(parent, entry, typed, EntriesNow(parent), Tree.NameCodec(),
+                                     c_.MainHost.IgnoreCase),
+                 generation_);
 }
 
-TRemoteOpPlan TRemotePane::PlanMoveRows(const std::vector<std::size_t>& rows,
-                                        const std::string& targetDir) const {
-  if (!Selected()) return {};
-  return Stamped(PlanMove(selectedPath_, EntriesOf(rows), targetDir, Tree.NameCodec()));
+TRemoteOpPlan TRemotePane::PlanMove(const TRemoteSelection& sel,
+                                    const std::string& targetDir) const {
+  if (sel.Dir.empty()) return {};
+  return Stamped(kaminex::PlanMove(sel.Dir, sel.Entries, targetDir, Tree.NameCodec()),
+                 sel.Generation);
 }
 
 TRemoteOpPlan TRemotePane::PlanMoveNode(const TRemoteNode& node,
                                         const std::string& targetDir) const {
-  return Stamped(kaminex::PlanMoveNode(TRemoteTree::NodePath(node), targetDir, Tree.NameCodec()));
+  return Stamped(kaminex::PlanMoveNode(TRemoteTree::NodePath(node), targetDir, Tree.NameCodec()),
+                 generation_);
 }
 
-TRemoteOpPlan TRemotePane::PlanChangeExtension(const std::vector<std::size_t>& rows,
+TRemoteOpPlan TRemotePane::PlanChangeExtension(const TRemoteSelection& sel,
                                                const std::string& ext) const {
-  const TRemoteNode* node = Selected();
-  if (!node) return {};
-  return Stamped(PlanRenames(
-      selectedPath_, EntriesOf(rows), node->Entries, Tree.NameCodec(), c_.MainHost.IgnoreCase,
-      [&ext](const std::string& name) { return ChangeExtension(name, ext); }));
+  if (sel.Dir.empty()) return {};
+  return Stamped(
+      PlanRenames(sel.Dir, sel.Entries, EntriesNow(sel.Dir), Tree.NameCodec(),
+                  c_.MainHost.IgnoreCase,
+                  [&ext](const std::string& name) { return ChangeExtension(name, ext); }),
+      sel.Generation);
 }
 
-TRemoteOpPlan TRemotePane::PlanNameCase(const std::vector<std::size_t>& rows, bool upper) const {
-  const TRemoteNode* node = Selected();
-  if (!node) return {};
-  return Stamped(PlanRenames(
-      selectedPath_, EntriesOf(rows), node->Entries, Tree.NameCodec(), c_.MainHost.IgnoreCase,
-      [upper](const std::string& name) { return upper ? UpperAscii(name) : LowerAscii(name); }));
+TRemoteOpPlan TRemotePane::PlanNameCase(const TRemoteSelection& sel, bool upper) const {
+  if (sel.Dir.empty()) return {};
+  return Stamped(
+      PlanRenames(
+          sel.Dir, sel.Entries, EntriesNow(sel.Dir), Tree.NameCodec(), c_.MainHost.IgnoreCase,
+          [upper](const std::string& name) { return upper ? UpperAscii(name) : LowerAscii(name); }),
+      sel.Generation);
 }
 
-TRemoteOpPlan TRemotePane::PlanMakeDirectory(const std::string& typed) const {
-  if (!Selected()) return {};
-  return Stamped(kaminex::PlanMakeDirectory(selectedPath_, typed, Tree.NameCodec()));
+TRemoteOpPlan TRemotePane::PlanMakeDirectory(const TRemoteSelection& sel,
+                                             const std::string& typed) const {
+  if (sel.Dir.empty()) return {};
+  return Stamped(kaminex::PlanMakeDirectory(sel.Dir, typed, Tree.NameCodec()), sel.Generation);
 }
 
-int TRemotePane::ModeOfRow(std::size_t row) const {
-  return row < List.Count() ? ModeOfAttr(List.Entry(row).Attr()) : 0;
+int TRemotePane::ModeOf(const TRemoteSelection& sel) {
+  return sel.Entries.empty() ? 0 : ModeOfAttr(sel.Entries.front().Attr());
 }
 
-TRemoteOpPlan TRemotePane::PlanChangeMode(const std::vector<std::size_t>& rows, int mode) const {
-  if (!Selected()) return {};
-  return Stamped(kaminex::PlanChangeMode(selectedPath_, EntriesOf(rows), mode,
-                                         c_.MainHost.AttribCmd, Tree.NameCodec()));
+TRemoteOpPlan TRemotePane::PlanChangeMode(const TRemoteSelection& sel, int mode) const {
+  if (sel.Dir.empty()) return {};
+  return Stamped(
+      kaminex::PlanChangeMode(sel.Dir, sel.Entries, mode, c_.MainHost.AttribCmd, Tree.NameCodec()),
+      sel.Generation);
 }
 
 TRemoteOpPlan TRemotePane::PlanQuote(const std::string& typed) const {
-  return Stamped(kaminex::PlanQuote(typed, Tree.NameCodec()));
+  return Stamped(kaminex::PlanQuote(typed, Tree.NameCodec()), generation_);
 }
 
 void TRemotePane::LogRefusals(TRemoteOpPlan& plan) {
@@ -174,11 +186,10 @@ void TRemotePane::SpaceUsage() {
     c_.Logs.MainMessage(line);
 }
 
-bool TRemotePane::MatchLocalTimes(const std::vector<std::size_t>& rows,
-                                  const std::string& localDir) {
-  if (rows.empty()) return false;
+bool TRemotePane::MatchLocalTimes(const TRemoteSelection& sel, const std::string& localDir) {
+  if (sel.Entries.empty()) return false;
   const std::vector<TLocalTimeMatch> matches =
-      kaminex::MatchLocalTimes(EntriesOf(rows), localDir, Tree.NameCodec(), c_.MainHost.TimeDiff);
+      kaminex::MatchLocalTimes(sel.Entries, localDir, Tree.NameCodec(), c_.MainHost.TimeDiff);
   if (!matches.empty()) c_.Logs.MainMessage(" ");
   for (const TLocalTimeMatch& m : matches) {
     if (!m.LocalPath.empty() && !SetFileModTime(m.LocalPath, m.When)) {

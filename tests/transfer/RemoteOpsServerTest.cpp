@@ -89,6 +89,9 @@ class RemoteOpsOnServer : public ::testing::Test {
     }
     return rows;
   }
+  TRemoteSelection Sel(std::initializer_list<const char*> names) {
+    return pane.Selection(Rows(names));
+  }
   // Runs the plan and waits until the server and the pane both show the result.
   void RunAndWait(TRemoteOpPlan plan, const std::function<bool()>& done) {
     ASSERT_FALSE(plan.Empty());
@@ -113,20 +116,20 @@ class RemoteOpsOnServer : public ::testing::Test {
   // Every operation of the pane in turn, each checked on the disk and in the pane.
   void EveryOperation() {
     // Make a directory; its name goes in the server's code.
-    ASSERT_NO_FATAL_FAILURE(RunAndWait(pane.PlanMakeDirectory("新しい"), [&] {
+    ASSERT_NO_FATAL_FAILURE(RunAndWait(pane.PlanMakeDirectory(pane.Selection({}), "新しい"), [&] {
       return fs::is_directory(OnDisk("新しい")) && Row("新しい") >= 0;
     }));
     EXPECT_TRUE(Logged("作成： 新しい", 0x008000)) << Log();
 
     // Rename a file.
-    ASSERT_NO_FATAL_FAILURE(RunAndWait(pane.PlanRenameRow(Rows({"a.txt"})[0], "名前.txt"), [&] {
+    ASSERT_NO_FATAL_FAILURE(RunAndWait(pane.PlanRename(Sel({"a.txt"}), "名前.txt"), [&] {
       return fs::exists(OnDisk("名前.txt")) && !fs::exists(OnDisk("a.txt")) && Row("名前.txt") >= 0;
     }));
 
     // Refused before anything is sent: an existing name, an empty one.
     const std::size_t sent = controller.Logs.reStatus.Lines().size();
     for (const char* bad : {"c.txt", "", ".."}) {
-      TRemoteOpPlan plan = pane.PlanRenameRow(Rows({"名前.txt"})[0], bad);
+      TRemoteOpPlan plan = pane.PlanRename(Sel({"名前.txt"}), bad);
       EXPECT_TRUE(plan.Empty()) << bad;
       pane.Run(std::move(plan));
     }
@@ -136,25 +139,25 @@ class RemoteOpsOnServer : public ::testing::Test {
     EXPECT_TRUE(fs::exists(OnDisk("c.txt")) && fs::exists(OnDisk("名前.txt")));
 
     // Change an extension, then the permissions of the result.
-    ASSERT_NO_FATAL_FAILURE(RunAndWait(pane.PlanChangeExtension(Rows({"c.txt"}), "bak"), [&] {
+    ASSERT_NO_FATAL_FAILURE(RunAndWait(pane.PlanChangeExtension(Sel({"c.txt"}), "bak"), [&] {
       return fs::exists(OnDisk("c.bak")) && Row("c.bak") >= 0;
     }));
-    EXPECT_EQ(pane.ModeOfRow(Rows({"c.bak"})[0]), 644);
-    ASSERT_NO_FATAL_FAILURE(RunAndWait(pane.PlanChangeMode(Rows({"c.bak"}), 600), [&] {
+    EXPECT_EQ(pane.ModeOf(Sel({"c.bak"})), 644);
+    ASSERT_NO_FATAL_FAILURE(RunAndWait(pane.PlanChangeMode(Sel({"c.bak"}), 600), [&] {
       return (fs::status(OnDisk("c.bak")).permissions() & fs::perms::all) ==
                  (fs::perms::owner_read | fs::perms::owner_write) &&
-             Row("c.bak") >= 0 && pane.ModeOfRow(Rows({"c.bak"})[0]) == 600;
+             Row("c.bak") >= 0 && pane.ModeOf(Sel({"c.bak"})) == 600;
     }));
 
     // Move a file onto another directory.
     ASSERT_NO_FATAL_FAILURE(
-        RunAndWait(pane.PlanMoveRows(Rows({"名前.txt"}), "/kx-ops/" + Disk("移動先")),
+        RunAndWait(pane.PlanMove(Sel({"名前.txt"}), "/kx-ops/" + Disk("移動先")),
                    [&] { return fs::exists(OnDisk("移動先/名前.txt")) && Row("名前.txt") < 0; }));
 
     // Delete a directory tree and a file; every deletion logged in its colour.
     const std::vector<std::size_t> rows = Rows({"古い", "消す.txt"});
     ASSERT_EQ(rows.size(), 2u);  // none would delete the directory shown
-    TRemoteOpPlan remove = pane.PlanDelete(rows);
+    TRemoteOpPlan remove = pane.PlanDelete(pane.Selection(rows));
     EXPECT_EQ(remove.Question, "ディレクトリ 古い と消す.txt を削除します");
     ASSERT_NO_FATAL_FAILURE(RunAndWait(std::move(remove), [&] {
       return !fs::exists(OnDisk("古い")) && !fs::exists(OnDisk("消す.txt")) && Row("古い") < 0;
@@ -182,7 +185,7 @@ class RemoteOpsOnServer : public ::testing::Test {
     // Delete the selected directory itself: its parent is listed and selected.
     pane.RequestRemoteDir("SelectNode", "/kx-ops/" + Disk("新しい"));
     ASSERT_TRUE(RunUntil([&] { return pane.SelectedPath() == "/kx-ops/" + Disk("新しい"); }));
-    TRemoteOpPlan node = pane.PlanDelete({});
+    TRemoteOpPlan node = pane.PlanDelete(pane.Selection({}));
     EXPECT_EQ(node.Question, "ディレクトリ 新しい を削除します");
     ASSERT_NO_FATAL_FAILURE(RunAndWait(std::move(node), [&] {
       return !fs::exists(OnDisk("新しい")) && pane.SelectedPath() == "/kx-ops" && Row("新しい") < 0;
@@ -245,7 +248,7 @@ TEST_F(RemoteOpsOnServer, EveryOperationOnVsftpdWithEucNames) {
     return n;
   };
   const std::size_t before = refusals();
-  pane.Run(pane.PlanDelete(Rows({"守る.txt"})));
+  pane.Run(pane.PlanDelete(Sel({"守る.txt"})));
   ASSERT_TRUE(RunUntil([&] { return refusals() > before && Idle(); })) << Log();
   EXPECT_TRUE(fs::exists(OnDisk("固定/守る.txt")));
   EXPECT_GE(Row("守る.txt"), 0);
@@ -269,7 +272,7 @@ TEST_F(RemoteOpsOnServer, EveryOperationOnPyftpdlib) {
   // that follows shows the directory as it is.
   fs::remove(OnDisk("後で.txt"));
   ASSERT_GE(Row("後で.txt"), 0);
-  pane.Run(pane.PlanDelete(Rows({"後で.txt"})));
+  pane.Run(pane.PlanDelete(Sel({"後で.txt"})));
   ASSERT_TRUE(RunUntil([&] {
     bool red = false;
     for (const TLogLine& line : controller.Logs.reLog.Lines())
@@ -277,6 +280,14 @@ TEST_F(RemoteOpsOnServer, EveryOperationOnPyftpdlib) {
     return red && Row("後で.txt") < 0 && Idle();
   })) << Log();
   EXPECT_FALSE(Logged("削除： 後で.txt", 0x008000));
+
+  // An answer that comes after the tree was made for a new connection does nothing.
+  TRemoteOpPlan late = pane.PlanMakeDirectory(pane.Selection({}), "遅い");
+  ASSERT_FALSE(late.Empty());
+  pane.Prepare(controller.MainHost);
+  pane.Run(std::move(late));
+  loop.ProcessPending(200);
+  EXPECT_FALSE(fs::exists(OnDisk("遅い")));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -146,6 +147,9 @@ TEST(RemoteOps, RenamePlansCarryTheOldNameAsListedAndDirForDirectories) {
   plan = PlanRename("/w", siblings[1], "d", siblings, kEuc, false);
   EXPECT_TRUE(plan.Empty());
   EXPECT_TRUE(plan.Refusals.empty());  // unchanged: nothing to say
+  // Unreadable bytes show escaped; the caption left as shown renames nothing.
+  const TremoteFileData odd = Entry("\xFF\xFE.txt");
+  EXPECT_TRUE(PlanRename("/w", odd, kEuc.ToDisplay(odd.Name()), {odd}, kEuc, false).Empty());
   plan = PlanRename("/w", siblings[1], "", siblings, kEuc, false);
   EXPECT_TRUE(plan.Empty());
   EXPECT_EQ(plan.Refusals.size(), 1u);
@@ -255,6 +259,15 @@ TEST(RemoteOps, RawCommands) {
   EXPECT_EQ(PlanQuote("SITE CHMOD 644 新", kEuc).Actions.at(0).Params.LocalName,
             "SITE CHMOD 644 \xBF\xB7");
   EXPECT_TRUE(PlanQuote("MKD 😀", kSjis).Empty());
+
+  std::vector<std::string> history;
+  for (int i = 0; i < 25; ++i)
+    RememberCommand(history, "NOOP " + std::to_string(i));
+  RememberCommand(history, "NOOP 10");
+  ASSERT_EQ(history.size(), kCommandHistoryLimit);
+  EXPECT_EQ(history[0], "NOOP 10");
+  EXPECT_EQ(history[1], "NOOP 24");
+  EXPECT_EQ(std::count(history.begin(), history.end(), "NOOP 10"), 1);
 }
 
 TEST(RemoteOps, SpaceUsedCountsListedNodesBreadthFirst) {
