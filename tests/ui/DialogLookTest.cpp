@@ -20,9 +20,11 @@
 #include "config/OptionsStore.h"
 #include "ui/MessageDialogs.h"
 #include "ui/THostTreeView.h"
+#include "ui/TfrmAttrib.h"
 #include "ui/TfrmConnect.h"
 #include "ui/TfrmPrompt.h"
 #include "ui/TfrmQConnect.h"
+#include "ui/TfrmTimeStamp.h"
 #include "ui/UiTestUtil.h"
 
 namespace kaminex::ui {
@@ -185,6 +187,26 @@ TEST_F(DialogLookTest, QuickConnectAndPromptsShowEveryCaptionWhole) {
   Settle();
   Snapshot(box, "warning");
   box->accept();
+  Settle();
+}
+
+TEST_F(DialogLookTest, AttribAndTimeStampShowEveryCaptionWhole) {
+  auto* attrib = new TfrmAttrib(ini, 754);
+  attrib->open();
+  Settle();
+  ExpectNothingClippedOrCovered(attrib, "属性の変更");
+  Snapshot(attrib, "TfrmAttrib");
+  attrib->reject();
+  Settle();
+
+  TDateTime when = 0;
+  TryEncodeDateTime(2024, 12, 31, 23, 59, 0, when);
+  auto* stamp = new TfrmTimeStamp(when);
+  stamp->open();
+  Settle();
+  ExpectNothingClippedOrCovered(stamp, "更新日時変更");
+  Snapshot(stamp, "TfrmTimeStamp");
+  stamp->reject();
   Settle();
 }
 
