@@ -18,10 +18,12 @@
 #include "config/ConfigTestUtil.h"
 #include "config/HostStorage.h"
 #include "config/OptionsStore.h"
+#include "localfs/HistoryStore.h"
 #include "ui/MessageDialogs.h"
 #include "ui/THostTreeView.h"
 #include "ui/TfrmAttrib.h"
 #include "ui/TfrmConnect.h"
+#include "ui/TfrmGoto.h"
 #include "ui/TfrmPrompt.h"
 #include "ui/TfrmQConnect.h"
 #include "ui/TfrmTimeStamp.h"
@@ -188,6 +190,18 @@ TEST_F(DialogLookTest, QuickConnectAndPromptsShowEveryCaptionWhole) {
   Snapshot(box, "warning");
   box->accept();
   Settle();
+}
+
+TEST_F(DialogLookTest, GotoDialogShowsItsPathsWhole) {
+  SaveGotoHistory(ini, {"/pub/日本語のディレクトリ/資料", "../共有", "/home/yamada/public_html"});
+  TfrmGoto d(ini);
+  d.open();
+  Settle();
+  ExpectNothingClippedOrCovered(&d, "カレントの変更");
+  // The newest path shows whole in the box.
+  auto* path = Find<QLineEdit>(&d, "edPath");
+  EXPECT_GE(path->contentsRect().width(), path->fontMetrics().horizontalAdvance(path->text()) + 4);
+  Snapshot(&d, "TfrmGoto");
 }
 
 TEST_F(DialogLookTest, AttribAndTimeStampShowEveryCaptionWhole) {
