@@ -100,6 +100,7 @@ void TRemotePaneView::BuildWidgets(QWidget* parent) {
     view->setDragDropMode(QAbstractItemView::DragDrop);
     view->setDefaultDropAction(Qt::CopyAction);
     view->setDropIndicatorShown(true);
+    view->setDragDropOverwriteMode(true);  // a drop lands on the item, never between two
     view->setContextMenuPolicy(Qt::CustomContextMenu);
   }
 }

@@ -312,6 +312,8 @@ void TRemotePaneView::QuoteCommand() {
   TfrmPrompt* box =
       AskTextDialog(DialogParent(), "任意コマンド", "発行するコマンドを入力してください", false,
                     [this](const std::string& command) {
+                      // "" is also the answer of a box destroyed with the window.
+                      if (command.empty()) return;
                       TRemoteOpPlan plan = c_.RemotePane.PlanQuote(command);
                       if (!plan.Empty()) RememberCommand(c_.RemotePane.QuoteHistory, command);
                       RunAsked(std::move(plan));
