@@ -105,6 +105,13 @@ TRemoteNode& TRemoteTree::AddChild(TRemoteNode& parent, std::string_view rawName
   return added;
 }
 
+void TRemoteTree::RenameNode(TRemoteNode& node, std::string_view rawName) {
+  if (!node.Parent) return;
+  node.RawName = std::string(rawName);
+  node.Caption = codec_.ToDisplay(rawName);
+  Changed(node);
+}
+
 TRemoteNode& TRemoteTree::EnsurePathNodes(std::string_view path) {
   TRemoteNode* node = root_.get();
   for (const std::string& part : ComponentsOf(path)) {

@@ -77,6 +77,8 @@ class TRemoteTree {
   // Adds a child with this raw name (display caption from the name codec), at the end.
   TRemoteNode& AddChild(TRemoteNode& parent, std::string_view rawName);
   TRemoteNode* FindChild(const TRemoteNode& parent, std::string_view rawName) const;
+  // The node takes a new raw name (caption from the name codec); its entries and children stay.
+  void RenameNode(TRemoteNode& node, std::string_view rawName);
   void SetExpanded(TRemoteNode& node, bool expanded);
 
   // Child nodes reconciled with the entries: a child that names no entry of the listing (by

@@ -67,6 +67,7 @@ void TMainController::BindEvents(TActFTP& s, TSessionRole role) {
     e.RemoteDir = s.LastAction().RemoteDir;
     e.RemoteName = s.LastAction().RemoteName;
     e.ActionText = s.LastAction().ActionText;
+    e.LocalName = s.LastAction().LocalName;
     return e;
   };
   auto line = [this, value](TSessionEventKind kind) {
@@ -76,8 +77,12 @@ void TMainController::BindEvents(TActFTP& s, TSessionRole role) {
       Deliver(std::move(e));
     };
   };
-  auto error = [this, value](TSessionEventKind kind) {
-    return [this, value, kind](TActFTP*, int code) { Deliver(value(kind, code)); };
+  auto error = [this, value, &s](TSessionEventKind kind) {
+    return [this, value, kind, &s](TActFTP*, int code) {
+      TSessionEvent e = value(kind, code);
+      if (code != 0) e.Reply = s.Engine().LastReply();
+      Deliver(std::move(e));
+    };
   };
   auto notice = [this, value](TSessionEventKind kind) {
     return [this, value, kind](TActFTP*) { Deliver(value(kind)); };

@@ -127,6 +127,8 @@ class TMainController : public TSessionOwner {
   void Handle(const TSessionEvent& event);
   void HandleMain(const TSessionEvent& event);
   void LogAttempt(const TSessionEvent& event);
+  void RemoteOperationDone(const TSessionEvent& event);
+  void LogReply(const TSessionEvent& event);
   void HomeDirFound(const std::string& home);
   void RestartKeepAlive();
   void KeepAliveTick();

@@ -20,6 +20,10 @@ constexpr const char* kReconnecting = "再接続： ";
 constexpr const char* kTimes = "回目";
 constexpr const char* kCannotConnect = "接続できません";
 constexpr const char* kHome = "ホーム： ";
+constexpr const char* kDeleted = "削除： ";
+constexpr const char* kMade = "作成： ";
+constexpr unsigned kDirectoryColor = 0x800080;  // purple
+constexpr unsigned kFileColor = 0x008000;       // green
 
 bool HasConnection(TSessionState state) {
   return state == ssLoggingIn || state == ssBusy || state == ssIdle;
@@ -178,8 +182,48 @@ void TMainController::HandleMain(const TSessionEvent& e) {
     case TSessionEventKind::UploadDone:
       StatusBar.SetPanelText(3, "");
       break;
+    case TSessionEventKind::DeleteDone:
+    case TSessionEventKind::MkdDone:
+    case TSessionEventKind::RenameDone:
+    case TSessionEventKind::QuoteDone:
+      RemoteOperationDone(e);
+      break;
     default:
       break;
+  }
+}
+
+// The server's reply to a failed operation, as the server's names read on the screen.
+void TMainController::LogReply(const TSessionEvent& e) {
+  std::string reply = RemotePane.Tree.NameCodec().ToDisplay(e.Reply);
+  while (!reply.empty() && (reply.back() == '\n' || reply.back() == '\r'))
+    reply.pop_back();
+  Logs.MainMessage(reply, clLogRed);
+}
+
+void TMainController::RemoteOperationDone(const TSessionEvent& e) {
+  const TNameCodec& names = RemotePane.Tree.NameCodec();
+  switch (e.Kind) {
+    case TSessionEventKind::DeleteDone:
+      if (e.Error != 0) return LogReply(e);
+      if (e.ActionText.find("DeleRmd") != std::string::npos)
+        Logs.MainMessage(kDeleted + names.ToDisplay(JoinRemotePath(e.RemoteDir, e.RemoteName)),
+                         kDirectoryColor);
+      else
+        Logs.MainMessage(kDeleted + names.ToDisplay(e.RemoteName), kFileColor);
+      return;
+    case TSessionEventKind::MkdDone:
+      Logs.MainMessage(kMade + names.ToDisplay(e.RemoteName), kFileColor);
+      if (e.Error != 0) LogReply(e);
+      return;
+    case TSessionEventKind::RenameDone:
+      if (e.Error != 0) return LogReply(e);
+      return RemotePane.RenameDone(e);
+    case TSessionEventKind::QuoteDone:
+      if (e.Error != 0) LogReply(e);
+      return;
+    default:
+      return;
   }
 }
 

@@ -21,6 +21,7 @@ void TRemotePane::Prepare(const ThostData& host) {
   Tree.SetNameCodec(TNameCodec(NameCodeOfIndex(host.NameCode)));
   Tree.SetIgnoreCase(host.IgnoreCase);
   Tree.Reset(host.Host);
+  ++generation_;
   List.Clear();
   selectedPath_.clear();
   focusName_.clear();
@@ -57,7 +58,9 @@ void TRemotePane::RequestRemoteDir(const std::string& words, const std::string& 
 
 bool TRemotePane::AnswerFromTree(const std::string& path, const std::string& actionText,
                                  const TremoteFileList*& entries) {
-  if (!HasWord(actionText, "RefreshNodeData")) {
+  // A tree deletion goes by what the server lists now, never by a stored listing.
+  const bool deletion = HasWord(actionText, "DeleDir") || HasWord(actionText, "DeleRmd");
+  if (!HasWord(actionText, "RefreshNodeData") && !deletion) {
     const TRemoteNode* node = Tree.FindNodeByPath(path);
     if (node && node->Listed) {
       entries = &node->Entries;
@@ -82,6 +85,11 @@ void TRemotePane::ListingFinished(const TSessionEvent& e) {
   const bool wasExpanded = node->Expanded;
   if (HasWord(words, "DeleteNodeChildren")) Tree.DeleteChildren(*node);
   if (!node->Listed) return;
+  if (HasWord(words, "ReOpen")) {
+    // The subdirectories' listings follow; their nodes must be there when they arrive.
+    Tree.MergeListing(*node);
+    Tree.AddDirNodes(*node, c_.Options.Disp);
+  }
   if (HasWord(words, "SelectNode") ||
       (HasWord(words, "SelectIfSelected") &&
        NormalizeRemotePath(selectedPath_) == NormalizeRemotePath(e.RemoteDir)))

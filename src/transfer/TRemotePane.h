@@ -5,12 +5,20 @@
 
 #include "listing/TRemoteList.h"
 #include "listing/TRemoteTree.h"
+#include "transfer/TRemoteOps.h"
 #include "transfer/TSessionEvent.h"
 
 namespace kaminex {
 
 class TMainController;
 struct ThostData;
+
+// What a command works on, copied when it starts: the selected directory and list entries.
+struct TRemoteSelection {
+  std::string Dir;  // "" when no directory is selected
+  TremoteFileList Entries;
+  int Generation = 0;  // the tree it was taken from
+};
 
 // The remote pane's rules: which directory is asked of the main session, what a finished
 // listing or change of directory does to the tree, and how the list is filled. The tree keeps
@@ -55,6 +63,42 @@ class TRemotePane {
   void SortBy(int kind);  // a column header or a sort command
   void SetFilter(const std::string& filter);
 
+  // ---- operations on the server's files (TRemotePaneOps.cpp) ----
+  // A command copies the selection when it starts (a listing may replace the entries while a
+  // question is open) and plans from that copy when the answer comes; Run puts the plan into
+  // the main session's own list and asks for the listings that show the result. A plan made
+  // for another connection's tree runs nothing.
+  bool MainAvailable() const;
+  TRemoteCommandStates CommandStates(int listSelected) const;
+  TRemoteSelection Selection(const std::vector<std::size_t>& rows) const;
+  // No entries: the directory itself.
+  TRemoteOpPlan PlanDelete(const TRemoteSelection& selection) const;
+  // The selection's first entry.
+  TRemoteOpPlan PlanRename(const TRemoteSelection& selection, const std::string& typed) const;
+  TRemoteOpPlan PlanRenameNode(const TRemoteNode& node, const std::string& typed) const;
+  TRemoteOpPlan PlanMove(const TRemoteSelection& selection, const std::string& targetDir) const;
+  TRemoteOpPlan PlanMoveNode(const TRemoteNode& node, const std::string& targetDir) const;
+  TRemoteOpPlan PlanChangeExtension(const TRemoteSelection& selection,
+                                    const std::string& ext) const;
+  TRemoteOpPlan PlanNameCase(const TRemoteSelection& selection, bool upper) const;
+  TRemoteOpPlan PlanMakeDirectory(const TRemoteSelection& selection,
+                                  const std::string& typed) const;
+  // The mode the permission dialog opens with: the first entry's Attr.
+  static int ModeOf(const TRemoteSelection& selection);
+  TRemoteOpPlan PlanChangeMode(const TRemoteSelection& selection, int mode) const;
+  TRemoteOpPlan PlanQuote(const std::string& typed) const;
+  // Logs the plan's refusals (in red) and forgets them.
+  void LogRefusals(TRemoteOpPlan& plan);
+  void Run(TRemoteOpPlan plan);
+  void ReOpen();      // キャッシュ取得
+  void SpaceUsage();  // 使用容量
+  // 更新日時一致 into localDir; false when the selection has no entry (nothing done).
+  bool MatchLocalTimes(const TRemoteSelection& selection, const std::string& localDir);
+  // Raw commands sent in this run, newest first.
+  std::vector<std::string> QuoteHistory;
+  // A finished rename of a directory: its node follows.
+  void RenameDone(const TSessionEvent& event);
+
   // What the view does when the pane changes things.
   std::function<void()> OnListFilled;
   std::function<void(TRemoteNode*)> OnSelectInTree;
@@ -68,10 +112,14 @@ class TRemotePane {
   void ClearList();
   bool CanRequest(bool allowBusy) const;
   TRemoteListOptions ListOptions() const;
+  TRemoteOpPlan Stamped(TRemoteOpPlan plan, int generation) const;
+  // The entries now listed for dir (names a new one must not take), or none.
+  TremoteFileList EntriesNow(const std::string& dir) const;
 
   TMainController& c_;
   std::string selectedPath_;  // "" when nothing is selected
   std::string focusName_;
+  int generation_ = 0;  // a new connection's tree
 };
 
 }  // namespace kaminex

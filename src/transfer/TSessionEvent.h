@@ -46,6 +46,8 @@ struct TSessionEvent {
   std::string Text;                   // status and log lines, the host of a connect attempt, a path
   std::string RemoteDir;              // the session's directory when it said it
   std::string RemoteName;             // the entry the event is about
+  std::string LocalName;              // a rename's new name, a raw command's text
+  std::string Reply;                  // errors: the server's last reply
   std::string ActionText;             // the words of the action the event reports
   int Attempt = 0;                    // ConnectAttempt
   bool NotFetched = false;            // ListDone: answered without a new listing

@@ -1,6 +1,7 @@
 #include "ui/TRemoteListModel.h"
 
 #include <QIcon>
+#include <QMimeData>
 
 #include "ui/QtText.h"
 
@@ -47,6 +48,8 @@ QVariant TRemoteListModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
       return ToQString(list_.Text(row, static_cast<TRemoteColumn>(kind)));
+    case Qt::EditRole:
+      return ToQString(std::string(list_.DisplayName(row)));
     case Qt::DecorationRole: {
       if (index.column() != 0) return {};
       const int entryKind = list_.Entry(row).Kind;
@@ -63,6 +66,42 @@ QVariant TRemoteListModel::data(const QModelIndex& index, int role) const {
     default:
       return {};
   }
+}
+
+// The name column is edited for a rename; every row drags; a directory takes drops.
+Qt::ItemFlags TRemoteListModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags f = QAbstractTableModel::flags(index);
+  if (!index.isValid() || index.row() >= static_cast<int>(list_.Count())) return f;
+  f |= Qt::ItemIsDragEnabled;
+  if (KindOfColumn(index.column()) == static_cast<int>(TRemoteColumn::Name))
+    f |= Qt::ItemIsEditable;
+  if (list_.Entry(static_cast<std::size_t>(index.row())).Kind == rkDirectory)
+    f |= Qt::ItemIsDropEnabled;
+  return f;
+}
+
+bool TRemoteListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (role == Qt::EditRole && OnEdited) OnEdited(index, value.toString());
+  return false;
+}
+
+QStringList TRemoteListModel::mimeTypes() const {
+  return {QString::fromLatin1(kRemoteEntriesMime)};
+}
+
+QMimeData* TRemoteListModel::mimeData(const QModelIndexList& indexes) const {
+  return OnDrag ? OnDrag(indexes) : nullptr;
+}
+
+bool TRemoteListModel::canDropMimeData(const QMimeData* data, Qt::DropAction, int row, int,
+                                       const QModelIndex& parent) const {
+  return row < 0 && parent.isValid() && OnDrop && OnDrop(data, parent, false);
+}
+
+bool TRemoteListModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row,
+                                    int column, const QModelIndex& parent) {
+  if (canDropMimeData(data, action, row, column, parent)) OnDrop(data, parent, true);
+  return false;
 }
 
 QVariant TRemoteListModel::headerData(int section, Qt::Orientation orientation, int role) const {

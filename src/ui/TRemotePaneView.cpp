@@ -35,6 +35,7 @@ TRemotePaneView::TRemotePaneView(TMainController& controller, QWidget* parent)
     : QObject(parent), c_(controller) {
   BuildWidgets(parent);
   Connect();
+  BuildCommands();
   ApplyColumnSettings();
 }
 
@@ -56,6 +57,7 @@ void TRemotePaneView::BuildWidgets(QWidget* parent) {
   tvHost_->setModel(treeModel_);
   tvHost_->setHeaderHidden(true);
   tvHost_->setUniformRowHeights(true);
+  tvHost_->installEventFilter(this);
 
   panel_ = new QWidget(parent);
   panel_->setObjectName(QStringLiteral("plHostList"));
@@ -92,6 +94,15 @@ void TRemotePaneView::BuildWidgets(QWidget* parent) {
   lvHost_->header()->setStretchLastSection(false);
   lvHost_->installEventFilter(this);
   column->addWidget(lvHost_, 1);
+  // Editing starts only from the rename command; dragging entries onto a directory moves them.
+  for (QTreeView* view : {tvHost_, lvHost_}) {
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setDragDropMode(QAbstractItemView::DragDrop);
+    view->setDefaultDropAction(Qt::CopyAction);
+    view->setDropIndicatorShown(true);
+    view->setDragDropOverwriteMode(true);  // a drop lands on the item, never between two
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+  }
 }
 
 void TRemotePaneView::Connect() {
@@ -186,11 +197,10 @@ void TRemotePaneView::GoToTypedPath() {
 }
 
 bool TRemotePaneView::eventFilter(QObject* watched, QEvent* event) {
-  // An item being edited has the keys itself; these reach the list only when none is.
-  if (watched == lvHost_ && event->type() == QEvent::KeyPress &&
-      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Backspace) {
-    c_.RemotePane.Up();
-    return true;
+  // An item being edited has the keys itself; these reach the views only when none is.
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() == Qt::NoModifier && HandleKey(watched, key->key())) return true;
   }
   return QObject::eventFilter(watched, event);
 }

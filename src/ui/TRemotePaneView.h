@@ -2,12 +2,20 @@
 
 #include <QObject>
 #include <array>
+#include <functional>
+#include <string>
+#include <vector>
 
+class QAction;
 class QComboBox;
+class QMenu;
+class QMimeData;
 class QToolButton;
 class QTreeView;
 class QWidget;
 class QModelIndex;
+
+#include "transfer/TRemoteOps.h"
 
 namespace kaminex {
 class TMainController;
@@ -41,6 +49,31 @@ class TRemotePaneView : public QObject {
   // The visible columns from the stored column settings.
   void ApplyColumnSettings();
 
+  // ---- operations on the server's files ----
+  // The menu "リモート(&R)" of the main window; the panes' context menus share its actions.
+  QMenu* CommandMenu() const { return menuRemote_; }
+  QMenu* TreeMenu() const { return pmHost_; }
+  QMenu* ListMenu() const { return pmHostList_; }
+  // Enables the commands by the rules (also when a menu opens).
+  void UpdateCommands();
+  // The folder 更新日時一致 looks in (the local pane's current folder).
+  std::function<std::string()> LocalFolder;
+
+  // Each command does nothing while it is disabled.
+  void DeleteCommand();      // the selected list items, or the directory when none is
+  void DeleteTreeCommand();  // the tree's directory (Delete in the tree)
+  void RenameCommand();      // edits the list item, or the tree node when none is selected
+  void RenameTreeCommand();  // F2 in the tree
+  void ChangeExtensionCommand();
+  void NameCaseCommand(bool upper);
+  void MakeDirectoryCommand();
+  void AttribCommand();
+  void QuoteCommand();
+  void ReOpenCommand();
+  void SpaceUsageCommand();
+  void MatchTimesCommand();
+  std::vector<std::size_t> SelectedRows() const;
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -54,6 +87,17 @@ class TRemotePaneView : public QObject {
   void GoToTypedPath();
   template <typename Fn>
   void Guarded(Fn&& fn);
+  void BuildCommands();
+  QAction* Command(const char* name, const char* caption, void (TRemotePaneView::*slot)());
+  void ShowContextMenu(QMenu* menu, QWidget* view, const QPoint& at);
+  QWidget* DialogParent() const;
+  // An OK/Cancel question; then runs on OK only.
+  void Confirm(const std::string& question, std::function<void()> then);
+  void RunAsked(TRemoteOpPlan plan);
+  void Edited(bool tree, const QModelIndex& index, const QString& text);
+  QMimeData* DragData(bool tree, const std::vector<QModelIndex>& indexes);
+  bool Drop(bool tree, const QMimeData* data, const QModelIndex& target, bool drop);
+  bool HandleKey(QObject* watched, int key);
 
   TMainController& c_;
   TRemoteTreeModel* treeModel_ = nullptr;
@@ -67,6 +111,23 @@ class TRemotePaneView : public QObject {
   QToolButton* btnPrev_ = nullptr;
   QToolButton* btnNext_ = nullptr;
   std::array<int, 7> widths_{123, 68, 105, 73, 50, 50, 50};
+
+  QMenu* menuRemote_ = nullptr;
+  QMenu* pmHost_ = nullptr;
+  QMenu* pmHostList_ = nullptr;
+  QAction* atCommDele_ = nullptr;
+  QAction* atTreeDele_ = nullptr;
+  QAction* atRemoteRename_ = nullptr;
+  QAction* atTreeRename_ = nullptr;
+  QAction* atRemoteExt_ = nullptr;
+  QAction* atRemoteLower_ = nullptr;
+  QAction* atRemoteUpper_ = nullptr;
+  QAction* atRemoteMkd_ = nullptr;
+  QAction* atRemoteAttrib_ = nullptr;
+  QAction* atCommQuote_ = nullptr;
+  QAction* atRemoteReOpen_ = nullptr;
+  QAction* atRemoteSpace_ = nullptr;
+  QAction* atRemoteTimeMatch_ = nullptr;
 };
 
 }  // namespace kaminex::ui

@@ -1,6 +1,7 @@
 #include "ui/TRemoteTreeModel.h"
 
 #include <QIcon>
+#include <QMimeData>
 
 #include "ui/QtText.h"
 
@@ -68,6 +69,40 @@ QVariant TRemoteTreeModel::data(const QModelIndex& index, int role) const {
     default:
       return {};
   }
+}
+
+// Every directory but the root is renamed by editing and dragged; every node takes drops.
+Qt::ItemFlags TRemoteTreeModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags f = QAbstractItemModel::flags(index);
+  const TRemoteNode* node = NodeOf(index);
+  if (!node) return f;
+  f |= Qt::ItemIsDropEnabled;
+  if (node->Parent) f |= Qt::ItemIsEditable | Qt::ItemIsDragEnabled;
+  return f;
+}
+
+bool TRemoteTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (role == Qt::EditRole && OnEdited) OnEdited(index, value.toString());
+  return false;
+}
+
+QStringList TRemoteTreeModel::mimeTypes() const {
+  return {QString::fromLatin1(kRemoteEntriesMime)};
+}
+
+QMimeData* TRemoteTreeModel::mimeData(const QModelIndexList& indexes) const {
+  return OnDrag ? OnDrag(indexes) : nullptr;
+}
+
+bool TRemoteTreeModel::canDropMimeData(const QMimeData* data, Qt::DropAction, int row, int,
+                                       const QModelIndex& parent) const {
+  return row < 0 && parent.isValid() && OnDrop && OnDrop(data, parent, false);
+}
+
+bool TRemoteTreeModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row,
+                                    int column, const QModelIndex& parent) {
+  if (canDropMimeData(data, action, row, column, parent)) OnDrop(data, parent, true);
+  return false;
 }
 
 void TRemoteTreeModel::BeginReset() {

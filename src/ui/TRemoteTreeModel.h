@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <functional>
 
 #include "listing/TRemoteTree.h"
+#include "ui/TRemoteListModel.h"
 
 namespace kaminex::ui {
 
@@ -25,6 +27,21 @@ class TRemoteTreeModel : public QAbstractItemModel, public TRemoteTreeObserver {
   int columnCount(const QModelIndex& parent = {}) const override;
   bool hasChildren(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
+
+  // Editing and drag and drop: the view decides what they mean; the model itself changes
+  // nothing (a rename shows once the server has done it).
+  std::function<void(const QModelIndex& index, const QString& text)> OnEdited;
+  std::function<QMimeData*(const QModelIndexList& indexes)> OnDrag;
+  std::function<bool(const QMimeData* data, const QModelIndex& target, bool drop)> OnDrop;
+
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+  QStringList mimeTypes() const override;
+  QMimeData* mimeData(const QModelIndexList& indexes) const override;
+  bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                       const QModelIndex& parent) const override;
+  bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                    const QModelIndex& parent) override;
 
  private:
   // TRemoteTreeObserver

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
+#include <filesystem>
 
 #include "config/HostColumns.h"
 #include "config/HostConnect.h"
@@ -240,6 +241,10 @@ void TfrmMain::BuildMenus() {
     c_.Layout.tbarServerVisible = on;
     tbarServer_->setVisible(on);
   });
+
+  menuBar()->addMenu(remoteView_->CommandMenu());
+  // The folder the program was started in stands for the local pane's until that pane exists.
+  remoteView_->LocalFolder = [] { return std::filesystem::current_path().string(); };
 
   QMenu* help = menuBar()->addMenu(QString::fromUtf8("ヘルプ(&H)"));
   QAction* manual = AddAction(help, "miManual", "説明書(&M)");

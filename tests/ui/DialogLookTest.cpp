@@ -21,10 +21,12 @@
 #include "localfs/HistoryStore.h"
 #include "ui/MessageDialogs.h"
 #include "ui/THostTreeView.h"
+#include "ui/TfrmAttrib.h"
 #include "ui/TfrmConnect.h"
 #include "ui/TfrmGoto.h"
 #include "ui/TfrmPrompt.h"
 #include "ui/TfrmQConnect.h"
+#include "ui/TfrmTimeStamp.h"
 #include "ui/UiTestUtil.h"
 
 namespace kaminex::ui {
@@ -200,6 +202,26 @@ TEST_F(DialogLookTest, GotoDialogShowsItsPathsWhole) {
   auto* path = Find<QLineEdit>(&d, "edPath");
   EXPECT_GE(path->contentsRect().width(), path->fontMetrics().horizontalAdvance(path->text()) + 4);
   Snapshot(&d, "TfrmGoto");
+}
+
+TEST_F(DialogLookTest, AttribAndTimeStampShowEveryCaptionWhole) {
+  auto* attrib = new TfrmAttrib(ini, 754);
+  attrib->open();
+  Settle();
+  ExpectNothingClippedOrCovered(attrib, "属性の変更");
+  Snapshot(attrib, "TfrmAttrib");
+  attrib->reject();
+  Settle();
+
+  TDateTime when = 0;
+  TryEncodeDateTime(2024, 12, 31, 23, 59, 0, when);
+  auto* stamp = new TfrmTimeStamp(when);
+  stamp->open();
+  Settle();
+  ExpectNothingClippedOrCovered(stamp, "更新日時変更");
+  Snapshot(stamp, "TfrmTimeStamp");
+  stamp->reject();
+  Settle();
 }
 
 }  // namespace
