@@ -11,6 +11,7 @@
 #include "transfer/TMainController.h"
 #include "ui/QtEventLoop.h"
 #include "ui/QtText.h"
+#include "ui/TLocalFileTypes.h"
 #include "ui/TSplash.h"
 #include "ui/TfrmMain.h"
 
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Kaminex"));
   QApplication::setApplicationVersion(QStringLiteral(KAMINEX_VERSION));
   QGuiApplication::setDesktopFileName(QStringLiteral("kaminex"));
+  ui::PrepareIconTheme();
   try {
     const TProgramDirs dirs = ResolveProgramDirsForThisProcess();
     if (dirs.error != 0) throw std::runtime_error("設定フォルダを作れません");

@@ -14,6 +14,8 @@
 #include "config/TLogs.h"
 #include "config/TMainLayoutRec.h"
 #include "config/ThostData.h"
+#include "localfs/TDirHistory.h"
+#include "localfs/TFolderHistory.h"
 #include "platform/EventLoop.h"
 #include "session/TActFTP.h"
 #include "textconv/TCodeConv.h"
@@ -62,6 +64,8 @@ class TMainController : public TSessionOwner {
   ThostData MainHost;      // the main connection in use
   ThostData MainNextHost;  // the one being prepared (host manager, quick connect)
   TRemotePane RemotePane{*this};
+  TFolderHistory FolderHistory;  // the local path box
+  TDirHistory DirHistory;        // the remote path box
 
   // Start-up after the window's widgets exist: the command line (arguments after the program
   // name), the program directory, the INI file, the log files, the options and layout.
@@ -131,6 +135,7 @@ class TMainController : public TSessionOwner {
   void LogReply(const TSessionEvent& event);
   void HomeDirFound(const std::string& home);
   void RestartKeepAlive();
+  void SaveCacheIfConnected();
   void KeepAliveTick();
   void Titles();
 

@@ -42,6 +42,7 @@ TCommandLine TMainController::Start(const std::vector<std::string>& args,
     Logs.MainMessage("ログファイルを作れません： " + Params.ProgramDir, clLogRed);
   if (!iniNote.empty()) Logs.MainMessage(iniNote);
   LoadOptions(ini_, Options, Flags, Layout, afterLocalSort);
+  FolderHistory.Load(ini_);
   if (const std::string note = ini_.ReadingNote(); !note.empty()) Logs.MainMessage(note, clLogRed);
   for (TActFTP* s :
        {&Session(TSessionRole::Main), &Session(TSessionRole::Sub), &Session(TSessionRole::Staging)})
@@ -55,6 +56,7 @@ TCommandLine TMainController::Start(const std::vector<std::string>& args,
 void TMainController::Shutdown() {
   try {
     SaveOptions(ini_, Options, Flags, Layout);
+    FolderHistory.Save(ini_);
   } catch (const EConfigError& e) {
     Logs.MainMessage(e.what(), clLogRed);
   }
@@ -70,6 +72,9 @@ void TMainController::RequestConnection(const ThostData& host) {
   rows_.push_back(std::make_unique<TConnectionRow>(TConnectionRow{host}));
   mainRow_ = rows_.back().get();
   MainNextHost = host;
+  // The tree of the host in use is written now: its record is cleared below, before the
+  // session's disconnection reaches us.
+  SaveCacheIfConnected();
   // The session may be on the stack (a prompt's answer, an event): recreate it from the loop.
   Session(TSessionRole::Main).Disconnect();
   MainHost.Host.clear();
@@ -81,7 +86,10 @@ void TMainController::RequestConnection(const ThostData& host) {
 
 void TMainController::ReconnectMain() {
   MainHost = MainNextHost;
-  if (!MainHost.Reconnect) RemotePane.Prepare(MainHost);
+  if (!MainHost.Reconnect) {
+    RemotePane.Prepare(MainHost);
+    RemotePane.LoadCache();
+  }
   ReconnectMain(MainHost, Options);
   Session(TSessionRole::Main).ConnectionRow = nullptr;
   Titles();
@@ -128,7 +136,14 @@ std::string TMainController::CloseQuestion(bool queueRunning) const {
   return queueRunning ? "予約処理中です。終了しますか" : "";
 }
 
+void TMainController::SaveCacheIfConnected() {
+  if (!MainHost.Host.empty() && Session(TSessionRole::Main).SessionState() != ssDisconnected)
+    RemotePane.SaveCache();
+}
+
 void TMainController::CloseConnections() {
+  // The program may end before the disconnection's event is delivered.
+  SaveCacheIfConnected();
   for (TSessionRole role : {TSessionRole::Main, TSessionRole::Sub})
     Session(role).Disconnect();
 }
@@ -156,6 +171,7 @@ void TMainController::HandleMain(const TSessionEvent& e) {
     case TSessionEventKind::Disconnected:
       Logs.MainMessage(kDisconnected + e.Text);
       StatusBar.SetPanelText(3, "");
+      RemotePane.SaveCache();
       Titles();
       break;
     case TSessionEventKind::ConnectAttempt:

@@ -1,5 +1,6 @@
 #include "transfer/TRemotePane.h"
 
+#include "listing/ListingCache.h"
 #include "session/TActFTP.h"
 #include "textconv/RemotePath.h"
 #include "transfer/TMainController.h"
@@ -20,6 +21,9 @@ TRemotePane::TRemotePane(TMainController& controller) : c_(controller) {}
 void TRemotePane::Prepare(const ThostData& host) {
   Tree.SetNameCodec(TNameCodec(NameCodeOfIndex(host.NameCode)));
   Tree.SetIgnoreCase(host.IgnoreCase);
+  c_.DirHistory.Clear();
+  c_.DirHistory.SetNameCode(NameCodeOfIndex(host.NameCode));
+  c_.DirHistory.SetIgnoreCase(host.IgnoreCase);
   Tree.Reset(host.Host);
   ++generation_;
   List.Clear();
@@ -111,6 +115,8 @@ void TRemotePane::DirectoryChanged(const TSessionEvent& e) {
       if (!Selected()) ClearList();
     }
     if (OnPending) OnPending(nullptr);
+    c_.DirHistory.Remove(e.RemoteDir);  // it no longer leads anywhere
+    if (OnHistoryChanged) OnHistoryChanged();
     return;
   }
   TRemoteNode& node = Tree.EnsurePathNodes(e.RemoteDir);
@@ -171,9 +177,65 @@ void TRemotePane::Fill(TRemoteNode& node) {
   if (focus < 0 && !c_.Params.SelectFile.empty()) focus = List.FindName(c_.Params.SelectFile);
   c_.Params.SelectFile.clear();
   focusName_.clear();
+  c_.DirHistory.Enter(TRemoteTree::NodePath(node), !historyStep_);
+  historyStep_ = false;
   if (OnListFilled) OnListFilled();
+  if (OnHistoryChanged) OnHistoryChanged();
   if (focus >= 0 && OnFocusRow) OnFocusRow(focus);
   c_.StatusBar.SetPanelText(0, SelectionSummary(0, 0, static_cast<int>(List.Count()), Filter));
+}
+
+bool TRemotePane::HistoryStep(bool forward) {
+  TDirHistory& history = c_.DirHistory;
+  if (!selectedPath_.empty()) history.Record(selectedPath_, false);
+  const std::optional<std::string> path = forward ? history.GoNext() : history.GoPrevious();
+  if (!path) return false;
+  historyStep_ = true;
+  RequestRemoteDir("SelectNode FDirHistoryNextPrev", *path);
+  if (OnHistoryChanged) OnHistoryChanged();
+  return true;
+}
+
+void TRemotePane::ChoosePath(const std::string& path) {
+  if (!selectedPath_.empty()) c_.DirHistory.Record(selectedPath_, true);
+  RequestRemoteDir("SelectNode", path);
+  if (OnHistoryChanged) OnHistoryChanged();
+}
+
+void TRemotePane::ListClicked() {
+  clickedEntry_.clear();
+  if (selectedPath_.empty()) return;
+  if (!c_.DirHistory.Record(selectedPath_, true)) clickedEntry_ = selectedPath_;
+  if (OnHistoryChanged) OnHistoryChanged();
+}
+
+void TRemotePane::SaveCache() {
+  const ThostData& host = c_.MainHost;
+  if (host.Host.empty()) return;
+  TCacheSaveOptions options;
+  options.SaveCache = host.SaveCache;
+  options.OnlyTree = host.OnlyTree;
+  const TCacheResult saved =
+      SaveListingCache(CacheFileName(c_.Params.ProgramDir, host.User, host.Host), Tree,
+                       c_.DirHistory.CacheLines(), options);
+  if (!saved.Ok) c_.Logs.MainMessage(saved.Message, clLogRed);
+}
+
+void TRemotePane::LoadCache() {
+  const ThostData& host = c_.MainHost;
+  TCacheLoadOptions options;
+  options.HostCaption = host.Host;
+  options.SaveCache = host.SaveCache;
+  options.OnlyTree = host.OnlyTree;
+  options.HostDir = host.HostDir;
+  options.HomeDir = host.HomeDir;
+  const TCacheLoadResult loaded =
+      LoadListingCache(CacheFileName(c_.Params.ProgramDir, host.User, host.Host), Tree, options);
+  if (!loaded.Message.empty()) c_.Logs.MainMessage(loaded.Message, clLogRed);
+  if (loaded.Read) c_.DirHistory.Restore(loaded.History);
+  if (OnListFilled) OnListFilled();
+  if (OnHistoryChanged) OnHistoryChanged();
+  if (loaded.StartNode) Show(*loaded.StartNode);
 }
 
 void TRemotePane::ClearList() {
@@ -220,6 +282,9 @@ void TRemotePane::GoTo(const std::string& path) {
 }
 
 void TRemotePane::OpenRow(std::size_t row) {
+  // The click that began this double click leaves no entry behind.
+  if (!clickedEntry_.empty()) c_.DirHistory.Remove(clickedEntry_);
+  clickedEntry_.clear();
   if (row >= List.Count()) return;
   const TremoteFileData& entry = List.Entry(row);
   const std::string base = selectedPath_.empty() ? "/" : selectedPath_;

@@ -62,6 +62,16 @@ class TRemotePane {
   void GoTo(const std::string& path);
   void SortBy(int kind);  // a column header or a sort command
   void SetFilter(const std::string& filter);
+  // Previous (false) or next (true) in the path history; false when it cannot go.
+  bool HistoryStep(bool forward);
+  // A path chosen in the path box (an entry of the history: its own bytes).
+  void ChoosePath(const std::string& path);
+  // A single click in the list: the folder left behind is recorded (undone by a double click).
+  void ListClicked();
+  // The listing cache: the tree written for the host in use when its connection closed, and
+  // rebuilt (with the path history) when a connection to a host is prepared.
+  void SaveCache();
+  void LoadCache();
 
   // ---- operations on the server's files (TRemotePaneOps.cpp) ----
   // A command copies the selection when it starts (a listing may replace the entries while a
@@ -105,6 +115,7 @@ class TRemotePane {
   std::function<void(TRemoteNode*)> OnExpandInTree;
   std::function<void(int row)> OnFocusRow;
   std::function<void(TRemoteNode*)> OnPending;  // highlight while its listing is on its way
+  std::function<void()> OnHistoryChanged;
 
  private:
   void Show(TRemoteNode& node);
@@ -119,7 +130,9 @@ class TRemotePane {
   TMainController& c_;
   std::string selectedPath_;  // "" when nothing is selected
   std::string focusName_;
-  int generation_ = 0;  // a new connection's tree
+  bool historyStep_ = false;  // the next arrival comes from previous/next
+  std::string clickedEntry_;  // the entry a list click made
+  int generation_ = 0;        // a new connection's tree
 };
 
 }  // namespace kaminex

@@ -13,6 +13,7 @@
 #include "textconv/RemotePath.h"
 #include "transfer/TMainController.h"
 #include "ui/QtText.h"
+#include "ui/THistoryPathBox.h"
 #include "ui/TRemoteListModel.h"
 #include "ui/TRemoteTreeModel.h"
 
@@ -46,6 +47,7 @@ TRemotePaneView::~TRemotePaneView() {
   pane.OnExpandInTree = nullptr;
   pane.OnFocusRow = nullptr;
   pane.OnPending = nullptr;
+  pane.OnHistoryChanged = nullptr;
 }
 
 void TRemotePaneView::BuildWidgets(QWidget* parent) {
@@ -70,15 +72,14 @@ void TRemotePaneView::BuildWidgets(QWidget* parent) {
   btnRefresh_ = NavButton("btnHostRefresh", "view-refresh", "キャッシュ更新", panel_);
   btnPrev_ = NavButton("btnHostPrev", "go-previous", "前へ", panel_);
   btnNext_ = NavButton("btnHostNext", "go-next", "次へ", panel_);
-  btnPrev_->setEnabled(false);  // the path history comes with the histories
+  btnPrev_->setEnabled(false);
   btnNext_->setEnabled(false);
   for (QToolButton* b : {btnUp_, btnRefresh_, btnPrev_, btnNext_})
     bar->addWidget(b);
   bar->addSpacing(5);
-  cbHostPath_ = new QComboBox(panel_);
+  cbHostPath_ = new THistoryPathBox(panel_);
   cbHostPath_->setObjectName(QStringLiteral("cbHostPath"));
-  cbHostPath_->setEditable(true);
-  cbHostPath_->setInsertPolicy(QComboBox::NoInsert);
+  cbHostPath_->SetHistory(&c_.DirHistory);
   bar->addWidget(cbHostPath_, 1);
   column->addLayout(bar);
 
@@ -134,8 +135,12 @@ void TRemotePaneView::Connect() {
           });
   connect(btnUp_, &QToolButton::clicked, this, [this] { c_.RemotePane.Up(); });
   connect(btnRefresh_, &QToolButton::clicked, this, [this] { c_.RemotePane.Refresh(); });
-  connect(cbHostPath_->lineEdit(), &QLineEdit::returnPressed, this,
-          &TRemotePaneView::GoToTypedPath);
+  cbHostPath_->OnChoose = [this](const std::string& path) { c_.RemotePane.ChoosePath(path); };
+  cbHostPath_->OnTyped = [this](const std::string& text) { GoToTypedPath(text); };
+  c_.RemotePane.OnHistoryChanged = [this] { ShowHistoryButtons(); };
+  connect(lvHost_, &QTreeView::clicked, this, [this] { c_.RemotePane.ListClicked(); });
+  connect(btnPrev_, &QToolButton::clicked, this, [this] { c_.RemotePane.HistoryStep(false); });
+  connect(btnNext_, &QToolButton::clicked, this, [this] { c_.RemotePane.HistoryStep(true); });
 }
 
 template <typename Fn>
@@ -181,12 +186,17 @@ void TRemotePaneView::ListFilled() {
     if (listModel_->KindOfColumn(col) == list.SortKind())
       lvHost_->header()->setSortIndicator(
           col, list.SortDirection() > 0 ? Qt::AscendingOrder : Qt::DescendingOrder);
-  const std::string& path = c_.RemotePane.SelectedPath();
-  cbHostPath_->setEditText(ToQString(c_.RemotePane.Tree.NameCodec().ToDisplay(path)));
 }
 
-void TRemotePaneView::GoToTypedPath() {
-  const std::string typed = FromQString(cbHostPath_->currentText());
+void TRemotePaneView::ShowHistoryButtons() {
+  const TDirHistory& history = c_.DirHistory;
+  btnPrev_->setEnabled(history.CanGoPrevious());
+  btnNext_->setEnabled(history.CanGoNext());
+  btnPrev_->setToolTip(ToQString(history.PreviousHint()));
+  btnNext_->setToolTip(ToQString(history.NextHint()));
+}
+
+void TRemotePaneView::GoToTypedPath(const std::string& typed) {
   if (typed.empty()) return;
   const auto server = c_.RemotePane.Tree.NameCodec().ToServer(typed);
   if (!server) {

@@ -26,6 +26,7 @@ namespace kaminex::ui {
 
 class TRemoteTreeModel;
 class TRemoteListModel;
+class THistoryPathBox;
 
 // The remote pane's widgets: the tree (tvHost) and the list panel (navigation buttons, path
 // box and the list lvHost). They show the controller's remote pane and forward what the user
@@ -40,7 +41,7 @@ class TRemotePaneView : public QObject {
   QTreeView* Tree() const { return tvHost_; }
   QWidget* ListPanel() const { return panel_; }
   QTreeView* List() const { return lvHost_; }
-  QComboBox* PathBox() const { return cbHostPath_; }
+  THistoryPathBox* PathBox() const { return cbHostPath_; }
   TRemoteListModel* ListModel() const { return listModel_; }
 
   // Column widths by kind (the arrangement chooses which stored set).
@@ -84,7 +85,8 @@ class TRemotePaneView : public QObject {
   void TreeExpanded(const QModelIndex& index);
   void SelectInTree(TRemoteNode* node);
   void ListFilled();
-  void GoToTypedPath();
+  void GoToTypedPath(const std::string& typed);
+  void ShowHistoryButtons();
   template <typename Fn>
   void Guarded(Fn&& fn);
   void BuildCommands();
@@ -105,7 +107,7 @@ class TRemotePaneView : public QObject {
   QTreeView* tvHost_ = nullptr;
   QWidget* panel_ = nullptr;
   QTreeView* lvHost_ = nullptr;
-  QComboBox* cbHostPath_ = nullptr;
+  THistoryPathBox* cbHostPath_ = nullptr;
   QToolButton* btnUp_ = nullptr;
   QToolButton* btnRefresh_ = nullptr;
   QToolButton* btnPrev_ = nullptr;

@@ -20,13 +20,17 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <filesystem>
 
 #include "config/HostColumns.h"
 #include "config/HostConnect.h"
 #include "config/QuickConnect.h"
+#include "textconv/SjisUnicode.h"
 #include "ui/QtText.h"
+#include "ui/THistoryPathBox.h"
+#include "ui/TLocalPane.h"
 #include "ui/TRemotePaneView.h"
 #include "ui/TSplash.h"
 #include "ui/TStatusPanels.h"
@@ -52,15 +56,6 @@ QFont LogFont() {
 
 QColor FromColorRef(unsigned bgr) {
   return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
-
-// A pane that later parts of the program fill (tree or list).
-QFrame* Placeholder(const char* name, QWidget* parent) {
-  auto* frame = new QFrame(parent);
-  frame->setObjectName(QString::fromLatin1(name));
-  frame->setFrameShape(QFrame::StyledPanel);
-  frame->setMinimumSize(40, 40);
-  return frame;
 }
 
 // A font the INI file names, when this machine has that family (Windows face names such as
@@ -118,8 +113,12 @@ void TfrmMain::Start(const std::vector<std::string>& args, const std::string& pr
                      TSplash* splash) {
   splash_ = splash;
   const TCommandLine line = c_.Start(args, programDir);
-  (void)line;  // the local pane opens its start folder when it exists
   shutDown_ = true;
+  plLocal_->SetSort(c_.Layout.lvLocalSortColIndex, c_.Layout.LocalSortArray);
+  plLocal_->SetDefaultFolder(c_.Options.SendTemp);
+  plLocal_->PathBox()->SetHistory(&c_.FolderHistory);
+  ConnectLocalPane();
+  plLocal_->OpenFolder(line.LocalStartDir.empty() ? c_.Options.SendTemp : line.LocalStartDir);
   RestoreGeometry();
   ApplyFonts();
   SyncWindowMenu();
@@ -142,10 +141,10 @@ void TfrmMain::BuildPanes() {
   plHostList_ = remoteView_->ListPanel();
   plHost_->addWidget(plHostTree_);
   plHost_->addWidget(plHostList_);
-  plLocal_ = new QSplitter(Qt::Horizontal, spPanes_);
-  plLocal_->setObjectName(QStringLiteral("plLocal"));
-  plLocalTree_ = Placeholder("plLocalTree", plLocal_);
-  plLocalList_ = Placeholder("plLocalList", plLocal_);
+  plLocal_ = new TLocalPane(c_.Loop(), spPanes_);
+  spPanes_->addWidget(plLocal_);
+  localSplit_ = plLocal_->Splitter();
+  plLocalTree_ = plLocal_->Tree();
   spLog_ = new QSplitter(Qt::Horizontal, spFileMisc_);
   spLog_->setObjectName(QStringLiteral("plMisc"));
   reStatus_ = CreateLogPane("reStatus");
@@ -154,7 +153,7 @@ void TfrmMain::BuildPanes() {
   spLog_->addWidget(reLog_);
   spFileMisc_->setStretchFactor(0, 3);
   spFileMisc_->setStretchFactor(1, 1);
-  for (QSplitter* s : {spFileMisc_, spPanes_, plHost_, plLocal_, spLog_}) {
+  for (QSplitter* s : {spFileMisc_, spPanes_, plHost_, localSplit_, spLog_}) {
     s->setChildrenCollapsible(false);
     connect(s, &QSplitter::splitterMoved, this, [this, s] { StoreSplitters(s); });
   }
@@ -275,7 +274,7 @@ void TfrmMain::ApplyLayout() {
   plHostTree_->setVisible(plan.RemoteTree);
   plLocalTree_->setVisible(plan.LocalTree);
   split(plHost_, plan.RemoteTreeWidth);
-  split(plLocal_, plan.LocalTreeWidth);
+  split(localSplit_, plan.LocalTreeWidth);
   spLog_->insertWidget(0, plan.MessageLogLeft ? reLog_ : reStatus_);
   split(spLog_,
         plan.MessageLogLeft ? spLog_->width() - plan.ProtocolLogWidth : plan.ProtocolLogWidth);
@@ -308,6 +307,11 @@ void TfrmMain::ChooseArrangement(TArrangement arrangement) {
 }
 
 void TfrmMain::StoreColumnWidths() {
+  (arrangement_.Current() == TArrangement::UD ? c_.Layout.lvLocalColumn
+                                              : c_.Layout.lvLocalColumnLR) =
+      plLocal_->ColumnWidths();
+  c_.Layout.lvLocalSortColIndex = plLocal_->SortColumn();
+  c_.Layout.LocalSortArray = plLocal_->SortDirections();
   const std::array<int, 7> widths = remoteView_->ColumnWidths();
   if (arrangement_.Current() != TArrangement::UD) {
     c_.Layout.lvHostColumnLR = widths;
@@ -320,6 +324,8 @@ void TfrmMain::StoreColumnWidths() {
 }
 
 void TfrmMain::ApplyColumnWidths() {
+  plLocal_->SetColumnWidths(arrangement_.Current() == TArrangement::UD ? c_.Layout.lvLocalColumn
+                                                                       : c_.Layout.lvLocalColumnLR);
   remoteView_->ApplyColumnSettings();
   if (arrangement_.Current() != TArrangement::UD)
     remoteView_->SetColumnWidths(c_.Layout.lvHostColumnLR);
@@ -346,6 +352,63 @@ void TfrmMain::StoreSplitters(QSplitter* moved) {
   const int paneSplit = panes.value(0);
   arrangement_.StorePanePositions(paneSplit, plan.RemoteTree ? plHostTree_->width() : 0,
                                   plan.LocalTree ? plLocalTree_->width() : 0);
+}
+
+// ---- local pane ----
+
+void TfrmMain::ConnectLocalPane() {
+  plLocal_->OnSummary = [this](int selected, std::int64_t bytes, int count) {
+    c_.StatusBar.SetPanelText(1, SelectionSummary(selected, bytes, count, "*"));
+  };
+  plLocal_->OnFolderChanged = [this](const std::string& folder) {
+    TFolderHistory& history = c_.FolderHistory;
+    // A chosen entry that led elsewhere (its folder is gone) no longer belongs in the list.
+    if (!localChoice_.empty() && !history.SamePath(localChoice_, folder))
+      history.Remove(localChoice_);
+    localChoice_.clear();
+    history.Enter(folder, !localFromHistory_);
+    localFromHistory_ = false;
+    ShowLocalHistoryButtons();
+  };
+  plLocal_->PathBox()->OnChoose = [this](const std::string& path) {
+    localChoice_ = path;
+    plLocal_->OpenFolder(path);
+  };
+  connect(plLocal_->List(), &QTreeView::clicked, this, [this] {
+    localClicked_.clear();
+    const std::string here = plLocal_->CurrentFolder();
+    if (!here.empty() && !c_.FolderHistory.Record(here, true)) localClicked_ = here;
+    ShowLocalHistoryButtons();
+  });
+  connect(plLocal_->List(), &QTreeView::activated, this, [this] {
+    if (!localClicked_.empty()) c_.FolderHistory.Remove(localClicked_);
+    localClicked_.clear();
+  });
+  plLocal_->OnReadError = [this](const std::string& folder, int error) {
+    c_.Logs.MainMessage(
+        "フォルダを読めません： " + DisplayText(folder) + " (" + std::to_string(error) + ")",
+        clLogRed);
+  };
+  connect(plLocal_, &TLocalPane::PreviousRequested, this, [this] { LocalHistoryStep(false); });
+  connect(plLocal_, &TLocalPane::NextRequested, this, [this] { LocalHistoryStep(true); });
+}
+
+void TfrmMain::LocalHistoryStep(bool forward) {
+  TFolderHistory& history = c_.FolderHistory;
+  history.Record(plLocal_->CurrentFolder(), false);
+  const std::optional<std::string> path = forward ? history.GoNext() : history.GoPrevious();
+  if (!path) return;
+  localFromHistory_ = true;
+  plLocal_->OpenFolder(*path);
+  ShowLocalHistoryButtons();
+}
+
+void TfrmMain::ShowLocalHistoryButtons() {
+  const TFolderHistory& history = c_.FolderHistory;
+  plLocal_->PreviousButton()->setEnabled(history.CanGoPrevious());
+  plLocal_->NextButton()->setEnabled(history.CanGoNext());
+  plLocal_->PreviousButton()->setToolTip(ToQString(history.PreviousHint()));
+  plLocal_->NextButton()->setToolTip(ToQString(history.NextHint()));
 }
 
 // ---- geometry and fonts ----

@@ -22,6 +22,7 @@ class TfrmConnect;
 class TfrmQConnect;
 class TStatusPanels;
 class TRemotePaneView;
+class TLocalPane;
 class TSplash;
 
 // The main window: remote and local panes over the two logs, the menus and tool bar, the
@@ -46,6 +47,7 @@ class TfrmMain : public QMainWindow, public TMainView {
   QSplitter* PaneSplitter() const { return spPanes_; }
   TStatusPanels* StatusPanels() const { return sbMain_; }
   TRemotePaneView* RemoteView() const { return remoteView_; }
+  TLocalPane* LocalPane() const { return plLocal_; }
 
   // ---- commands ----
   TfrmConnect& HostManager();  // created on first use, kept to the end
@@ -77,6 +79,9 @@ class TfrmMain : public QMainWindow, public TMainView {
   // The remote list's column widths of the current arrangement, kept and shown.
   void StoreColumnWidths();
   void ApplyColumnWidths();
+  void ConnectLocalPane();
+  void LocalHistoryStep(bool forward);
+  void ShowLocalHistoryButtons();
   void SyncWindowMenu();
   void StoreSplitters(QSplitter* moved);
   void RestoreGeometry();
@@ -95,17 +100,20 @@ class TfrmMain : public QMainWindow, public TMainView {
   QPointer<TfrmQConnect> quickConnect_;
   QPointer<TSplash> splash_;
   bool closeAccepted_ = false;
+  bool localFromHistory_ = false;  // the local pane is moving through its history
+  std::string localChoice_;        // a path box entry the local pane is going to
+  std::string localClicked_;       // the entry a click in the local list made
   bool shutDown_ = false;
 
   QSplitter* spFileMisc_ = nullptr;  // file area above the log area
   QSplitter* spPanes_ = nullptr;     // remote and local pane
   QSplitter* plHost_ = nullptr;      // remote tree | remote list
-  QSplitter* plLocal_ = nullptr;     // local tree | local list
+  TLocalPane* plLocal_ = nullptr;    // local tree | local list
+  QSplitter* localSplit_ = nullptr;
   QWidget* plHostTree_ = nullptr;
   QWidget* plHostList_ = nullptr;
   TRemotePaneView* remoteView_ = nullptr;
-  QFrame* plLocalTree_ = nullptr;
-  QFrame* plLocalList_ = nullptr;
+  QWidget* plLocalTree_ = nullptr;
   QSplitter* spLog_ = nullptr;
   QTextEdit* reStatus_ = nullptr;
   QTextEdit* reLog_ = nullptr;

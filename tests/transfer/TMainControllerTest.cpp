@@ -214,6 +214,7 @@ TEST_F(MainController, RemotePaneBrowsesAndAnswersFromTheTree) {
   host.HostDir = "/kx-pane";
   host.Pasv = true;
   host.NameCode = 4;
+  host.SaveCache = true;
   TRemotePane& pane = controller.RemotePane;
   controller.RequestConnection(host);
   ASSERT_TRUE(RunUntil([&] { return pane.SelectedPath() == "/kx-pane"; }));
@@ -247,6 +248,24 @@ TEST_F(MainController, RemotePaneBrowsesAndAnswersFromTheTree) {
   ASSERT_TRUE(RunUntil([&] {
     return pane.Selected() && pane.List.Count() == 2 && pane.Selected()->Entries.size() == 4;
   }));
+  // A path chosen in the path box: the folder left becomes a history entry.
+  pane.ChoosePath("/kx-pane/サブ");
+  EXPECT_EQ(pane.SelectedPath(), "/kx-pane/サブ");  // listed already: from the tree
+  EXPECT_EQ(controller.DirHistory.Entries(), std::vector<std::string>{"/kx-pane"});
+  controller.Disconnect();
+  ASSERT_TRUE(RunUntil([&] { return Find(TSessionEventKind::Disconnected) != nullptr; }));
+
+  // The next connection to the host shows the tree from the cache before its login.
+  events.clear();
+  controller.RequestConnection(host);
+  loop.ProcessPending(0);  // the posted reconnect, not yet the login
+  const TRemoteNode* sub = pane.Tree.FindNodeByPath("/kx-pane/サブ");
+  ASSERT_NE(sub, nullptr);
+  EXPECT_TRUE(sub->Listed);
+  EXPECT_EQ(pane.SelectedPath(), "/kx-pane");
+  EXPECT_EQ(controller.DirHistory.Entries(), std::vector<std::string>{"/kx-pane"});
+  EXPECT_EQ(Find(TSessionEventKind::LoggedIn), nullptr);
+  ASSERT_TRUE(RunUntil([&] { return Find(TSessionEventKind::LoggedIn) != nullptr; }));
   controller.Disconnect();
   loop.ProcessPending(50);
   std::filesystem::remove_all(folder);
