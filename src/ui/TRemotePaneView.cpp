@@ -221,7 +221,8 @@ void TRemotePaneView::SetColumnWidths(const std::array<int, 7>& widths) {
   constexpr int kStoredDefaultName = 123;
   if (widths_[0] == kStoredDefaultName)
     widths_[0] =
-        lvHost_->fontMetrics().horizontalAdvance(QString::fromUtf8("日本語のファイル名.txt"));
+        lvHost_->fontMetrics().horizontalAdvance(QString::fromUtf8("はじめにお読みください.txt")) +
+        lvHost_->iconSize().width() + 16;
   for (int col = 0; col < listModel_->columnCount(); ++col)
     lvHost_->setColumnWidth(col, widths_[static_cast<std::size_t>(listModel_->KindOfColumn(col))]);
 }

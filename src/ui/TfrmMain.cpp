@@ -27,6 +27,7 @@
 #include "config/HostColumns.h"
 #include "config/HostConnect.h"
 #include "config/QuickConnect.h"
+#include "localfs/HistoryStore.h"
 #include "textconv/SjisUnicode.h"
 #include "ui/QtText.h"
 #include "ui/THistoryPathBox.h"
@@ -36,6 +37,7 @@
 #include "ui/TStatusPanels.h"
 #include "ui/TfrmAbout.h"
 #include "ui/TfrmConnect.h"
+#include "ui/TfrmGoto.h"
 #include "ui/TfrmPrompt.h"
 #include "ui/TfrmQConnect.h"
 
@@ -242,8 +244,12 @@ void TfrmMain::BuildMenus() {
   });
 
   menuBar()->addMenu(remoteView_->CommandMenu());
-  // The folder the program was started in stands for the local pane's until that pane exists.
-  remoteView_->LocalFolder = [] { return std::filesystem::current_path().string(); };
+  remoteView_->LocalFolder = [this] { return plLocal_->CurrentFolder(); };
+  QMenu* remoteMenu = remoteView_->CommandMenu();
+  remoteMenu->addSeparator();
+  QAction* gotoAction = AddAction(remoteMenu, "atRemoteGoto", "カレントの変更(&G)...");
+  gotoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+  connect(gotoAction, &QAction::triggered, this, &TfrmMain::OpenGoto);
 
   QMenu* help = menuBar()->addMenu(QString::fromUtf8("ヘルプ(&H)"));
   QAction* manual = AddAction(help, "miManual", "説明書(&M)");
@@ -568,6 +574,22 @@ void TfrmMain::OnlineChanged() {
 }
 
 // ---- help ----
+
+// "カレントの変更": a typed path relative to the remote folder shown, in the server's code.
+void TfrmMain::OpenGoto() {
+  auto* dialog = new TfrmGoto(c_.Ini(), this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->OnGo = [this](const std::string& typed) {
+    TRemotePane& pane = c_.RemotePane;
+    const auto server = pane.Tree.NameCodec().ToServer(typed);
+    if (!server) {
+      c_.Logs.MainMessage("このパスはサーバーの文字コードで表せません： " + typed, clLogRed);
+      return;
+    }
+    pane.GoTo(GotoTarget(pane.SelectedPath().empty() ? "/" : pane.SelectedPath(), *server));
+  };
+  dialog->open();
+}
 
 void TfrmMain::ShowAbout() {
   auto* about = new TfrmAbout(this);

@@ -60,6 +60,7 @@ class TfrmMain : public QMainWindow, public TMainView {
   void ChooseArrangement(TArrangement arrangement);
   void TogglePane(TPaneSwitch which);
   void ShowAbout();
+  void OpenGoto();
   void OpenManual();
 
  protected:
