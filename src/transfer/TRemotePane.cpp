@@ -1,5 +1,7 @@
 #include "transfer/TRemotePane.h"
 
+#include <algorithm>
+
 #include "listing/ListingCache.h"
 #include "session/TActFTP.h"
 #include "textconv/RemotePath.h"
@@ -168,7 +170,28 @@ TRemoteListOptions TRemotePane::ListOptions() const {
   return o;
 }
 
+void TRemotePane::ApplyFilterAnswer(const std::string& answer) {
+  if (answer.empty()) return;
+  auto& history = c_.Flags.RemoteFilters;
+  if (history.empty() || history.front() != "*") history.insert(history.begin(), "*");
+  history.erase(std::remove(history.begin() + 1, history.end(), answer), history.end());
+  if (answer != "*") history.insert(history.begin() + 1, answer);
+  if (history.size() > 24) history.resize(24);
+  SetFilter(answer);
+}
+
 void TRemotePane::Fill(TRemoteNode& node) {
+  const int limit = c_.Options.RemoteFilterAskLmit;
+  if (OnAskFilter && (Filter.empty() || Filter == "*") && limit > 0 &&
+      node.Entries.size() > static_cast<std::size_t>(limit)) {
+    const std::string path = TRemoteTree::NodePath(node);
+    OnAskFilter(std::to_string(node.Entries.size()) + "個のファイルがあります",
+                [this, path](const std::string& answer) {
+                  // Only while that directory is still the one shown.
+                  if (NormalizeRemotePath(selectedPath_) == NormalizeRemotePath(path))
+                    ApplyFilterAnswer(answer);
+                });
+  }
   const int kind = c_.Flags.lvHostSortMode;
   List.Sort(kind, c_.Layout.RemoteSortArray[static_cast<std::size_t>(kind)]);
   List.Fill(node, Filter, ListOptions(), Tree.NameCodec());

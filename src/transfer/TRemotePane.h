@@ -62,6 +62,9 @@ class TRemotePane {
   void GoTo(const std::string& path);
   void SortBy(int kind);  // a column header or a sort command
   void SetFilter(const std::string& filter);
+  // An answer of the filter question: a non-empty one goes into the history (second place,
+  // after "*"; at most 24 items) and becomes the filter.
+  void ApplyFilterAnswer(const std::string& answer);
   // Previous (false) or next (true) in the path history; false when it cannot go.
   bool HistoryStep(bool forward);
   // A path chosen in the path box (an entry of the history: its own bytes).
@@ -116,6 +119,10 @@ class TRemotePane {
   std::function<void(int row)> OnFocusRow;
   std::function<void(TRemoteNode*)> OnPending;  // highlight while its listing is on its way
   std::function<void()> OnHistoryChanged;
+  // A directory with more entries than RemoteFilterAskLmit under the filter "*": the view asks
+  // for a filter (title given) and answers later; the list shows everything meanwhile.
+  std::function<void(const std::string& title, std::function<void(const std::string&)> answer)>
+      OnAskFilter;
 
  private:
   void Show(TRemoteNode& node);

@@ -48,6 +48,7 @@ TRemotePaneView::~TRemotePaneView() {
   pane.OnFocusRow = nullptr;
   pane.OnPending = nullptr;
   pane.OnHistoryChanged = nullptr;
+  pane.OnAskFilter = nullptr;
 }
 
 void TRemotePaneView::BuildWidgets(QWidget* parent) {
@@ -138,6 +139,10 @@ void TRemotePaneView::Connect() {
   cbHostPath_->OnChoose = [this](const std::string& path) { c_.RemotePane.ChoosePath(path); };
   cbHostPath_->OnTyped = [this](const std::string& text) { GoToTypedPath(text); };
   c_.RemotePane.OnHistoryChanged = [this] { ShowHistoryButtons(); };
+  c_.RemotePane.OnAskFilter = [this](const std::string& title,
+                                     std::function<void(const std::string&)> answer) {
+    AskFilter(title, std::move(answer));
+  };
   connect(lvHost_, &QTreeView::clicked, this, [this] { c_.RemotePane.ListClicked(); });
   connect(btnPrev_, &QToolButton::clicked, this, [this] { c_.RemotePane.HistoryStep(false); });
   connect(btnNext_, &QToolButton::clicked, this, [this] { c_.RemotePane.HistoryStep(true); });

@@ -86,6 +86,10 @@ class TRemotePaneView : public QObject {
   void SelectInTree(TRemoteNode* node);
   void ListFilled();
   void GoToTypedPath(const std::string& typed);
+  // TRemotePaneViewFilter.cpp
+  void AskFilter(const std::string& title, std::function<void(const std::string&)> answer);
+  void FillFilterMenu(QMenu* menu);
+  void BuildFilterMenu(QMenu* parent);
   void ShowHistoryButtons();
   template <typename Fn>
   void Guarded(Fn&& fn);

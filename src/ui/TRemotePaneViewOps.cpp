@@ -101,6 +101,7 @@ void TRemotePaneView::BuildCommands() {
   for (QAction* a : {atRemoteReOpen_, atRemoteSpace_, atRemoteTimeMatch_})
     menuRemote_->addAction(a);
   menuRemote_->addSeparator();
+  BuildFilterMenu(menuRemote_);
   menuRemote_->addAction(atCommQuote_);
 
   pmHostList_ = new QMenu(lvHost_);

@@ -272,5 +272,48 @@ TEST_F(MainController, RemotePaneBrowsesAndAnswersFromTheTree) {
   std::filesystem::remove_all(dir);
 }
 
+// A directory with more entries than the limit asks for a filter; the answer filters the list
+// and goes into the filter history.
+TEST_F(MainController, LargeDirectoryAsksForAFilter) {
+  KX_SKIP_WITHOUT_SERVERS(servers, "vsftpd_port");
+  const std::string folder = servers.Get("vsftpd_root") + "/kx-filter";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder + "/d");
+  for (const char* name : {"a.txt", "b.txt", "c.bin"})
+    std::ofstream(folder + "/" + name) << "x";
+  ASSERT_TRUE(servers.GiveToVsftpdUser(folder));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kx-filter-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  controller.Start({}, dir.string());
+  controller.Options.RemoteFilterAskLmit = 3;
+  std::string asked;
+  controller.RemotePane.OnAskFilter = [&](const std::string& title,
+                                          std::function<void(const std::string&)> answer) {
+    asked = title;
+    loop.Post([answer] { answer("*.txt"); });
+  };
+  ThostData host;
+  host.Host = "127.0.0.1";
+  host.Port = servers.Port("vsftpd_port");
+  host.User = servers.Get("vsftpd_user");
+  host.Pass = servers.Get("vsftpd_password");
+  host.HostDir = "/kx-filter";
+  host.Pasv = true;
+  controller.RequestConnection(host);
+  TRemotePane& pane = controller.RemotePane;
+  ASSERT_TRUE(RunUntil([&] { return pane.Filter == "*.txt"; }));
+  EXPECT_EQ(asked, "4個のファイルがあります");
+  EXPECT_EQ(pane.List.Count(), 3u);  // d, a.txt, b.txt
+  EXPECT_EQ(controller.Flags.RemoteFilters, (std::vector<std::string>{"*", "*.txt"}));
+  pane.ApplyFilterAnswer("*.bin");
+  pane.ApplyFilterAnswer("*.txt");
+  EXPECT_EQ(controller.Flags.RemoteFilters, (std::vector<std::string>{"*", "*.txt", "*.bin"}));
+  controller.Disconnect();
+  loop.ProcessPending(50);
+  std::filesystem::remove_all(folder);
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace kaminex::test
