@@ -70,8 +70,13 @@ const char* PhaseName(TFtpPhase phase) {
                                            "AwaitingStoreReply",
                                            "Sending",
                                            "AwaitingStoreEnd",
-                                           "AwaitingAborReplies"};
-  static_assert(std::size(kNames) == static_cast<std::size_t>(TFtpPhase::AwaitingAborReplies) + 1);
+                                           "AwaitingAborReplies",
+                                           "AwaitingAuthReply",
+                                           "TlsHandshake",
+                                           "AwaitingCertificate",
+                                           "AwaitingPbszReply",
+                                           "AwaitingProtReply"};
+  static_assert(std::size(kNames) == static_cast<std::size_t>(TFtpPhase::AwaitingProtReply) + 1);
   const auto index = static_cast<std::size_t>(phase);
   return index < std::size(kNames) ? kNames[index] : "?";
 }
@@ -344,6 +349,8 @@ void TCustomFtpCli::StartOpen() {
   dnsResultCopy_.clear();
   errorMessage_.clear();
   stepContinuation_ = nullptr;
+  protP_ = greeted_ = false;
+  peer_ = TTlsPeerInfo{};
   SetState(fsResolving);
   SetPhase(TFtpPhase::Resolving);
   ShowLine("! FControlSocket.DnsLookup");
@@ -413,6 +420,7 @@ void TCustomFtpCli::ControlConnected(int error) {
     return;
   }
   connected_ = true;
+  if (tlsMode_ == TFtpTlsMode::Implicit) return StartControlTls();
   SetPhase(TFtpPhase::AwaitingGreeting);
 }
 
@@ -439,6 +447,8 @@ void TCustomFtpCli::CloseControlAfterReply() {
 // ---- reply assembly ----
 
 void TCustomFtpCli::ControlDataAvailable() {
+  // Nothing the server says counts before its certificate is accepted; it waits in the socket.
+  if (phase_ == TFtpPhase::TlsHandshake || phase_ == TFtpPhase::AwaitingCertificate) return;
   if (readingControl_) {
     // Re-entered from a handler that pumps the loop: finish the outer round first.
     PostGuarded([this] { ControlDataAvailable(); });
@@ -575,6 +585,9 @@ void TCustomFtpCli::DispatchReply() {
     case TFtpPhase::AwaitingRestReply:
     case TFtpPhase::AwaitingRnfrReply:
     case TFtpPhase::AwaitingRntoReply:
+    case TFtpPhase::AwaitingAuthReply:
+    case TFtpPhase::AwaitingPbszReply:
+    case TFtpPhase::AwaitingProtReply:
       return StandardReply();
     case TFtpPhase::AwaitingDataReply:
       return ReceiveReply();
@@ -593,6 +606,8 @@ void TCustomFtpCli::DispatchReply() {
     case TFtpPhase::Resolving:
     case TFtpPhase::Connecting:
     case TFtpPhase::AwaitingGreeting:
+    case TFtpPhase::TlsHandshake:
+    case TFtpPhase::AwaitingCertificate:
       break;
   }
   ReportError("Program error: FNext is nil");
@@ -607,9 +622,129 @@ void TCustomFtpCli::HandleGreetingLine() {
     controlSocket_->Close();  // the close ends the request
     return;
   }
+  greeted_ = true;
+  ContinueOpen();
+}
+
+// ---- TLS of the control connection ----
+
+// After the greeting: AUTH TLS (explicit), the handshake and its certificate, PBSZ and PROT;
+// the open request ends when the connection is as protected as the host asks.
+void TCustomFtpCli::ContinueOpen() {
+  const bool secure = ControlSecure();
+  if (!secure && (tlsMode_ == TFtpTlsMode::IfAvailable || tlsMode_ == TFtpTlsMode::Explicit))
+    return OpenStep("AUTH TLS", &TCustomFtpCli::AfterAuthTls, TFtpPhase::AwaitingAuthReply);
+  if (secure) return OpenStep("PBSZ 0", &TCustomFtpCli::AfterPbsz, TFtpPhase::AwaitingPbszReply);
+  EndOpen();
+}
+
+void TCustomFtpCli::EndOpen() {
+  inSequence_ = false;
   SetState(fsConnected);
   if (OnSessionConnected) OnSessionConnected(this, 0);
   FinishRequest(0);
+}
+
+void TCustomFtpCli::OpenStep(const char* command, Handler afterReply, TFtpPhase phase) {
+  // A step of the open request: the request keeps its name.
+  inSequence_ = true;
+  SetState(fsStepReady);
+  ExecCommand(rqOpen, command, afterReply, {200, 234}, phase);
+}
+
+void TCustomFtpCli::FailOpen(int error, const std::string& reply) {
+  lastReply_ = reply;
+  replyCode_ = 500;
+  requestResult_ = error;
+  errorMessage_ = reply;
+  ShowLine("! " + reply);
+  controlSocket_->Close();  // the close ends the request
+}
+
+void TCustomFtpCli::AfterAuthTls() {
+  if (requestResult_ == 0 && replyCode_ == 234) return StartControlTls();
+  if (tlsMode_ == TFtpTlsMode::IfAvailable) {
+    ShowLine("! AUTH TLS refused: this connection stays unencrypted");
+    requestResult_ = 0;
+    errorMessage_.clear();
+    return EndOpen();
+  }
+  FailOpen(requestResult_ != 0 ? requestResult_ : replyCode_,
+           "500 The server refused TLS (AUTH TLS): " + lastReply_);
+}
+
+void TCustomFtpCli::StartControlTls() {
+  SetPhase(TFtpPhase::TlsHandshake);
+  if (!tlsContext_) tlsContext_ = std::make_unique<TTlsContext>();
+  if (!tlsContext_->Ok())
+    return FailOpen(kTlsHandshakeFailed, "500 TLS unavailable: " + tlsContext_->Error());
+  tlsContext_->ClearSessions();
+  controlSocket_->OnTlsDone = [this](TWSocket*, int error) { ControlTlsDone(error); };
+  try {
+    controlSocket_->StartTls(*tlsContext_, hostName_);
+  } catch (const ESocketException& e) {
+    FailOpen(kTlsHandshakeFailed, std::string("500 TLS handshake failed: ") + e.what());
+  }
+}
+
+void TCustomFtpCli::ControlTlsDone(int error) {
+  const TTlsStream* tls = controlSocket_->Tls();
+  if (error != 0 || tls == nullptr) {
+    return FailOpen(kTlsHandshakeFailed,
+                    "500 TLS handshake failed: " + (tls ? tls->ErrorText() : std::string()));
+  }
+  peer_ = tls->PeerInfo();
+  ShowLine("! TLS " + peer_.Protocol + " " + peer_.Cipher + ", certificate " + peer_.Subject +
+           " (SHA-256 " + peer_.Fingerprint + ")");
+  if (peer_.Verified) return CertificateAccepted();
+  SetPhase(TFtpPhase::AwaitingCertificate);
+  if (!OnCertificateCheck) {
+    return FailOpen(kTlsCertificateRefused,
+                    "500 Server certificate not trusted: " + peer_.VerifyText);
+  }
+  const std::uint64_t ask = ++certificateAsk_;
+  const std::weak_ptr<bool> alive = alive_;
+  EventLoop& loop = loop_;
+  OnCertificateCheck(this, peer_, [this, alive, ask, &loop](bool accept) {
+    loop.Post([this, alive, ask, accept] {
+      if (alive.expired() || ask != certificateAsk_ || phase_ != TFtpPhase::AwaitingCertificate)
+        return;
+      if (accept) return CertificateAccepted();
+      FailOpen(kTlsCertificateRefused, "500 Server certificate refused: " + peer_.VerifyText);
+    });
+  });
+}
+
+void TCustomFtpCli::CertificateAccepted() {
+  if (greeted_) return ContinueOpen();
+  // Implicit TLS: the greeting comes inside TLS, and may be waiting there already.
+  SetState(fsAwaitingGreeting);
+  SetPhase(TFtpPhase::AwaitingGreeting);
+  PostGuarded([this] {
+    if (phase_ == TFtpPhase::AwaitingGreeting) ControlDataAvailable();
+  });
+}
+
+void TCustomFtpCli::AfterPbsz() {
+  if (requestResult_ != 0 || replyCode_ != 200)
+    return FailOpen(requestResult_ != 0 ? requestResult_ : replyCode_,
+                    "500 The server refused PBSZ 0: " + lastReply_);
+  OpenStep("PROT P", &TCustomFtpCli::AfterProt, TFtpPhase::AwaitingProtReply);
+}
+
+void TCustomFtpCli::AfterProt() {
+  if (requestResult_ == 0 && replyCode_ == 200) {
+    protP_ = true;
+    return EndOpen();
+  }
+  if (tlsMode_ == TFtpTlsMode::IfAvailable) {
+    ShowLine("! PROT P refused: data connections stay unencrypted");
+    requestResult_ = 0;
+    errorMessage_.clear();
+    return EndOpen();
+  }
+  FailOpen(requestResult_ != 0 ? requestResult_ : replyCode_,
+           "500 The server refused protected data connections (PROT P): " + lastReply_);
 }
 
 void TCustomFtpCli::StandardReply() {
@@ -728,6 +863,8 @@ void TCustomFtpCli::SendAbor() {
 // IAC IP IAC as urgent data (TCP marks its last byte), then DM and the command.
 void TCustomFtpCli::WriteTelnetAbort() {
   TWSocket& control = *controlSocket_;
+  // Inside TLS there is no urgent data, and Telnet bytes would reach the server as text.
+  if (control.Tls()) return SendCommand("ABOR", "");
   control.DeleteBufferedData();
   control.SetSendFlags(wsSendUrgent);
   control.Send("\xff\xf4\xff", 3);

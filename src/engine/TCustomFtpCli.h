@@ -79,7 +79,17 @@ enum class TFtpPhase : std::uint8_t {
   Sending,              // the local file going out
   AwaitingStoreEnd,     // a store's end reply or its close has come; the other is awaited
   AwaitingAborReplies,  // ABOR sent; the replies the server still owes are awaited
+  AwaitingAuthReply,    // AUTH TLS of an explicit TLS log-in
+  TlsHandshake,         // the control connection's TLS handshake
+  AwaitingCertificate,  // the owner decides on a certificate the system does not vouch for
+  AwaitingPbszReply,    // PBSZ 0
+  AwaitingProtReply,    // PROT P
 };
+
+// How the control and data connections are protected: not at all; with TLS when the server
+// takes AUTH TLS, else in the clear; AUTH TLS required; TLS from the first byte (port 990).
+// The values are stored with the host.
+enum class TFtpTlsMode : std::uint8_t { None = 0, IfAvailable = 1, Explicit = 2, Implicit = 3 };
 
 // "rqRetr", "Receiving": the names the trace shows.
 const char* RequestName(TFtpRequest rq);
@@ -130,6 +140,11 @@ class TCustomFtpCli {
   using TFtpProgress = std::function<void(TCustomFtpCli* sender, std::int64_t count, bool& abort)>;
   using TBgExceptionEvent =
       std::function<void(TCustomFtpCli* sender, const std::exception& e, bool& canClose)>;
+  // A certificate the system CA store does not vouch for (or that names another host): the
+  // handler answers through decide, at once or later, from anywhere; the log-in waits.
+  using TCertificateDecision = std::function<void(bool accept)>;
+  using TFtpCertificateCheck = std::function<void(TCustomFtpCli* sender, const TTlsPeerInfo& peer,
+                                                  TCertificateDecision decide)>;
 
   explicit TCustomFtpCli(EventLoop& loop);
   virtual ~TCustomFtpCli();
@@ -176,6 +191,14 @@ class TCustomFtpCli {
   // names, unless this is set (for the rare set-ups whose data comes from another machine).
   bool FollowPasvAddress() const { return followPasvAddress_; }
   void SetFollowPasvAddress(bool v) { followPasvAddress_ = v; }
+  // TLS of the next open.
+  TFtpTlsMode TlsMode() const { return tlsMode_; }
+  void SetTlsMode(TFtpTlsMode mode) { tlsMode_ = mode; }
+  // The control connection runs over TLS / data connections do too (PROT P was accepted).
+  bool ControlSecure() const { return controlSocket_->Tls() != nullptr; }
+  bool DataProtected() const { return protP_; }
+  // The server's certificate as the control connection's handshake showed it.
+  const TTlsPeerInfo& PeerCertificate() const { return peer_; }
 
   // SOCKS settings, copied onto the sockets at connect time.
   std::string SocksServer, SocksLevel = "5", SocksPort, SocksUsercode, SocksPassword;
@@ -212,6 +235,7 @@ class TCustomFtpCli {
   TFtpProgress OnProgress;
   TBgExceptionEvent OnBgException;
   TFtpDisplay OnRequestError;
+  TFtpCertificateCheck OnCertificateCheck;
 
   // ---- requests ----
   // Each ends with OnRequestDone, unless it is refused at once through OnRequestError.
@@ -320,6 +344,22 @@ class TCustomFtpCli {
   static int ParseCode(const std::string& line, bool& continuation);
   void StandardReply();
   void CloseControlAfterReply();
+
+  // TLS of the control connection, inside the open request.
+  void ContinueOpen();
+  void EndOpen();
+  // Ends the open with error: the control connection closes and its close ends the request.
+  void FailOpen(int error, const std::string& reply);
+  void OpenStep(const char* command, Handler afterReply, TFtpPhase phase);
+  void AfterAuthTls();
+  void StartControlTls();
+  void ControlTlsDone(int error);
+  void CertificateAccepted();
+  void AfterPbsz();
+  void AfterProt();
+  // TLS of a data connection, resuming the control connection's session.
+  void StartDataTls();
+  void DataTlsDone(int error);
 
   // Abort of a receive.
   void SendAbor();
@@ -449,6 +489,14 @@ class TCustomFtpCli {
   bool cutBackResume_ = false;       // the server's data cannot follow the local part
   bool followPasvAddress_ = false;
   std::unique_ptr<char[]> ioBuffer_;
+
+  TFtpTlsMode tlsMode_ = TFtpTlsMode::None;
+  std::unique_ptr<TTlsContext> tlsContext_;
+  TTlsPeerInfo peer_;
+  bool protP_ = false;
+  bool storeTlsWaiting_ = false;  // a store's data connection is there; its handshake awaits 150
+  bool greeted_ = false;          // the 220 of this connection has come
+  std::uint64_t certificateAsk_ = 0;  // tells a late answer from the current question
 };
 
 }  // namespace kaminex

@@ -347,10 +347,50 @@ int TCustomFtpCli::EndReceiveFile(int error) {
 
 int TCustomFtpCli::DataCloseFailure() {
   if (dataCloseError_ == 0) return 0;
+  const std::string what =
+      IsTlsError(dataCloseError_) ? TlsErrorText(dataCloseError_) : ErrorText(dataCloseError_);
   if (errorMessage_.empty())
-    errorMessage_ = "426 Data connection failed: " + ErrorText(dataCloseError_) + " (error #" +
-                    std::to_string(dataCloseError_) + ")";
+    errorMessage_ =
+        "426 Data connection failed: " + what + " (error #" + std::to_string(dataCloseError_) + ")";
   return dataCloseError_;
+}
+
+// ---- TLS of data connections ----
+
+void TCustomFtpCli::StartDataTls() {
+  dataSocket_->OnTlsDone = [this](TWSocket*, int error) { DataTlsDone(error); };
+  try {
+    dataSocket_->StartTls(*tlsContext_, hostName_, true);
+  } catch (const ESocketException&) {
+    DataTlsDone(kTlsHandshakeFailed);
+  }
+}
+
+void TCustomFtpCli::DataTlsDone(int error) {
+  const TTlsStream* tls = dataSocket_->Tls();
+  std::string why = tls ? tls->ErrorText() : std::string();
+  // Resumed or not, the data must come from the server the user accepted.
+  if (error == 0 && tls && tls->PeerInfo().Fingerprint != peer_.Fingerprint) {
+    error = kTlsPeerChanged;
+    why = tls->PeerInfo().Fingerprint;
+  }
+  if (error != 0 || tls == nullptr) {
+    if (error == 0) error = kTlsHandshakeFailed;
+    const std::string message = std::string("425 Data connection: ") + TlsErrorText(error) +
+                                (why.empty() ? "" : ": " + why);
+    ShowLine("! " + message);
+    FailTransfer(error, message);
+    ResetDataConnection();
+    return;
+  }
+  ShowLine(std::string("! Data connection TLS ") +
+           (tls->SessionReused() ? "resumed the control session" : "made a new session"));
+  if (rqType_ != rqStor && rqType_ != rqAppe) return;
+  dataReady_ = true;
+  if (storeAccepted_) {
+    sendingStarted_ = true;
+    PostGuarded([this] { StartSending(); });
+  }
 }
 
 // A download that ends cleanly with fewer bytes than the server announced, or a resumed one
@@ -386,6 +426,7 @@ void TCustomFtpCli::ReceiveConnected(int error) {
     return;
   }
   dataStartTick_ = NowMs();
+  if (protP_) StartDataTls();
 }
 
 void TCustomFtpCli::ReceiveAccept() {
@@ -395,6 +436,7 @@ void TCustomFtpCli::ReceiveAccept() {
   dataSocket_->Close();  // the listening socket; only one connection is taken
   dataSocket_->Dup(handle);
   dataStartTick_ = NowMs();
+  if (protP_) StartDataTls();
 }
 
 void TCustomFtpCli::ReceiveData() {
@@ -550,6 +592,7 @@ void TCustomFtpCli::StartStore(bool append) {
   if (localFileName_.empty()) return Refuse("LocalFileName empty");
   if (RefusedAsUnsafe(hostFileName_)) return;
   serverSaidDone_ = dataClosed_ = doneSignalled_ = dataReady_ = storeAccepted_ = false;
+  storeTlsWaiting_ = false;
   stopSending_ = sendingStarted_ = false;
   dataStartTick_ = 0;
   byteCount_ = 0;
@@ -595,7 +638,10 @@ void TCustomFtpCli::StoreConnected(int error) {
     FailDataRequest(550, "Unable to establish data connection, error #" + std::to_string(error));
     return;
   }
-  dataReady_ = true;
+  // Over TLS the data may go only once the handshake is through, and the handshake waits for
+  // the server's 150 (vsftpd drops an upload whose handshake came before it).
+  dataReady_ = !protP_;
+  storeTlsWaiting_ = protP_;
   dataStartTick_ = NowMs();
   SetState(fsAwaitingReply);
   SetPhase(TFtpPhase::AwaitingStoreReply);
@@ -610,6 +656,11 @@ void TCustomFtpCli::StoreAccept() {
   dataSocket_->SetLingerOnOff(wsLingerOff);
   dataSocket_->SetLingerTimeout(10);
   dataSocket_->Dup(handle);
+  if (protP_) {
+    storeTlsWaiting_ = !storeAccepted_;
+    if (storeAccepted_) StartDataTls();
+    return;
+  }
   dataReady_ = true;
   if (storeAccepted_ && !sendingStarted_) {
     sendingStarted_ = true;
@@ -628,6 +679,10 @@ void TCustomFtpCli::StoreReply() {
   if (code == 125 || code == 150) {
     storeAccepted_ = true;
     SetPhase(TFtpPhase::Sending);
+    if (storeTlsWaiting_) {
+      storeTlsWaiting_ = false;
+      StartDataTls();
+    }
     if (passive_) {
       if (!sendingStarted_) {
         sendingStarted_ = true;

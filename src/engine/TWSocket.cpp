@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -63,6 +64,9 @@ bool ResolvePort(const std::string& text, int& port) {
     return false;
   return true;
 }
+
+// How long a closed TLS connection waits for the peer to close its side.
+constexpr int kLingerMs = 3000;
 
 bool IsConnectedState(TSocketState s) {
   return s == wsConnected;
@@ -176,6 +180,9 @@ void TWSocket::ReleaseHandle() {
   if (watch_ != 0) loop_.RemoveWatch(watch_);
   watch_ = 0;
   wantRead_ = wantWrite_ = false;
+  tls_.reset();
+  tlsHandshaking_ = false;
+  cipherError_ = 0;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   ++generation_;
@@ -438,6 +445,8 @@ void TWSocket::OnFdReady(bool readable, bool writable) {
   if (readable) {
     if (socksPending_)
       SocksReadable();
+    else if (tlsHandshaking_)
+      TlsHandshakeStep();
     else
       DeliverReadable();
   }
@@ -452,7 +461,8 @@ void TWSocket::DeliverReadable() {
   readServed_ = false;
   if (!Fire([&] { OnDataAvailable(this, 0); })) return;
   if (fd_ < 0 || eofSeen_) return;
-  if (!pendingRx_.empty()) {
+  if (RxPending() && readServed_) {
+    // Bytes the system no longer announces (behind a SOCKS reply, inside TLS).
     PostGuarded([this] { DeliverReadable(); });
   } else if (!readServed_) {
     // The handler chose not to read: wait for its next Receive, as Windows does.
@@ -483,6 +493,7 @@ std::int64_t TWSocket::Receive(void* buffer, std::size_t size) {
     readPaused_ = false;
     SetWantRead(true);
   }
+  if (tls_) return ReceiveTls(buffer, size);
   if (!pendingRx_.empty()) {
     std::size_t n = std::min(size, pendingRx_.size());
     std::memcpy(buffer, pendingRx_.data(), n);
@@ -540,10 +551,11 @@ std::int64_t TWSocket::QueueBytes(const void* buffer, std::size_t size, bool urg
 }
 
 std::int64_t TWSocket::Send(const void* buffer, std::size_t size) {
-  if (fd_ < 0 || state_ != wsConnected) {
+  if (fd_ < 0 || state_ != wsConnected || tlsHandshaking_) {
     lastError_ = WSAENOTCONN;
     return -1;
   }
+  if (tls_) return SendTls(buffer, size);
   dataSentPending_ = true;
   const bool urgent = sendFlags_ == wsSendUrgent;
   std::size_t written = 0;
@@ -635,6 +647,8 @@ void TWSocket::NotifyDataSentLater() {
 }
 
 void TWSocket::DeleteBufferedData() {
+  // TLS records cannot be dropped without breaking the stream.
+  if (tls_) return;
   // A segment that is partly out must be finished, or the peer sees a torn command.
   while (sendQueue_.size() > (sendQueue_.empty() || sendQueue_.front().offset == 0 ? 0u : 1u)) {
     sendQueued_ -= sendQueue_.back().bytes.size() - sendQueue_.back().offset;
@@ -655,11 +669,29 @@ void TWSocket::Close() {
   }
   bool wasConnected = IsConnectedState(state_);
   if (wasConnected) {
+    if (tls_ && !tlsHandshaking_ && !eofSeen_) {
+      // Bytes left unread (a session ticket) would make the system answer with a reset, and
+      // a reset can overtake the last data still on its way.
+      char scratch[4096];
+      TTlsStream::TStatus status;
+      while (tls_->Read(scratch, sizeof scratch, status) > 0) {
+      }
+      tls_->Shutdown();
+    }
     while (!sendQueue_.empty() && WriteSegment(sendQueue_.front())) {
     }
+    if (tls_) DrainBeforeClose();
     ::shutdown(fd_, SHUT_WR);
   }
+  int lingering = -1;
+  std::unique_ptr<TTlsStream> tls;
+  if (wasConnected && tls_) {
+    lingering = fd_;
+    fd_ = -1;
+    tls = std::move(tls_);
+  }
   ReleaseHandle();
+  if (lingering >= 0) CloseWhenPeerDone(lingering, std::move(tls));
   if (wasConnected && OnSessionClosed) Fire([&] { OnSessionClosed(this, 0); });
 }
 
@@ -674,6 +706,186 @@ void TWSocket::ShutDown(int how) {
 
 void TWSocket::ProcessMessages(int waitMs) {
   loop_.ProcessPending(waitMs);
+}
+
+// ---- TLS ----
+
+void TWSocket::StartTls(TTlsContext& context, const std::string& serverName, bool resume) {
+  if (fd_ < 0 || state_ != wsConnected || tls_)
+    throw ESocketException("TLS: the socket is not a plain connection");
+  // Nothing can precede the server's part of the handshake.
+  pendingRx_.clear();
+  cipherError_ = 0;
+  tls_ = std::make_unique<TTlsStream>(
+      context, fd_, serverName, resume,
+      [this](const char* data, std::size_t size) { SendCipher(data, size); });
+  tlsHandshaking_ = true;
+  if (readPaused_) readPaused_ = false;
+  SetWantRead(true);
+  // The first flight goes out from the loop, so OnTlsDone never fires inside this call.
+  PostGuarded([this] { TlsHandshakeStep(); });
+}
+
+void TWSocket::TlsHandshakeStep() {
+  if (!tls_ || !tlsHandshaking_) return;
+  const TTlsStream::TStatus status = tls_->Handshake();
+  if (status == TTlsStream::TStatus::WantRead && cipherError_ == 0) {
+    SetWantRead(true);
+    return;
+  }
+  tlsHandshaking_ = false;
+  const int error =
+      status == TTlsStream::TStatus::Done && cipherError_ == 0 ? 0 : kTlsHandshakeFailed;
+  lastError_ = error;
+  if (OnTlsDone && !Fire([&] { OnTlsDone(this, error); })) return;
+  if (error == 0 && fd_ >= 0 && RxPending()) PostGuarded([this] { DeliverReadable(); });
+}
+
+// Records go straight to the system while nothing waits before them; the rest is queued for
+// the writable event, like any other bytes.
+void TWSocket::SendCipher(const char* data, std::size_t size) {
+  if (fd_ < 0 || cipherError_ != 0) return;
+  std::size_t written = 0;
+  if (sendQueue_.empty()) {
+    while (written < size) {
+      const ssize_t n = ::send(fd_, data + written, size - written, MSG_NOSIGNAL);
+      if (n > 0) {
+        written += static_cast<std::size_t>(n);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno != EAGAIN) {
+        cipherError_ = WinsockErrorFromErrno(errno);
+        return;
+      }
+      break;
+    }
+  }
+  if (written < size) {
+    QueueBytes(data + written, size - written, false);
+    SetWantWrite(true);
+  }
+}
+
+std::int64_t TWSocket::SendTls(const void* buffer, std::size_t size) {
+  dataSentPending_ = true;
+  lastError_ = 0;
+  if (!tls_->Write(buffer, size) || cipherError_ != 0) {
+    lastError_ = cipherError_ != 0 ? cipherError_ : kTlsProtocolError;
+    eofSeen_ = true;
+    SetWantWrite(false);
+    SchedulePeerClosed(lastError_);
+    return -1;
+  }
+  if (sendQueue_.empty()) NotifyDataSentLater();
+  return static_cast<std::int64_t>(size);
+}
+
+std::int64_t TWSocket::ReceiveTls(void* buffer, std::size_t size) {
+  if (fd_ < 0 || state_ != wsConnected || tlsHandshaking_) {
+    lastError_ = tlsHandshaking_ ? WSAEWOULDBLOCK : WSAENOTCONN;
+    return -1;
+  }
+  if (eofSeen_) return 0;
+  TTlsStream::TStatus status;
+  const std::size_t n = tls_->Read(buffer, size, status);
+  if (n > 0) return static_cast<std::int64_t>(n);
+  switch (status) {
+    case TTlsStream::TStatus::WantRead:
+    case TTlsStream::TStatus::Done:
+      lastError_ = WSAEWOULDBLOCK;
+      return -1;
+    case TTlsStream::TStatus::Closed:
+      // Answered in kind, so the server sees a complete shutdown.
+      tls_->Shutdown();
+      eofSeen_ = true;
+      SetWantRead(false);
+      SchedulePeerClosed(0);
+      return 0;
+    case TTlsStream::TStatus::Failed:
+      break;
+  }
+  lastError_ = tls_->Truncated() ? kTlsTruncated : kTlsProtocolError;
+  eofSeen_ = true;
+  SetWantRead(false);
+  SchedulePeerClosed(lastError_);
+  return -1;
+}
+
+// What the peer still sends after our close_notify (its own, a session ticket that the next
+// data connection resumes with) is read until it closes too: closing with unread bytes would
+// reset the connection, and the reset can destroy our last records before the peer has read
+// them. The socket object is free for its next connection meanwhile.
+void TWSocket::CloseWhenPeerDone(int fd, std::unique_ptr<TTlsStream> tls) {
+  struct Lingering {
+    Lingering(int handle, std::unique_ptr<TTlsStream> stream)
+        : fd(handle), tls(std::move(stream)) {}
+    Lingering(const Lingering&) = delete;
+    Lingering& operator=(const Lingering&) = delete;
+    ~Lingering() {
+      tls.reset();
+      ::close(fd);
+    }
+    // True while the peer may send more.
+    bool Drain() {
+      char scratch[4096];
+      for (;;) {
+        if (tls) {
+          TTlsStream::TStatus status;
+          if (tls->Read(scratch, sizeof scratch, status) > 0) continue;
+          if (status == TTlsStream::TStatus::WantRead) return true;
+          tls.reset();  // closed or failed: what follows is not ours to read
+          continue;
+        }
+        const ssize_t n = ::recv(fd, scratch, sizeof scratch, 0);
+        if (n > 0) continue;
+        if (n < 0 && errno == EINTR) continue;
+        return n < 0 && errno == EAGAIN;
+      }
+    }
+    int fd;
+    std::unique_ptr<TTlsStream> tls;
+    EventLoop::WatchId watch = 0;
+    EventLoop::TimerId timer = 0;
+  };
+  if (tls) {
+    tls->SetSink([fd](const char* data, std::size_t size) {
+      [[maybe_unused]] const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    });
+  }
+  auto lingering = std::make_shared<Lingering>(fd, std::move(tls));
+  EventLoop& loop = loop_;
+  auto finish = [&loop, weak = std::weak_ptr<Lingering>(lingering)] {
+    loop.Post([&loop, weak] {
+      auto l = weak.lock();
+      if (!l) return;
+      loop.RemoveWatch(l->watch);
+      loop.RemoveTimer(l->timer);  // frees the last owner
+    });
+  };
+  lingering->watch = loop.WatchFd(fd, true, false, [lingering, finish](int, bool, bool) {
+    if (!lingering->Drain()) finish();
+  });
+  lingering->timer = loop.AddTimer(kLingerMs, [lingering, finish] { finish(); });
+}
+
+bool TWSocket::RxPending() const {
+  return !pendingRx_.empty() || (tls_ && !tlsHandshaking_ && tls_->HasPending());
+}
+
+// close_notify and what precedes it must reach the peer, or it takes the stream for cut
+// short; the few bytes left are waited for a moment.
+void TWSocket::DrainBeforeClose() {
+  const std::int64_t deadline = 2000;
+  std::int64_t waited = 0;
+  while (!sendQueue_.empty() && waited < deadline) {
+    pollfd p{fd_, POLLOUT, 0};
+    if (::poll(&p, 1, 50) < 0 && errno != EINTR) return;
+    waited += 50;
+    while (!sendQueue_.empty() && WriteSegment(sendQueue_.front())) {
+    }
+    if (lastError_ != 0 && lastError_ != WSAEWOULDBLOCK) return;
+  }
 }
 
 // ---- SOCKS client ----

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/TSocksClient.h"
+#include "engine/TTlsStream.h"
 #include "platform/EventLoop.h"
 
 namespace kaminex {
@@ -116,6 +117,15 @@ class TWSocket {
   void ProcessMessages(int waitMs = 0);
   int Handle() const { return fd_; }
 
+  // Turns the connected socket into a TLS client connection; OnTlsDone reports the end of the
+  // handshake (0, or kTlsHandshakeFailed with the reason in Tls()->ErrorText()). Until then no
+  // data is delivered; afterwards Receive and Send carry plain bytes, urgent data goes in band,
+  // and Close sends close_notify first.
+  void StartTls(TTlsContext& context, const std::string& serverName, bool resume = false);
+  // The TLS layer of the connection, or nullptr.
+  const TTlsStream* Tls() const { return tls_.get(); }
+  bool TlsHandshaking() const { return tlsHandshaking_; }
+
   // Events.
   TErrorEvent OnDnsLookupDone;
   TErrorEvent OnSessionConnected;
@@ -127,6 +137,7 @@ class TWSocket {
   TSocksAuthStateEvent OnSocksAuthState;
   TSocksErrorEvent OnSocksError;
   TNotifyEvent OnError;
+  TErrorEvent OnTlsDone;
 
  private:
   struct Segment {
@@ -158,6 +169,15 @@ class TWSocket {
   std::int64_t QueueBytes(const void* buffer, std::size_t size, bool urgent);
   void ApplyLinger();
   void PostGuarded(std::function<void()> fn);
+
+  // TLS: the handshake's steps, records on their way out, the plain side of the data path.
+  void TlsHandshakeStep();
+  void SendCipher(const char* data, std::size_t size);
+  std::int64_t SendTls(const void* buffer, std::size_t size);
+  std::int64_t ReceiveTls(void* buffer, std::size_t size);
+  bool RxPending() const;
+  void DrainBeforeClose();
+  void CloseWhenPeerDone(int fd, std::unique_ptr<TTlsStream> tls);
 
   // The SOCKS exchange, driven through socks_.
   void StartSocksExchange();
@@ -209,6 +229,10 @@ class TWSocket {
   TSocksAuthentication socksAuthentication_ = socksNoAuthentication;
   TSocksClient socks_;
   bool socksPending_ = false;  // connected to the proxy, its grant not yet there
+
+  std::unique_ptr<TTlsStream> tls_;
+  bool tlsHandshaking_ = false;
+  int cipherError_ = 0;  // a send of TLS records failed
 };
 
 }  // namespace kaminex
