@@ -11,6 +11,9 @@ namespace kaminex {
 inline constexpr std::array<const char*, 5> kNameCodeCaptions = {"変換しない", "EUC", "JIS",
                                                                  "SAMBA", "UTF-8"};
 inline constexpr std::array<const char*, 3> kFileCodeCaptions = {"変換しない", "EUC", "JIS"};
+// The choices of the host's TLS setting (TlsMode), by the index a host stores.
+inline constexpr std::array<const char*, 4> kTlsModeCaptions = {
+    "使わない", "TLSが使えれば使う", "明示的TLS (AUTH TLS) 必須", "暗黙的TLS (FTPS, 990番)"};
 
 // One registered host as the host manager keeps it; a group carries one too, of which only
 // HostName (its caption) counts. Texts are UTF-8 (local folders: the file system's bytes);
@@ -46,6 +49,7 @@ struct THost {
   int TimeDiff = 0;    // minutes, -1440 to 1440
   int NameCode = 0;    // 0 none (Shift_JIS), 1 EUC, 2 JIS, 3 SAMBA, 4 UTF-8
   int FileCode = 0;    // 0 none, 1 EUC, 2 JIS
+  int TlsMode = 0;     // 0 plain, 1 TLS if available, 2 explicit TLS required, 3 implicit TLS
   std::string AttribCmd;
   std::string ListOption;
 

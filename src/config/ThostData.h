@@ -22,6 +22,7 @@ struct ThostData {
   int Port = 21;
   int NameCode = 0;
   int FileCode = 0;
+  int TlsMode = 0;  // THost::TlsMode
   bool FireWall = false;
   bool Pasv = false;
   bool UseList = false;

@@ -716,13 +716,16 @@ void TCustomFtpCli::ControlTlsDone(int error) {
 }
 
 void TCustomFtpCli::CertificateAccepted() {
+  // What came meanwhile (session tickets, an implicit server's greeting) was left in the
+  // socket, which then stopped reading: one read takes it and lets the socket read on.
+  PostGuarded([this] {
+    if (phase_ != TFtpPhase::TlsHandshake && phase_ != TFtpPhase::AwaitingCertificate)
+      ControlDataAvailable();
+  });
   if (greeted_) return ContinueOpen();
-  // Implicit TLS: the greeting comes inside TLS, and may be waiting there already.
+  // Implicit TLS: the greeting comes inside TLS.
   SetState(fsAwaitingGreeting);
   SetPhase(TFtpPhase::AwaitingGreeting);
-  PostGuarded([this] {
-    if (phase_ == TFtpPhase::AwaitingGreeting) ControlDataAvailable();
-  });
 }
 
 void TCustomFtpCli::AfterPbsz() {

@@ -37,6 +37,8 @@ inline constexpr std::int64_t kUnknownTransferSize = 2147483647;
 // One FTP connection as the rest of the program sees it: it owns one engine, logs in by the
 // chosen firewall method, keeps a queue of action records and runs them one at a time, and
 // reports to its owner through events. Everything runs on the loop thread.
+class TCertTrustStore;
+
 class TActFTP {
  public:
   using TLineEvent = std::function<void(TActFTP* sender, std::string& line)>;
@@ -103,6 +105,11 @@ class TActFTP {
   bool KeepTimeStamp = false;
   bool IgnoreCase = false;
   std::string AttribCmd;
+  int TlsMode = 0;  // TFtpTlsMode
+  // A fingerprint the user vouched for beforehand; any other certificate is refused.
+  std::string TrustedFingerprint;
+  // Certificates trusted always, per host:port; owned by the owner, may be null.
+  TCertTrustStore* TrustStore = nullptr;
 
   // ---- login parameters ----
   std::string HostAddress, HostPort = "21", UserName, Password;
@@ -259,6 +266,10 @@ class TActFTP {
   void AskOwner(const TActRecPtr& rec, const char* prompt, bool secret, TPromptContinuation then);
   void ExecutePass(const TActRecPtr& rec);
   void LoginStepDone(const TActRecPtr& rec, int error);
+  // The engine's question about a certificate the system does not vouch for.
+  void CheckCertificate(const TTlsPeerInfo& peer, TCustomFtpCli::TCertificateDecision decide);
+  std::string TrustKey() const;
+  void LogLine(std::string line);
   void AddOpenRecords(int fireType);
   std::string ServerAddressText() const;
 

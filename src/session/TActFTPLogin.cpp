@@ -1,4 +1,5 @@
 // Logging in: the action sequence of each firewall method, the prompts and the retries.
+#include "config/TCertTrustStore.h"
 #include "engine/TFtpClient.h"
 #include "session/ActionText.h"
 #include "session/SessionTexts.h"
@@ -128,6 +129,7 @@ void TActFTP::ExecuteOpen(const TActRecPtr& rec) {
   e.SetHostName(rec->Host);
   e.SetPort(rec->Port);
   e.SetFollowPasvAddress(FollowPasv);
+  e.SetTlsMode(static_cast<TFtpTlsMode>(TlsMode >= 0 && TlsMode <= 3 ? TlsMode : 0));
   std::string attemptHost = rec->Host;
   if (rec->Kind == akOpenSocks) {
     e.SocksServer = rec->SocksServer;
@@ -210,6 +212,67 @@ void TActFTP::AskOwner(const TActRecPtr& rec, const char* prompt, bool secret,
                      then(*this, rec, text);
                    });
                  });
+}
+
+std::string TActFTP::TrustKey() const {
+  const bool v6 = HostAddress.find(':') != std::string::npos;
+  return (v6 ? "[" + HostAddress + "]" : HostAddress) + ":" + HostPort;
+}
+
+void TActFTP::LogLine(std::string line) {
+  if (OnLogLine) OnLogLine(this, line);
+}
+
+// A fingerprint given beforehand decides alone; then the trust file, where a certificate
+// other than the one trusted is a warning sign and never asked about; then the user, with the
+// retry timer stopped while the question is open.
+void TActFTP::CheckCertificate(const TTlsPeerInfo& peer,
+                               TCustomFtpCli::TCertificateDecision decide) {
+  const std::string key = TrustKey();
+  if (!TrustedFingerprint.empty()) {
+    const bool same = TCertTrustStore::NormalFingerprint(TrustedFingerprint) == peer.Fingerprint;
+    if (!same)
+      LogLine("警告: " + key +
+              " の証明書は指定された指紋と一致しません。接続を中止しました (SHA-256 " +
+              peer.Fingerprint + ")");
+    return decide(same);
+  }
+  if (TrustStore) {
+    if (const auto stored = TrustStore->Find(key)) {
+      if (*stored == peer.Fingerprint) return decide(true);
+      LogLine(
+          "警告: " + key +
+          " の証明書が以前に信頼したものと違います。なりすましの恐れがあるため接続を中止しました "
+          "(信頼済み SHA-256 " +
+          *stored + "、今回 " + peer.Fingerprint + ")");
+      return decide(false);
+    }
+  }
+  if (!Owner) {
+    LogLine("証明書を確認できないため接続を中止しました: " + key + " (" + peer.VerifyText + ")");
+    return decide(false);
+  }
+  loop_.EnableTimer(retryTimer_, false);
+  const std::weak_ptr<bool> alive = alive_;
+  EventLoop& loop = loop_;
+  Owner->AskCertificate(
+      this, key, peer,
+      [this, alive, &loop, key, peer, decide](TSessionOwner::TCertificateAnswer answer) {
+        loop.Post([this, alive, key, peer, decide, answer] {
+          if (alive.expired()) return decide(false);
+          loop_.EnableTimer(retryTimer_, true);
+          using TAnswer = TSessionOwner::TCertificateAnswer;
+          if (answer == TAnswer::Cancel) {
+            LogLine("証明書を信頼しないため接続を中止しました: " + key);
+            return decide(false);
+          }
+          std::string error;
+          if (answer == TAnswer::Always && TrustStore &&
+              !TrustStore->Remember(key, peer.Fingerprint, error))
+            LogLine("証明書の信頼ファイルに保存できません: " + error);
+          decide(true);
+        });
+      });
 }
 
 void TActFTP::LoginStepDone(const TActRecPtr& rec, int error) {

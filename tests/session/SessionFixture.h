@@ -32,6 +32,19 @@ class TestOwner : public TSessionOwner {
     if (secret) secretPrompts.push_back(prompt);
     answer(Answer(prompt));
   }
+  // Certificate questions: recorded, answered from the list (Cancel when it is empty).
+  void AskCertificate(TActFTP*, const std::string& hostPort, const TTlsPeerInfo& peer,
+                      TCertificateAnswerFn answer) override {
+    certificateAsks.push_back(hostPort + " " + peer.Fingerprint);
+    TCertificateAnswer a = TCertificateAnswer::Cancel;
+    if (!certificateAnswers.empty()) {
+      a = certificateAnswers.front();
+      certificateAnswers.pop_front();
+    }
+    answer(a);
+  }
+  std::vector<std::string> certificateAsks;
+  std::deque<TCertificateAnswer> certificateAnswers;
   std::vector<std::string> secretPrompts;
   std::vector<int> messages;
   std::vector<std::string> prompts;
