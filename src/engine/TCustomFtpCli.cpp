@@ -38,13 +38,13 @@ constexpr int kAborRepliesMs = 3000;
 
 const char* RequestName(TFtpRequest rq) {
   static constexpr std::pair<TFtpRequest, const char*> kNames[] = {
-      {rqNone, "rqNone"},  {rqOpen, "rqOpen"}, {rqUser, "rqUser"}, {rqPass, "rqPass"},
-      {rqCwd, "rqCwd"},    {rqList, "rqList"}, {rqNlst, "rqNlst"}, {rqPort, "rqPort"},
-      {rqRetr, "rqRetr"},  {rqQuit, "rqQuit"}, {rqStor, "rqStor"}, {rqAppe, "rqAppe"},
-      {rqMkd, "rqMkd"},    {rqRmd, "rqRmd"},   {rqDele, "rqDele"}, {rqRename, "rqRename"},
-      {rqRnto, "rqRnto"},  {rqRnfr, "rqRnfr"}, {rqPwd, "rqPwd"},   {rqQuote, "rqQuote"},
-      {rqCdup, "rqCdup"},  {rqType, "rqType"}, {rqRest, "rqRest"}, {rqRestRetr, "rqRestRetr"},
-      {rqAbort, "rqAbort"}};
+      {rqNone, "rqNone"},   {rqOpen, "rqOpen"}, {rqUser, "rqUser"}, {rqPass, "rqPass"},
+      {rqCwd, "rqCwd"},     {rqList, "rqList"}, {rqNlst, "rqNlst"}, {rqPort, "rqPort"},
+      {rqRetr, "rqRetr"},   {rqQuit, "rqQuit"}, {rqStor, "rqStor"}, {rqAppe, "rqAppe"},
+      {rqMkd, "rqMkd"},     {rqRmd, "rqRmd"},   {rqDele, "rqDele"}, {rqRename, "rqRename"},
+      {rqRnto, "rqRnto"},   {rqRnfr, "rqRnfr"}, {rqPwd, "rqPwd"},   {rqQuote, "rqQuote"},
+      {rqCdup, "rqCdup"},   {rqType, "rqType"}, {rqRest, "rqRest"}, {rqRestRetr, "rqRestRetr"},
+      {rqAbort, "rqAbort"}, {rqFeat, "rqFeat"}};
   for (const auto& [code, name] : kNames) {
     if (code == rq) return name;
   }
@@ -75,8 +75,9 @@ const char* PhaseName(TFtpPhase phase) {
                                            "TlsHandshake",
                                            "AwaitingCertificate",
                                            "AwaitingPbszReply",
-                                           "AwaitingProtReply"};
-  static_assert(std::size(kNames) == static_cast<std::size_t>(TFtpPhase::AwaitingProtReply) + 1);
+                                           "AwaitingProtReply",
+                                           "AwaitingFeatReply"};
+  static_assert(std::size(kNames) == static_cast<std::size_t>(TFtpPhase::AwaitingFeatReply) + 1);
   const auto index = static_cast<std::size_t>(phase);
   return index < std::size(kNames) ? kNames[index] : "?";
 }
@@ -568,7 +569,8 @@ void TCustomFtpCli::HandleLine() {
     case fsAwaitingGreeting:
       return HandleGreetingLine();
     case fsAwaitingReply:
-      if (IsFinalLine(lastReply_)) DispatchReply();
+      if (IsFinalLine(lastReply_)) return DispatchReply();
+      if (phase_ == TFtpPhase::AwaitingFeatReply) featLines_.push_back(lastReply_);
       return;
     default:
       IsFinalLine(lastReply_);  // keeps track of multi-line replies outside a request
@@ -588,6 +590,7 @@ void TCustomFtpCli::DispatchReply() {
     case TFtpPhase::AwaitingAuthReply:
     case TFtpPhase::AwaitingPbszReply:
     case TFtpPhase::AwaitingProtReply:
+    case TFtpPhase::AwaitingFeatReply:
       return StandardReply();
     case TFtpPhase::AwaitingDataReply:
       return ReceiveReply();
@@ -962,6 +965,57 @@ void TCustomFtpCli::StartRename() {
 }
 void TCustomFtpCli::StartQuote() {
   ExecCommand(rqQuote, localFileName_, nullptr, {});
+}
+
+bool TFtpFeatures::Has(const std::string& name) const {
+  for (const auto& [n, argument] : Lines)
+    if (n == name) return true;
+  return false;
+}
+
+std::string TFtpFeatures::Argument(const std::string& name) const {
+  for (const auto& [n, argument] : Lines)
+    if (n == name) return argument;
+  return "";
+}
+
+void TCustomFtpCli::StartFeat() {
+  featLines_.clear();
+  features_ = TFtpFeatures{};
+  ExecCommand(rqFeat, "FEAT", &TCustomFtpCli::AfterFeat, {211}, TFtpPhase::AwaitingFeatReply);
+}
+
+// RFC 2389: a feature line begins with a blank; anything else between the first and the last
+// line is not the server's list and is left out, with a trace line.
+void TCustomFtpCli::AfterFeat() {
+  if (requestResult_ == 0) {
+    features_.Known = true;
+    for (const std::string& line : featLines_) {
+      if (line.rfind("211-", 0) == 0) continue;  // the opening line
+      if (line.empty() || line[0] != ' ' || line.find_first_not_of(' ') == std::string::npos) {
+        ShowLine("! FEAT: not a feature line, ignored: " + line);
+        continue;
+      }
+      const std::size_t begin = line.find_first_not_of(' ');
+      std::size_t end = line.find(' ', begin);
+      std::string name = line.substr(begin, end - begin);
+      for (char& c : name)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      std::string argument = end == std::string::npos ? "" : line.substr(end + 1);
+      while (!argument.empty() && (argument.back() == ' ' || argument.back() == '\r'))
+        argument.pop_back();
+      features_.Lines.emplace_back(std::move(name), std::move(argument));
+    }
+    // The lines are shown like the rest of the dialogue.
+    for (const std::string& line : featLines_)
+      ShowLine("< " + line);
+  } else {
+    // No FEAT is no failure: the server just tells nothing.
+    requestResult_ = 0;
+    errorMessage_.clear();
+  }
+  featLines_.clear();
+  FinishRequest(0);
 }
 
 // ---- transfer requests ----

@@ -8,6 +8,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/TReceiveTarget.h"
 #include "engine/TWSocket.h"
@@ -55,6 +57,8 @@ enum TFtpRequest : std::uint8_t {
   rqRestRetr = 38,
   // The abort of a running download or listing (StartAbort), which ends in its place.
   rqAbort = 39,
+  // FEAT, whose reply lines the engine reads into Features().
+  rqFeat = 40,
 };
 
 // What a running request waits for. The state above says whether the engine is busy; the
@@ -84,6 +88,16 @@ enum class TFtpPhase : std::uint8_t {
   AwaitingCertificate,  // the owner decides on a certificate the system does not vouch for
   AwaitingPbszReply,    // PBSZ 0
   AwaitingProtReply,    // PROT P
+  AwaitingFeatReply,    // FEAT: its lines are the server's features
+};
+
+// What FEAT told of the server: one entry per feature line, the name in upper case ("UTF8",
+// "MLST", "EPSV") and what followed it ("type*;size*;modify*;" for MLST).
+struct TFtpFeatures {
+  bool Known = false;  // FEAT was answered with 211
+  std::vector<std::pair<std::string, std::string>> Lines;
+  bool Has(const std::string& name) const;
+  std::string Argument(const std::string& name) const;
 };
 
 // How the control and data connections are protected: not at all; with TLS when the server
@@ -199,6 +213,8 @@ class TCustomFtpCli {
   bool DataProtected() const { return protP_; }
   // The server's certificate as the control connection's handshake showed it.
   const TTlsPeerInfo& PeerCertificate() const { return peer_; }
+  // The features of the last FEAT of this connection.
+  const TFtpFeatures& Features() const { return features_; }
 
   // SOCKS settings, copied onto the sockets at connect time.
   std::string SocksServer, SocksLevel = "5", SocksPort, SocksUsercode, SocksPassword;
@@ -275,6 +291,8 @@ class TCustomFtpCli {
   void StartRnto();
   void StartRename();
   void StartQuote();
+  // FEAT; the request succeeds also when the server has no FEAT (Features() stays unknown).
+  void StartFeat();
   // The REST step of a resumed download; started on its own, the request rqRest.
   void StepRest();
 
@@ -357,6 +375,7 @@ class TCustomFtpCli {
   void CertificateAccepted();
   void AfterPbsz();
   void AfterProt();
+  void AfterFeat();
   // TLS of a data connection, resuming the control connection's session.
   void StartDataTls();
   void DataTlsDone(int error);
@@ -497,6 +516,8 @@ class TCustomFtpCli {
   bool storeTlsWaiting_ = false;  // a store's data connection is there; its handshake awaits 150
   bool greeted_ = false;          // the 220 of this connection has come
   std::uint64_t certificateAsk_ = 0;  // tells a late answer from the current question
+  TFtpFeatures features_;
+  std::vector<std::string> featLines_;  // the lines of the FEAT reply being read
 };
 
 }  // namespace kaminex

@@ -68,7 +68,8 @@ void TActFTP::Apply(const TSessionSettings& settings) {
   FireID = settings.FireID;
   FirePass = settings.FirePass;
   FireType = settings.FireType;
-  NameCode = settings.NameCode;
+  NameCodeAuto = settings.NameCode == kNameCodeAuto;
+  NameCode = NameCodeAuto ? 0 : settings.NameCode;
   FileCode = settings.FileCode;
   TimeDiff = settings.TimeDiff;
   NotFullPath = settings.NotFullPath;

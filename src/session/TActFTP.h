@@ -31,6 +31,10 @@ enum class TSessionPhase : std::uint8_t { Offline = 0, LoggingIn = 1, LoggedIn =
 inline constexpr int kAttemptOpening = -2;
 inline constexpr int kAttemptFailed = -3;
 
+// The host name code "自動": UTF-8 when the server's FEAT lists UTF8, else Shift_JIS.
+inline constexpr int kNameCodeAuto = 5;
+inline constexpr int kNameCodeUtf8 = 4;
+
 // ExpectedSize of a transfer whose size is not known.
 inline constexpr std::int64_t kUnknownTransferSize = 2147483647;
 
@@ -94,7 +98,12 @@ class TActFTP {
   TTransferCheck* TransferCheck = nullptr;
 
   // ---- per-host settings ----
+  // The name code in use; for a host set to kNameCodeAuto it is decided after the log-in.
   int NameCode = 0;
+  bool NameCodeAuto = false;
+  // Ask FEAT after the log-in (for the automatic name code and MLSD); scripted test servers
+  // that play a fixed dialogue turn it off.
+  bool LearnFeatures = true;
   bool FollowPasv = false;
   int FileCode = 0;
   int TimeDiff = 0;
@@ -208,6 +217,7 @@ class TActFTP {
     Quote,
     Download,
     Upload,
+    Feat,
     Ignore,
   };
   enum class TListEnd : std::uint8_t { Fetched, NotFetched, Unchanged };
@@ -271,6 +281,8 @@ class TActFTP {
   std::string TrustKey() const;
   void LogLine(std::string line);
   void AddOpenRecords(int fireType);
+  void ExecuteFeat(const TActRecPtr& rec);
+  void FeatDone(const TActRecPtr& rec, int error);
   std::string ServerAddressText() const;
 
   // Builders (TActFTPBuilders.cpp).

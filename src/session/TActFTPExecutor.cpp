@@ -152,6 +152,8 @@ void TActFTP::RequestDone(TFtpRequest, int error) {
       return DownloadDone(rec, error);
     case TDoneHandler::Upload:
       return UploadDone(rec, error);
+    case TDoneHandler::Feat:
+      return FeatDone(rec, error);
     case TDoneHandler::None:
     case TDoneHandler::Ignore:
       return;
@@ -162,7 +164,8 @@ void TActFTP::ExecuteHead() {
   TActRecPtr rec = Head();
   if (!rec) return;
   rec->Running = 1;
-  if (rec->Kind >= akOpen && rec->Kind <= akLoginQuote) return ExecuteLoginAction(rec);
+  if ((rec->Kind >= akOpen && rec->Kind <= akLoginQuote) || rec->Kind == akFeat)
+    return ExecuteLoginAction(rec);
   if (rec->Kind != akList) {
     bool skip = false;
     if (OnBeforeAction) OnBeforeAction(this, *rec, skip);

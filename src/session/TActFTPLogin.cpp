@@ -20,6 +20,7 @@ void TActFTP::StartLogin() {
   // Listening is impossible through a SOCKS server.
   if (SocksForcesPassive(type)) Pasv = true;
   AddOpenRecords(type);
+  if (type <= 11 && LearnFeatures) NewRec(akFeat);
   NewRec(akLoggedIn);
   CommitStagedAt(0);
   Phase = TSessionPhase::LoggingIn;
@@ -117,6 +118,8 @@ void TActFTP::ExecuteLoginAction(const TActRecPtr& rec) {
       return ExecuteUser(rec);
     case akPass:
       return ExecutePass(rec);
+    case akFeat:
+      return ExecuteFeat(rec);
     default:
       engine_->SetLocalFileName(rec->Command);
       Expect(TDoneHandler::Login, rec);
@@ -273,6 +276,32 @@ void TActFTP::CheckCertificate(const TTlsPeerInfo& peer,
           decide(true);
         });
       });
+}
+
+// What the server offers is learned once per connection. A server that lists UTF8 gets
+// OPTS UTF8 ON (some switch their names only then) when the host leaves the name code to it.
+void TActFTP::ExecuteFeat(const TActRecPtr& rec) {
+  Expect(TDoneHandler::Feat, rec);
+  if (rec->Command.empty()) return StartRequest(&TCustomFtpCli::StartFeat);
+  engine_->SetLocalFileName(rec->Command);
+  StartRequest(&TCustomFtpCli::StartQuote);
+}
+
+void TActFTP::FeatDone(const TActRecPtr& rec, int error) {
+  const bool utf8 = engine_->Features().Has("UTF8");
+  if (rec->Command.empty() && NameCodeAuto && error == 0) {
+    if (utf8) {
+      NameCode = kNameCodeUtf8;
+      LogLine("サーバーは UTF8 に対応しています。ファイル名を UTF-8 として扱います");
+      rec->Command = "OPTS UTF8 ON";
+      rec->Running = 0;
+      return ExecuteFeat(rec);
+    }
+    NameCode = 0;
+    LogLine("サーバーは UTF8 を示しません。ファイル名を Shift_JIS (変換しない) として扱います");
+  }
+  // Neither FEAT nor OPTS can fail the log-in: the server's names decide the rest.
+  FinishRecord(rec);
 }
 
 void TActFTP::LoginStepDone(const TActRecPtr& rec, int error) {

@@ -220,9 +220,10 @@ TEST_F(HostStorageTest, LineFieldsByCount) {
       {"h,a,21,u,/,,0,0,0,,,0,0,1,0,,0,0,0,0,0", 139, true, true, true, 0, 0, 0},
       // Two fields only.
       {"h,a", 163, true, true, false, 0, 0, 0},
-      // Name code 4 is UTF-8; nothing above it, and no file code above 2.
+      // Name code 4 is UTF-8, 5 automatic; nothing above it, and no file code above 2.
       {"h,a,21,u,/,,0,0,0,,,0,0,1,4,,0,0,0,0,2", 164, true, true, false, 0, 4, 2},
-      {"h,a,21,u,/,,0,0,0,,,0,0,1,5,,0,0,0,0,3", 164, true, true, false, 0, 0, 0},
+      {"h,a,21,u,/,,0,0,0,,,0,0,1,5,,0,0,0,0,2", 164, true, true, false, 0, 5, 2},
+      {"h,a,21,u,/,,0,0,0,,,0,0,1,6,,0,0,0,0,3", 164, true, true, false, 0, 0, 0},
       // 30 fields (FollowPasv last) are plain FTP; field 31 is the TLS mode, 0 to 3.
       {"h,a,21,u,/,,0,0,0,,,0,0,1,0,,0,0,0,1,0,1,0,0,0,1,0,0,0,1", 164, true, true, true, 0, 0, 0,
        0},

@@ -90,7 +90,8 @@ class SessionFixture : public ::testing::Test {
     session = std::make_unique<TActFTP>(loop, &owner, retrySeconds);
     s = session.get();
     s->TempDir = dir.string();
-    s->Pasv = true;  // the scripted servers offer passive connections
+    s->Pasv = true;            // the scripted servers offer passive connections
+    s->LearnFeatures = false;  // their dialogues have no FEAT
     s->OnStatusLine = [this](TActFTP*, std::string& line) { status.push_back(line); };
     s->OnLogLine = [this](TActFTP*, std::string& line) { Note("Log " + line); };
     s->OnHomeDir = [this](TActFTP*, int e) { Note("HomeDir " + Num(e) + " " + s->RemoteDir); };
