@@ -350,7 +350,7 @@ void TCustomFtpCli::StartOpen() {
   dnsResultCopy_.clear();
   errorMessage_.clear();
   stepContinuation_ = nullptr;
-  protP_ = greeted_ = false;
+  protP_ = greeted_ = epsvRefused_ = false;
   peer_ = TTlsPeerInfo{};
   SetState(fsResolving);
   SetPhase(TFtpPhase::Resolving);
@@ -774,7 +774,7 @@ void TCustomFtpCli::StandardReply() {
     requestResult_ = code;
     TakeErrorMessage();
   }
-  if (passive_ && code == 227) pasvReply_ = lastReply_;
+  if (passive_ && (code == 227 || code == 229)) pasvReply_ = lastReply_;
   if (afterReply_ != nullptr) {
     (this->*afterReply_)();
     return;

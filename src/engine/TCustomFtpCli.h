@@ -205,6 +205,10 @@ class TCustomFtpCli {
   // names, unless this is set (for the rare set-ups whose data comes from another machine).
   bool FollowPasvAddress() const { return followPasvAddress_; }
   void SetFollowPasvAddress(bool v) { followPasvAddress_ = v; }
+  // Passive mode asks EPSV first and turns to PASV for the rest of the connection once a
+  // server refuses it; off, PASV only. Over IPv6 EPSV is the only way.
+  bool ExtendedPassive() const { return extendedPassive_; }
+  void SetExtendedPassive(bool v) { extendedPassive_ = v; }
   // TLS of the next open.
   TFtpTlsMode TlsMode() const { return tlsMode_; }
   void SetTlsMode(TFtpTlsMode mode) { tlsMode_ = mode; }
@@ -376,6 +380,8 @@ class TCustomFtpCli {
   void AfterPbsz();
   void AfterProt();
   void AfterFeat();
+  void AfterPassiveReply();
+  bool ControlIsIpv6() const;
   // TLS of a data connection, resuming the control connection's session.
   void StartDataTls();
   void DataTlsDone(int error);
@@ -517,6 +523,9 @@ class TCustomFtpCli {
   bool greeted_ = false;          // the 220 of this connection has come
   std::uint64_t certificateAsk_ = 0;  // tells a late answer from the current question
   TFtpFeatures features_;
+  bool extendedPassive_ = true;
+  bool epsvRefused_ = false;            // this connection's server refused EPSV
+  bool epsvSent_ = false;               // the port step in hand asked EPSV
   std::vector<std::string> featLines_;  // the lines of the FEAT reply being read
 };
 

@@ -118,14 +118,19 @@ void TCustomFtpCli::ResetDataSocket() {
 
 void TCustomFtpCli::StepPort() {
   std::string command;
+  Handler afterReply = nullptr;
   try {
     ResetDataSocket();
     if (passive_) {
       pasvReply_.clear();
-      command = "PASV";
+      const bool extended = ControlIsIpv6() || (extendedPassive_ && !epsvRefused_);
+      command = extended ? "EPSV" : "PASV";
+      epsvSent_ = extended;
+      afterReply = &TCustomFtpCli::AfterPassiveReply;
     } else {
       dataSocket_->SetLingerOnOff(wsLingerOn);
       dataSocket_->SetLingerTimeout(10);
+      if (ControlIsIpv6()) dataSocket_->SetAddr("::");
       dataSocket_->Listen();
       // Some servers connect as soon as they have the PORT command, before the transfer
       // command is sent: remember it, so the transfer step accepts the waiting connection.
@@ -137,11 +142,16 @@ void TCustomFtpCli::StepPort() {
       controlSocket_->GetSockName(localAddr, localPort);
       controlSocket_->GetPeerName(peerAddr, peerPort);
       std::string host = peerAddr == "127.0.0.1" ? "127.0.0.1" : localAddr;
-      for (char& c : host) {
-        if (c == '.') c = ',';
+      if (host.find(':') != std::string::npos) {
+        // RFC 2428: PORT cannot name an IPv6 address.
+        command = "EPRT |2|" + host + "|" + std::to_string(listenPort) + "|";
+      } else {
+        for (char& c : host) {
+          if (c == '.') c = ',';
+        }
+        command = "PORT " + host + "," + std::to_string(listenPort >> 8) + "," +
+                  std::to_string(listenPort & 0xff);
       }
-      command = "PORT " + host + "," + std::to_string(listenPort >> 8) + "," +
-                std::to_string(listenPort & 0xff);
     }
   } catch (const ESocketException& e) {
     // Active mode through a SOCKS server cannot listen: the request fails instead of hanging.
@@ -153,11 +163,63 @@ void TCustomFtpCli::StepPort() {
     return;
   }
   byteCount_ = 0;
-  ExecCommand(rqPort, command, nullptr, {200, 227}, TFtpPhase::AwaitingPortReply);
+  ExecCommand(rqPort, command, afterReply, {200, 227, 229}, TFtpPhase::AwaitingPortReply);
+}
+
+bool TCustomFtpCli::ControlIsIpv6() const {
+  std::string address;
+  int port = 0;
+  return controlSocket_->GetPeerName(address, port) && address.find(':') != std::string::npos;
+}
+
+// A refused or unusable EPSV turns this connection to PASV (over IPv4); an unusable PASV
+// fails the transfer with what the server said.
+void TCustomFtpCli::AfterPassiveReply() {
+  const bool extended = epsvSent_;
+  std::string address, port;
+  // An unusable 227 fails where the data connection is made, as it always has.
+  if (requestResult_ == 0 && (!extended || ParsePasvReply(address, port))) return FinishRequest(0);
+  if (requestResult_ == 0) ShowLine("! EPSV reply unusable: " + lastReply_);
+  if (extended && !ControlIsIpv6()) {
+    epsvRefused_ = true;
+    ShowLine("! EPSV not available: PASV for the rest of this connection");
+    requestResult_ = 0;
+    errorMessage_.clear();
+    pasvReply_.clear();
+    epsvSent_ = false;
+    SetState(fsStepReady);
+    ExecCommand(rqPort, "PASV", &TCustomFtpCli::AfterPassiveReply, {227},
+                TFtpPhase::AwaitingPortReply);
+    return;
+  }
+  if (requestResult_ == 0) {
+    requestResult_ = 500;
+    errorMessage_ = "500 Unusable reply to EPSV: " + lastReply_;
+  }
+  FinishRequest(requestResult_);
+}
+
+// "229 Entering Extended Passive Mode (|||port|)": the delimiter is the character after "(".
+static bool ParseEpsvPort(const std::string& reply, std::string& port) {
+  const std::size_t open = reply.find('(');
+  if (open == std::string::npos || open + 1 >= reply.size()) return false;
+  const char d = reply[open + 1];
+  if (d < 33 || d > 126 || std::isdigit(static_cast<unsigned char>(d))) return false;
+  std::size_t pos = open + 1;
+  for (int i = 0; i < 3; ++i, ++pos)
+    if (pos >= reply.size() || reply[pos] != d) return false;
+  const std::int64_t value = ReadDecimal(reply, pos);
+  if (value <= 0 || value > 65535 || pos >= reply.size() || reply[pos] != d) return false;
+  port = std::to_string(value);
+  return true;
 }
 
 bool TCustomFtpCli::ParsePasvReply(std::string& address, std::string& port) const {
   const std::string& r = pasvReply_;
+  if (r.rfind("229", 0) == 0) {
+    address.clear();  // the control connection's server
+    return ParseEpsvPort(r, port);
+  }
   int n[6] = {};
   std::size_t open = r.find('(');
   bool ok = false;
@@ -213,8 +275,9 @@ std::string TCustomFtpCli::ControlPeerAddress() const {
 // goes where the control connection goes. Through SOCKS the proxy connects onwards to the
 // host the user named.
 std::string TCustomFtpCli::PassiveDataAddress(const std::string& announced) {
-  if (followPasvAddress_) return announced;
   const std::string server = SocksServer.empty() ? ControlPeerAddress() : hostName_;
+  if (announced.empty()) return server.empty() ? hostName_ : server;  // EPSV names no address
+  if (followPasvAddress_) return announced;
   if (server.empty() || server == announced) return announced;
   ShowLine("! PASV names " + announced + ", connecting to the server at " + server);
   return server;

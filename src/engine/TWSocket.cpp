@@ -25,17 +25,43 @@ std::string Trim(const std::string& s) {
   return s.substr(begin, end - begin + 1);
 }
 
-std::string Dotted(const in_addr& a) {
-  char text[INET_ADDRSTRLEN] = {};
-  inet_ntop(AF_INET, &a, text, sizeof text);
+std::string AddressText(const sockaddr_storage& a) {
+  char text[INET6_ADDRSTRLEN] = {};
+  if (a.ss_family == AF_INET)
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&a)->sin_addr, text, sizeof text);
+  else if (a.ss_family == AF_INET6)
+    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&a)->sin6_addr, text, sizeof text);
   return text;
 }
 
-// The first IPv4 address of a lookup's result: the sockets speak IPv4 only.
-bool FirstIPv4(const std::vector<EventLoop::ResolvedAddress>& addrs, in_addr& out) {
+// An address written as such ("127.0.0.1", "::1"), without a lookup.
+bool ParseAddress(const std::string& text, sockaddr_storage& out) {
+  out = sockaddr_storage{};
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&out);
+  if (inet_pton(AF_INET, text.c_str(), &v4->sin_addr) == 1) {
+    v4->sin_family = AF_INET;
+    return true;
+  }
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(&out);
+  if (inet_pton(AF_INET6, text.c_str(), &v6->sin6_addr) == 1) {
+    v6->sin6_family = AF_INET6;
+    return true;
+  }
+  return false;
+}
+
+// Every address of a lookup, in the resolver's order (IPv6 and IPv4 alike).
+std::vector<sockaddr_storage> Addresses(const std::vector<EventLoop::ResolvedAddress>& addrs) {
+  std::vector<sockaddr_storage> out;
+  for (const auto& a : addrs)
+    if (a.addr.ss_family == AF_INET || a.addr.ss_family == AF_INET6) out.push_back(a.addr);
+  return out;
+}
+
+bool FirstIPv4(const std::vector<sockaddr_storage>& addrs, in_addr& out) {
   for (const auto& a : addrs) {
-    if (a.addr.ss_family != AF_INET) continue;
-    out = reinterpret_cast<const sockaddr_in*>(&a.addr)->sin_addr;
+    if (a.ss_family != AF_INET) continue;
+    out = reinterpret_cast<const sockaddr_in*>(&a)->sin_addr;
     return true;
   }
   return false;
@@ -143,8 +169,8 @@ void TWSocket::CopySocksSettings(const TWSocket& from) {
 
 // ---- handle and watch ----
 
-void TWSocket::OpenHandle() {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+void TWSocket::OpenHandle(int family) {
+  int fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     lastError_ = WinsockErrorFromErrno(errno);
     throw ESocketException("Error " + std::to_string(lastError_) + " in function socket");
@@ -221,9 +247,9 @@ void TWSocket::DnsLookup(const std::string& hostName) {
       hostName, [this, alive](int error, const std::vector<EventLoop::ResolvedAddress>& addrs) {
         if (alive.expired()) return;
         lookup_ = 0;
-        in_addr address{};
-        if (error == 0 && !FirstIPv4(addrs, address)) error = WSANO_DATA;
-        if (error == 0) dnsResult_ = Dotted(address);
+        dnsAddresses_ = Addresses(addrs);
+        if (error == 0 && dnsAddresses_.empty()) error = WSANO_DATA;
+        if (error == 0) dnsResult_ = AddressText(dnsAddresses_.front());
         lastError_ = error;
         if (OnDnsLookupDone) Fire([&] { OnDnsLookupDone(this, error); });
       });
@@ -249,13 +275,22 @@ void TWSocket::Connect() {
   int port = 0;
   if (!ResolvePort(service, port))
     throw ESocketException("connect: cannot convert port '" + service + "'");
-  in_addr address{};
-  if (inet_pton(AF_INET, host.c_str(), &address) == 1) return ConnectTo(address, port);
+  // A name looked up just before (the engine's own lookup) is not looked up again: each of
+  // its addresses is tried in turn.
+  if (!dnsAddresses_.empty() && host == dnsResult_) {
+    candidates_ = dnsAddresses_;
+    candidate_ = 0;
+    candidatePort_ = port;
+    return ConnectTo(candidates_.front(), port);
+  }
   state_ = wsConnecting;
-  Resolve(host, [this, port](int error, const in_addr& resolved) {
+  Resolve(host, [this, port](int error, const std::vector<sockaddr_storage>& resolved) {
     if (error != 0) return ConnectFailed(error);
+    candidates_ = resolved;
+    candidate_ = 0;
+    candidatePort_ = port;
     try {
-      ConnectTo(resolved, port);
+      ConnectTo(candidates_.front(), port);
     } catch (const ESocketException&) {
       ConnectFailed(lastError_ != 0 ? lastError_ : WSAEINVAL);
     }
@@ -263,9 +298,9 @@ void TWSocket::Connect() {
 }
 
 void TWSocket::Resolve(const std::string& host, TResolved then) {
-  in_addr address{};
-  if (inet_pton(AF_INET, host.c_str(), &address) == 1) {
-    then(0, address);
+  sockaddr_storage address{};
+  if (ParseAddress(host, address)) {
+    then(0, {address});
     return;
   }
   std::weak_ptr<bool> alive = alive_;
@@ -274,26 +309,35 @@ void TWSocket::Resolve(const std::string& host, TResolved then) {
                                  int error, const std::vector<EventLoop::ResolvedAddress>& addrs) {
         if (alive.expired()) return;
         connectLookup_ = 0;
-        in_addr resolved{};
-        if (error == 0 && !FirstIPv4(addrs, resolved)) error = WSANO_DATA;
+        const std::vector<sockaddr_storage> resolved = Addresses(addrs);
+        if (error == 0 && resolved.empty()) error = WSANO_DATA;
         then(error, resolved);
       });
 }
 
-void TWSocket::ConnectTo(const in_addr& address, int port) {
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr = address;
-  sa.sin_port = htons(static_cast<std::uint16_t>(port));
-  OpenHandle();
+void TWSocket::ConnectTo(const sockaddr_storage& address, int port) {
+  sockaddr_storage sa = address;
+  socklen_t size = sizeof(sockaddr_in);
+  bool unspecified = false;
+  if (sa.ss_family == AF_INET6) {
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&sa);
+    v6->sin6_port = htons(static_cast<std::uint16_t>(port));
+    size = sizeof(sockaddr_in6);
+    unspecified = IN6_IS_ADDR_UNSPECIFIED(&v6->sin6_addr);
+  } else {
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&sa);
+    v4->sin_port = htons(static_cast<std::uint16_t>(port));
+    unspecified = v4->sin_addr.s_addr == htonl(INADDR_ANY);
+  }
+  OpenHandle(sa.ss_family);
   state_ = wsConnecting;
   connecting_ = true;
   // Windows refuses 0.0.0.0 as a destination where Linux would quietly use the local host.
-  if (sa.sin_addr.s_addr == htonl(INADDR_ANY)) {
+  if (unspecified) {
     PostGuarded([this] { ConnectFailed(WSAEADDRNOTAVAIL); });
     return;
   }
-  if (::connect(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 || errno == EINPROGRESS) {
+  if (::connect(fd_, reinterpret_cast<sockaddr*>(&sa), size) == 0 || errno == EINPROGRESS) {
     Watch(false, true);
     return;
   }
@@ -332,6 +376,15 @@ void TWSocket::CompleteConnect() {
 void TWSocket::ConnectFailed(int error) {
   bool viaSocks = !socksServer_.empty();
   ReleaseHandle();
+  // A name with several addresses: the next one is tried before the attempt counts as failed.
+  if (candidate_ + 1 < candidates_.size() && !socksPending_) {
+    ++candidate_;
+    try {
+      return ConnectTo(candidates_[candidate_], candidatePort_);
+    } catch (const ESocketException&) {
+    }
+  }
+  candidates_.clear();
   lastError_ = error;
   if (viaSocks && OnSocksConnected && !Fire([&] { OnSocksConnected(this, error); })) return;
   if (OnSessionConnected) Fire([&] { OnSessionConnected(this, error); });
@@ -343,16 +396,24 @@ void TWSocket::Listen() {
   if (!socksServer_.empty()) throw ESocketException("Listening is not supported thru socks server");
   if (proto_ != "tcp") throw ESocketException("listen: unsupported protocol " + proto_);
   if (fd_ >= 0) throw ESocketException("listen: socket already in use");
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  if (!addr_.empty() && inet_pton(AF_INET, addr_.c_str(), &sa.sin_addr) != 1)
+  sockaddr_storage sa{};
+  if (addr_.empty()) {
+    sa.ss_family = AF_INET;
+  } else if (!ParseAddress(addr_, sa)) {
     throw ESocketException("listen: " + ErrorText(WSAEINVAL) + " (" + addr_ + ")");
+  }
   int port = 0;
   if (!port_.empty() && !ResolvePort(port_, port))
     throw ESocketException("listen: cannot convert port '" + port_ + "'");
-  sa.sin_port = htons(static_cast<std::uint16_t>(port));
-  OpenHandle();
-  if (::bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd_, 5) != 0) {
+  socklen_t size = sizeof(sockaddr_in);
+  if (sa.ss_family == AF_INET6) {
+    reinterpret_cast<sockaddr_in6*>(&sa)->sin6_port = htons(static_cast<std::uint16_t>(port));
+    size = sizeof(sockaddr_in6);
+  } else {
+    reinterpret_cast<sockaddr_in*>(&sa)->sin_port = htons(static_cast<std::uint16_t>(port));
+  }
+  OpenHandle(sa.ss_family);
+  if (::bind(fd_, reinterpret_cast<sockaddr*>(&sa), size) != 0 || ::listen(fd_, 5) != 0) {
     lastError_ = WinsockErrorFromErrno(errno);
     ReleaseHandle();
     throw ESocketException("Error " + std::to_string(lastError_) + " in function listen");
@@ -900,7 +961,9 @@ void TWSocket::StartSocksExchange() {
   }
   // Only level 4 carries an address; 4A and 5 leave the name to the proxy.
   if (socksLevel_ != "4") return BeginSocks(port, nullptr);
-  Resolve(addr_, [this, port](int error, const in_addr& address) {
+  Resolve(addr_, [this, port](int error, const std::vector<sockaddr_storage>& addresses) {
+    in_addr address{};
+    if (error == 0 && !FirstIPv4(addresses, address)) error = WSANO_DATA;
     if (error != 0) {
       SocksFailed(socksHostResolutionFailed, std::string(ESocketException::ClassName()) + ": " +
                                                  ErrorText(error) + " (" + addr_ + ")");

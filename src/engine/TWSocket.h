@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engine/TSocksClient.h"
 #include "engine/TTlsStream.h"
@@ -91,7 +92,7 @@ class TWSocket {
   void DnsLookup(const std::string& hostName);
   void CancelDnsLookup();
   void Connect();
-  // Listens on Addr (a dotted address) and Port.
+  // Listens on Addr (an IPv4 or IPv6 address) and Port.
   void Listen();
   // Local / remote address of the open handle; false when there is none.
   bool GetSockName(std::string& address, int& port) const;
@@ -145,17 +146,17 @@ class TWSocket {
     std::size_t offset = 0;
     bool urgent = false;
   };
-  using TResolved = std::function<void(int error, const in_addr& address)>;
+  using TResolved = std::function<void(int error, const std::vector<sockaddr_storage>& addresses)>;
 
-  void OpenHandle();
+  void OpenHandle(int family);
   void Watch(bool wantRead, bool wantWrite);
   void SetWantRead(bool on);
   void SetWantWrite(bool on);
   void ReleaseHandle();
-  // Resolves host (a dotted address at once, a name through the loop's lookup), then calls
-  // then; a lookup still running when the handle is released is dropped.
+  // Resolves host (an address at once, a name through the loop's lookup: every IPv4 and IPv6
+  // address), then calls then; a lookup still running when the handle is released is dropped.
   void Resolve(const std::string& host, TResolved then);
-  void ConnectTo(const in_addr& address, int port);
+  void ConnectTo(const sockaddr_storage& address, int port);
   void OnFdReady(bool readable, bool writable);
   void CompleteConnect();
   void ConnectFailed(int error);
@@ -207,6 +208,10 @@ class TWSocket {
   std::string port_;
   std::string proto_ = "tcp";
   std::string dnsResult_;
+  std::vector<sockaddr_storage> dnsAddresses_;  // of the last DnsLookup
+  std::vector<sockaddr_storage> candidates_;    // the addresses a Connect tries in turn
+  std::size_t candidate_ = 0;
+  int candidatePort_ = 0;
   EventLoop::LookupId lookup_ = 0;         // DnsLookup
   EventLoop::LookupId connectLookup_ = 0;  // a name Connect needs
   TSocketLingerOnOff lingerOnOff_ = wsLingerNoSet;

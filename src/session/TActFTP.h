@@ -104,6 +104,8 @@ class TActFTP {
   // Ask FEAT after the log-in (for the automatic name code and MLSD); scripted test servers
   // that play a fixed dialogue turn it off.
   bool LearnFeatures = true;
+  // Passive mode asks EPSV first (PASV once the server refuses it); scripted tests turn it off.
+  bool UseEpsv = true;
   bool FollowPasv = false;
   int FileCode = 0;
   int TimeDiff = 0;

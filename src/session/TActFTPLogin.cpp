@@ -132,6 +132,7 @@ void TActFTP::ExecuteOpen(const TActRecPtr& rec) {
   e.SetHostName(rec->Host);
   e.SetPort(rec->Port);
   e.SetFollowPasvAddress(FollowPasv);
+  e.SetExtendedPassive(UseEpsv);
   e.SetTlsMode(static_cast<TFtpTlsMode>(TlsMode >= 0 && TlsMode <= 3 ? TlsMode : 0));
   std::string attemptHost = rec->Host;
   if (rec->Kind == akOpenSocks) {

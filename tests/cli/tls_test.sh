@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # kaminex-cli with TLS against vsftpd (self-signed certificate, require_ssl_reuse): an unknown
 # certificate refused without a terminal, a wrong fingerprint refused, the right one and
-# --insecure accepted, ftps:// as implicit TLS, transfers that keep every byte, and a damaged
-# trust file reported without loss. Exit 77 when this run has no TLS server.
+# --insecure accepted, ftps:// as implicit TLS, transfers that keep every byte, a damaged
+# trust file reported without loss, and an IPv6 address in brackets. Exit 77 when this run has no TLS server.
 set -uo pipefail
 cli=${1:?usage: tls_test.sh KAMINEX_CLI}
 server=vsftpd
@@ -39,6 +39,13 @@ has "$scratch/out" "data.bin" "ls over implicit TLS"
 has "$scratch/err" "accepted because of --insecure" "insecure warning"
 hasnt "$scratch/err" "AUTH TLS" "implicit TLS sends no AUTH"
 has "$scratch/err" "PROT P" "implicit TLS protects data"
+
+# The same folder through vsftpd on ::1: an IPv6 address in brackets, EPSV.
+if [ -n "${KAMINEX_VSFTPD_IPV6_PORT:-}" ]; then
+  run 0 ls -v "ftp://$user:$password@[::1]:$KAMINEX_VSFTPD_IPV6_PORT/$work/"
+  has "$scratch/out" "data.bin" "ls over IPv6"
+  has "$scratch/err" "> EPSV" "EPSV over IPv6"
+fi
 
 # A damaged trust file is reported, read as far as it goes and left as it was.
 printf '# mine\nbroken line here\n127.0.0.1:%s %s\n' "$KAMINEX_VSFTPD_TLS_PORT" "$fp" \

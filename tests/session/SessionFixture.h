@@ -92,6 +92,7 @@ class SessionFixture : public ::testing::Test {
     s->TempDir = dir.string();
     s->Pasv = true;            // the scripted servers offer passive connections
     s->LearnFeatures = false;  // their dialogues have no FEAT
+    s->UseEpsv = false;        // nor EPSV
     s->OnStatusLine = [this](TActFTP*, std::string& line) { status.push_back(line); };
     s->OnLogLine = [this](TActFTP*, std::string& line) { Note("Log " + line); };
     s->OnHomeDir = [this](TActFTP*, int e) { Note("HomeDir " + Num(e) + " " + s->RemoteDir); };
