@@ -37,14 +37,15 @@ same "$scratch/data.bin" "$scratch/back.bin" "get over TLS, active"
 run 0 ls -v --insecure "$implicit/$work/"
 has "$scratch/out" "data.bin" "ls over implicit TLS"
 has "$scratch/err" "accepted because of --insecure" "insecure warning"
-hasnt "$scratch/err" "AUTH TLS" "implicit TLS sends no AUTH"
-has "$scratch/err" "PROT P" "implicit TLS protects data"
+# The log shows commands as lines of their own.
+grep -qx "AUTH TLS" "$scratch/err" && fail "implicit TLS sent AUTH TLS" || pass
+grep -qx "PROT P" "$scratch/err" && pass || fail "implicit TLS without PROT P"
 
 # The same folder through vsftpd on ::1: an IPv6 address in brackets, EPSV.
 if [ -n "${KAMINEX_VSFTPD_IPV6_PORT:-}" ]; then
   run 0 ls -v "ftp://$user:$password@[::1]:$KAMINEX_VSFTPD_IPV6_PORT/$work/"
   has "$scratch/out" "data.bin" "ls over IPv6"
-  has "$scratch/err" "> EPSV" "EPSV over IPv6"
+  grep -qx "EPSV" "$scratch/err" && pass || fail "no EPSV over IPv6"
 fi
 
 # A damaged trust file is reported, read as far as it goes and left as it was.
