@@ -19,8 +19,8 @@ std::string WinsockReply(int error) {
 }
 
 // The fixed order in which the sequencer takes pending steps.
-constexpr TFtpStep kStepOrder[] = {stepPort, stepSize, stepRest, stepRetr, stepStor,
-                                   stepAppe, stepList, stepNlst, stepRnfr, stepRnto};
+constexpr TFtpStep kStepOrder[] = {stepPort, stepSize, stepRest, stepRetr, stepStor, stepAppe,
+                                   stepList, stepNlst, stepMlsd, stepRnfr, stepRnto};
 
 constexpr std::uint32_t Bit(TFtpStep s) {
   return 1u << s;
@@ -28,7 +28,7 @@ constexpr std::uint32_t Bit(TFtpStep s) {
 
 bool IsTransfer(TFtpRequest rq) {
   return rq == rqList || rq == rqNlst || rq == rqRetr || rq == rqRestRetr || rq == rqStor ||
-         rq == rqAppe || rq == rqAbort;
+         rq == rqAppe || rq == rqAbort || rq == rqMlsd;
 }
 
 // How long an abort waits for the replies ABOR is owed before the request ends anyway.
@@ -100,7 +100,7 @@ TCustomFtpCli::~TCustomFtpCli() {
 }
 
 bool TCustomFtpCli::IsReceive(TFtpRequest rq) {
-  return rq == rqRetr || rq == rqRestRetr || rq == rqList || rq == rqNlst;
+  return rq == rqRetr || rq == rqRestRetr || rq == rqList || rq == rqNlst || rq == rqMlsd;
 }
 
 TFtpShareMode TCustomFtpCli::ShareMode() const {
@@ -327,6 +327,8 @@ void TCustomFtpCli::StartStep(TFtpStep step) {
       return StepList();
     case stepNlst:
       return StepNlst();
+    case stepMlsd:
+      return StepMlsd();
     case stepRnfr:
       return StartRnfr();
     case stepRnto:
@@ -1033,6 +1035,9 @@ void TCustomFtpCli::StartPortList() {
 }
 void TCustomFtpCli::StartPortNlst() {
   StartSequence(rqNlst, Bit(stepPort) | Bit(stepNlst));
+}
+void TCustomFtpCli::StartPortMlsd() {
+  StartSequence(rqMlsd, Bit(stepPort) | Bit(stepMlsd));
 }
 void TCustomFtpCli::StartPortStor() {
   StartSequence(rqStor, Bit(stepPort) | Bit(stepStor));

@@ -59,6 +59,8 @@ enum TFtpRequest : std::uint8_t {
   rqAbort = 39,
   // FEAT, whose reply lines the engine reads into Features().
   rqFeat = 40,
+  // A machine listing (steps Port, Mlsd).
+  rqMlsd = 41,
 };
 
 // What a running request waits for. The state above says whether the engine is busy; the
@@ -134,6 +136,7 @@ enum TFtpStep : std::uint8_t {
   stepNlst = 21,
   stepAppe = 22,
   stepPort = 23,
+  stepMlsd = 24,
 };
 
 // Raised for a refused request when no OnRequestError handler is assigned.
@@ -282,6 +285,7 @@ class TCustomFtpCli {
   void StartPortAppe();
   void StartPortList();
   void StartPortNlst();
+  void StartPortMlsd();
   void StartType();
   void StartTypeBinary();
   void StartTypeAscii();
@@ -398,6 +402,7 @@ class TCustomFtpCli {
   void StepSize();
   void StepRetr();
   void StepNlst();
+  void StepMlsd();
   void StepStor();
   void StepAppe();
   void ResetDataSocket();

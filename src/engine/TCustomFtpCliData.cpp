@@ -346,6 +346,9 @@ void TCustomFtpCli::StepList() {
 void TCustomFtpCli::StepNlst() {
   StartReceive("NLST", rqNlst);
 }
+void TCustomFtpCli::StepMlsd() {
+  StartReceive("MLSD", rqMlsd);
+}
 
 std::string TCustomFtpCli::DataCommand() const {
   if (dataVerb_ == "RETR") return "RETR " + hostFileName_;

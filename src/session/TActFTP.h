@@ -313,7 +313,9 @@ class TActFTP {
   TAlwaysTransfer defaultCheck_;
 
   TDoneHandler doneHandler_ = TDoneHandler::None;
-  TActRecPtr pending_;  // the record whose request the engine is running
+  TActRecPtr pending_;          // the record whose request the engine is running
+  bool listingByMlsd_ = false;  // the listing being fetched is a machine listing
+  bool mlsdRefused_ = false;    // this connection's server refused MLSD
   // RunNext re-entered from inside an action runs the next head from the outer call.
   bool inRunNext_ = false;
   bool runAgain_ = false;

@@ -15,6 +15,7 @@ std::string TActFTP::ServerAddressText() const {
 void TActFTP::StartLogin() {
   ++Attempts;
   BindFreshEngine();
+  mlsdRefused_ = false;
   ClearAll();
   const int type = UseFirewall ? FireType : 0;
   // Listening is impossible through a SOCKS server.
