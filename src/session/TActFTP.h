@@ -220,6 +220,7 @@ class TActFTP {
     Download,
     Upload,
     Feat,
+    Mfmt,
     Ignore,
   };
   enum class TListEnd : std::uint8_t { Fetched, NotFetched, Unchanged };
@@ -265,6 +266,8 @@ class TActFTP {
   void QuoteDone(const TActRecPtr& rec, int error);
   void DownloadDone(const TActRecPtr& rec, int error);
   void UploadDone(const TActRecPtr& rec, int error);
+  bool SendMfmt(const TActRecPtr& rec);
+  void MfmtDone(const TActRecPtr& rec, int error);
   void TakeItem(TActRec& rec);
 
   // Login (TActFTPLogin.cpp).
@@ -314,6 +317,7 @@ class TActFTP {
 
   TDoneHandler doneHandler_ = TDoneHandler::None;
   TActRecPtr pending_;          // the record whose request the engine is running
+  TActRecPtr mfmtFor_;          // the upload whose time stamp MFMT is setting
   bool listingByMlsd_ = false;  // the listing being fetched is a machine listing
   bool mlsdRefused_ = false;    // this connection's server refused MLSD
   // RunNext re-entered from inside an action runs the next head from the outer call.

@@ -58,6 +58,47 @@ INSTANTIATE_TEST_SUITE_P(Servers, MachineListing,
                          ::testing::Values("vsftpd", "pyftpd", "proftpd", "pureftpd"),
                          [](const auto& info) { return info.param; });
 
+// A host that keeps time stamps: an upload takes the local file's time along by MFMT where the
+// server offers it (vsftpd does not: the file keeps the time of its arrival).
+TEST_P(MachineListing, UploadKeepsTheTimeByMfmt) {
+  ServerHarness servers;
+  const std::string key = GetParam();
+  KX_SKIP_WITHOUT_SERVERS(servers, (key + "_port").c_str());
+  const std::string folder = "kx-mfmt-" + std::to_string(::getpid());
+  const std::string local = servers.Get(key + "_root") + "/" + folder;
+  std::filesystem::remove_all(local);
+  std::filesystem::create_directories(local);
+  if (key == "vsftpd") {
+    ASSERT_TRUE(servers.GiveToVsftpdUser(local));
+  }
+  WriteFile(Path("t.txt"), "stamped");
+  const std::time_t stamp = 1709214307;  // 2024-02-29 13:45:07 UTC
+  const timespec times[2] = {{stamp, 0}, {stamp, 0}};
+  ::utimensat(AT_FDCWD, Path("t.txt").c_str(), times, 0);
+  s->LearnFeatures = true;
+  s->KeepTimeStamp = true;
+  ASSERT_TRUE(LogIn(servers.Port(key + "_port"), servers.Get(key + "_user"),
+                    servers.Get(key + "_password")));
+  s->RemoteDir = "/" + folder;
+  s->RemoteName = "t.txt";
+  s->LocalDir = dir.string();
+  s->LocalName = "t.txt";
+  s->Binary = true;
+  s->Resume = 0;
+  s->ActionText = "PutFile ";
+  s->BuildPut();
+  s->CommitStaged();
+  s->RunNext();
+  ASSERT_TRUE(Settle(20000));
+  struct stat st {};
+  ASSERT_EQ(::stat((local + "/t.txt").c_str(), &st), 0);
+  std::filesystem::remove_all(local);
+  const bool mfmt = key != "vsftpd";
+  EXPECT_EQ(StatusSeen("> MFMT 20240229134507 t.txt"), mfmt);
+  EXPECT_EQ(st.st_mtime == stamp, mfmt);
+  EXPECT_TRUE(Seen("UploadDone 0 /" + folder));
+}
+
 TEST_F(MachineListing, RefusedMlsdTurnsToList) {
   const auto enter = [](const std::string& dir) {
     return std::vector<Step>{E("CWD " + dir), R("250 ok"), E("TYPE A"), R("200 ok")};
