@@ -208,6 +208,7 @@ void TWSocket::ReleaseHandle() {
   wantRead_ = wantWrite_ = false;
   tls_.reset();
   tlsHandshaking_ = false;
+  tlsDry_ = false;
   cipherError_ = 0;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
@@ -850,6 +851,7 @@ std::int64_t TWSocket::ReceiveTls(void* buffer, std::size_t size) {
   if (eofSeen_) return 0;
   TTlsStream::TStatus status;
   const std::size_t n = tls_->Read(buffer, size, status);
+  tlsDry_ = n == 0;
   if (n > 0) return static_cast<std::int64_t>(n);
   switch (status) {
     case TTlsStream::TStatus::WantRead:
@@ -931,7 +933,9 @@ void TWSocket::CloseWhenPeerDone(int fd, std::unique_ptr<TTlsStream> tls) {
 }
 
 bool TWSocket::RxPending() const {
-  return !pendingRx_.empty() || (tls_ && !tlsHandshaking_ && tls_->HasPending());
+  // What waits inside TLS counts only while the last read found data: after a read that
+  // wanted more, the rest of a record is all there is, and only the socket can bring more.
+  return !pendingRx_.empty() || (tls_ && !tlsHandshaking_ && !tlsDry_ && tls_->HasPending());
 }
 
 // close_notify and what precedes it must reach the peer, or it takes the stream for cut

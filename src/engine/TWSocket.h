@@ -238,6 +238,7 @@ class TWSocket {
   std::unique_ptr<TTlsStream> tls_;
   bool tlsHandshaking_ = false;
   int cipherError_ = 0;  // a send of TLS records failed
+  bool tlsDry_ = false;  // the last read of plain bytes wanted more from the socket
 };
 
 }  // namespace kaminex
