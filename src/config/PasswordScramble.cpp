@@ -38,6 +38,14 @@ const std::string& ScrambleTable() {
   return kTable;
 }
 
+bool CanScramble(const std::string& password) {
+  for (char c : password) {
+    const int d = static_cast<unsigned char>(c) - 32;
+    if (d < 0 || d >= kTableSize) return false;
+  }
+  return true;
+}
+
 std::string ScramblePassword(const std::string& password) {
   return ScramblePassword(password, DefaultRandom);
 }

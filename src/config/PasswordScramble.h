@@ -12,6 +12,8 @@ namespace kaminex {
 
 // Throws EConfigError "未対応パスワードキャラクタ" for a character outside blank .. "|".
 std::string ScramblePassword(const std::string& password);
+// Whether every character lies in blank .. "|", so that ScramblePassword can store it.
+bool CanScramble(const std::string& password);
 // The same with the pseudo-random numbers (0 to 92) taken from random, for tests.
 std::string ScramblePassword(const std::string& password, const std::function<int()>& random);
 

@@ -47,6 +47,10 @@ TQuickTarget ParseQuickAddress(const std::string& address, const std::string& us
   return t;
 }
 
+std::string CheckQuickTarget(const TQuickTarget& target) {
+  return target.Host.empty() ? "接続先のアドレスが指定されていません" : "";
+}
+
 void AddQuickHistory(std::vector<std::string>& history, const std::string& address) {
   if (address.empty() || (!history.empty() && history.front() == address)) return;
   history.erase(std::remove(history.begin(), history.end(), address), history.end());

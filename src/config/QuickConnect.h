@@ -24,6 +24,10 @@ struct TQuickTarget {
 TQuickTarget ParseQuickAddress(const std::string& address, const std::string& userBox,
                                const std::string& passBox);
 
+// The warning for an address that names no server ("" when it can be connected): without this
+// check an address such as "http://h" or "/pub" would start a connection to nowhere.
+std::string CheckQuickTarget(const TQuickTarget& target);
+
 // The history rule: an empty address or the first item changes nothing; otherwise equal items
 // go, the list is held to 14, and the address goes in front (at most 15 items).
 void AddQuickHistory(std::vector<std::string>& history, const std::string& address);

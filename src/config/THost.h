@@ -16,6 +16,9 @@ inline constexpr std::array<const char*, 3> kFileCodeCaptions = {"変換しな�
 // The choices of the host's TLS setting (TlsMode), by the index a host stores.
 inline constexpr std::array<const char*, 4> kTlsModeCaptions = {
     "使わない", "TLSが使えれば使う", "明示的TLS (AUTH TLS) 必須", "暗黙的TLS (FTPS, 990番)"};
+// The choices of "予約実行後" (AfterQueue), by value.
+inline constexpr std::array<const char*, 5> kAfterQueueCaptions = {
+    "継続", "ホストから切断", "RAS切断", "終了", "RAS切断・終了"};
 
 // One registered host as the host manager keeps it; a group carries one too, of which only
 // HostName (its caption) counts. Texts are UTF-8 (local folders: the file system's bytes);

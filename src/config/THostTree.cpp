@@ -39,6 +39,17 @@ THostTree::Children& THostTree::SiblingsOf(THostNode* node) {
   return node->Parent ? node->Parent->Children : roots_;
 }
 
+const THostTree::Children& THostTree::SiblingsOf(const THostNode* node) const {
+  return node->Parent ? node->Parent->Children : roots_;
+}
+
+std::size_t THostTree::IndexAmongSiblings(const THostNode* node) const {
+  const Children& siblings = SiblingsOf(node);
+  const auto it = std::find_if(siblings.begin(), siblings.end(),
+                               [node](const auto& p) { return p.get() == node; });
+  return static_cast<std::size_t>(it - siblings.begin());
+}
+
 bool THostTree::Contains(const THostNode* ancestor, const THostNode* node) {
   for (; node; node = node->Parent)
     if (node == ancestor) return true;
@@ -108,14 +119,16 @@ THost THostTree::NewHostSettings(const THost& shown, const THost* current) {
   return h;
 }
 
+THostTree::TPlace THostTree::NewNodePlace() const {
+  if (!selected_) return {nullptr, roots_.size()};
+  THostNode* parent = selected_->IsGroup ? selected_ : selected_->Parent;
+  return {parent, parent ? parent->Children.size() : roots_.size()};
+}
+
 THostNode* THostTree::PlaceNew(std::unique_ptr<THostNode> node) {
   THostNode* raw = node.get();
-  if (!selected_)
-    Insert(std::move(node), nullptr, SIZE_MAX);
-  else if (selected_->IsGroup)
-    Insert(std::move(node), selected_, SIZE_MAX);
-  else
-    Insert(std::move(node), selected_->Parent, SIZE_MAX);
+  const TPlace place = NewNodePlace();
+  Insert(std::move(node), place.Parent, place.Index);
   Select(raw);
   return raw;
 }
@@ -163,19 +176,21 @@ void THostTree::Delete(THostNode* node) {
     selected_ = next;
 }
 
+std::optional<THostTree::TPlace> THostTree::MovePlace(const THostNode* node,
+                                                      const THostNode* target) const {
+  if (!node || Contains(node, target)) return std::nullopt;
+  if (!target) return TPlace{nullptr, roots_.size()};
+  if (target->IsGroup) return TPlace{const_cast<THostNode*>(target), 0};
+  return TPlace{target->Parent, IndexAmongSiblings(target)};
+}
+
 bool THostTree::Move(THostNode* node, THostNode* target) {
-  if (!node || Contains(node, target)) return false;
-  std::unique_ptr<THostNode> owned = Detach(node);
-  if (!target) {
-    Insert(std::move(owned), nullptr, SIZE_MAX);
-  } else if (target->IsGroup) {
-    Insert(std::move(owned), target, 0);
-  } else {
-    Children& siblings = SiblingsOf(target);
-    const auto it = std::find_if(siblings.begin(), siblings.end(),
-                                 [target](const auto& p) { return p.get() == target; });
-    Insert(std::move(owned), target->Parent, static_cast<std::size_t>(it - siblings.begin()));
-  }
+  const std::optional<TPlace> place = MovePlace(node, target);
+  if (!place) return false;
+  std::size_t at = place->Index;
+  // The place counts the node itself when it stands before it among the same children.
+  if (node->Parent == place->Parent && IndexAmongSiblings(node) < at) --at;
+  Insert(Detach(node), place->Parent, at);
   return true;
 }
 

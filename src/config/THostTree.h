@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,14 @@ class THostTree {
  public:
   using Children = std::vector<std::unique_ptr<THostNode>>;
 
+  // A place among a parent's children (the top level for nullptr): the node goes in before the
+  // child at Index, counted in the children as they are before the change.
+  struct TPlace {
+    THostNode* Parent = nullptr;
+    std::size_t Index = 0;
+    bool operator==(const TPlace&) const = default;
+  };
+
   const Children& Roots() const { return roots_; }
   bool Empty() const { return roots_.empty(); }
   void Clear();
@@ -42,6 +51,8 @@ class THostTree {
   THostNode* AddNewHost(const THost& shown);
   // "グループ": a group "新規" at the same places; it becomes selected.
   THostNode* AddNewGroup();
+  // Where AddNewHost and AddNewGroup put the new node, by the current selection.
+  TPlace NewNodePlace() const;
   // The settings a new host starts from.
   static THost NewHostSettings(const THost& shown, const THost* current);
 
@@ -53,6 +64,9 @@ class THostTree {
   // nothing (nullptr) makes the last top-level node. Refused (false) onto the node itself or
   // anything under it.
   bool Move(THostNode* node, THostNode* target);
+  // Where Move would put node, for views that announce the move before it happens; nullopt
+  // when Move refuses.
+  std::optional<TPlace> MovePlace(const THostNode* node, const THostNode* target) const;
   // Commas become full-width "，": the stored format has no room for them in a caption.
   void Rename(THostNode* node, const std::string& caption);
 
@@ -77,6 +91,8 @@ class THostTree {
 
  private:
   Children& SiblingsOf(THostNode* node);
+  const Children& SiblingsOf(const THostNode* node) const;
+  std::size_t IndexAmongSiblings(const THostNode* node) const;
   std::unique_ptr<THostNode> Detach(THostNode* node);
   void Insert(std::unique_ptr<THostNode> node, THostNode* parent, std::size_t at);
   THostNode* PlaceNew(std::unique_ptr<THostNode> node);

@@ -300,10 +300,16 @@ void TActFTP::CommitStaged() {
 }
 
 void TActFTP::CommitStagedAt(int index) {
-  const int at = std::clamp(index, 0, static_cast<int>(Queue.size()));
-  Queue.insert(Queue.begin() + at, Staging.begin(), Staging.end());
+  AdmitAt(index, Staging);
   Staging.clear();
   InsertAt = 0;
+}
+
+void TActFTP::AdmitAt(int index, const TActList& records) {
+  const int at = std::clamp(index, 0, static_cast<int>(Queue.size()));
+  for (const TActRecPtr& rec : records)
+    rec->Flags = TActFlags::Parse(rec->ActionText);
+  Queue.insert(Queue.begin() + at, records.begin(), records.end());
 }
 
 void TActFTP::MarkStaging() {
@@ -359,7 +365,7 @@ void TActFTP::BeginJob() {
 }
 
 void TActFTP::SetRemoteDir(const std::string& text) {
-  RemoteDir = NormalizeRemotePath(text);
+  done_.RemoteDir = NormalizeRemotePath(text);
 }
 
 void TActFTP::Disconnect() {

@@ -9,6 +9,7 @@
 #include "engine/TFtpClient.h"
 #include "listing/TremoteFileData.h"
 #include "platform/EventLoop.h"
+#include "session/TActParams.h"
 #include "session/TActRec.h"
 #include "session/TSessionOwner.h"
 #include "session/TSessionSettings.h"
@@ -128,13 +129,6 @@ class TActFTP {
   int FireType = 0;
   bool UseFirewall = false;
 
-  // ---- action parameters (read by builders, filled back before completion events) ----
-  std::string RemoteDir;
-  std::string ActionText, RemoteName, LocalName, LocalDir;
-  std::string RemoteSize, LocalSize, RemoteDate, LocalDate, ProposedName;
-  std::int64_t Resume = 0;
-  bool Binary = false;
-
   // ---- events ----
   TLineEvent OnStatusLine;
   TLineEvent OnLogLine;
@@ -177,25 +171,28 @@ class TActFTP {
   void RunNext();
   void BeginJob();
   void SetRemoteDir(const std::string& text);
+  // The parameters of the action that the current completion event reports (its directory,
+  // action string, names and dates); read them inside the event.
+  const TActParams& LastAction() const { return done_; }
   void Disconnect();
   TSessionState SessionState() const;
 
   // ---- login ----
   void StartLogin();
 
-  // ---- builders ----
-  void BuildCwd(bool newJob);
-  void AddTypeAction();
-  void BuildGet();
-  void BuildPut();
-  void BuildDelete();
-  void BuildMkd();
-  void BuildRename();
-  void BuildQuote(bool withCwd);
-  void QueueQuote(bool withCwd);
-  void BuildLocalDelete();
-  void BuildList(bool newJob);
-  void QueueList(bool newJob);
+  // ---- builders: the parameters of one file or directory become action records ----
+  void BuildCwd(const TActParams& p, bool newJob);
+  void AddTypeAction(bool binary);
+  void BuildGet(const TActParams& p);
+  void BuildPut(const TActParams& p);
+  void BuildDelete(const TActParams& p);
+  void BuildMkd(const TActParams& p);
+  void BuildRename(const TActParams& p);
+  void BuildQuote(const TActParams& p, bool withCwd);
+  void QueueQuote(const TActParams& p, bool withCwd);
+  void BuildLocalDelete(const std::string& localDir);
+  void BuildList(const TActParams& p, bool newJob);
+  void QueueList(const TActParams& p, bool newJob);
   void QueuePwd();
   // The keep-alive: command (the "NoopCmd" option) as a raw-command action.
   void QueueKeepAlive(const std::string& command);
@@ -292,7 +289,9 @@ class TActFTP {
 
   // Builders (TActFTPBuilders.cpp).
   TActRec& AddRec(TActKind kind);  // into Staging at InsertAt, which advances
-  void CopyTransferParams(TActRec& rec) const;
+  TActRec& AddParamsRec(TActKind kind, const TActParams& p);
+  // Every record enters the queue here (index clamped), its action words parsed once.
+  void AdmitAt(int index, const TActList& records);
 
   // Listings (TActFTPListing.cpp).
   void ExecuteList(const TActRecPtr& rec);
@@ -315,6 +314,7 @@ class TActFTP {
   EventLoop::TimerId retryTimer_ = 0;
   TAlwaysTransfer defaultCheck_;
 
+  TActParams done_;
   TDoneHandler doneHandler_ = TDoneHandler::None;
   TActRecPtr pending_;          // the record whose request the engine is running
   TActRecPtr mfmtFor_;          // the upload whose time stamp MFMT is setting

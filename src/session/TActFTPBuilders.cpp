@@ -1,11 +1,9 @@
-// Builders: the owner's action parameters and action string turned into action records.
+// Builders: the parameters of one file or directory turned into action records.
 #include <algorithm>
 
-#include "session/ActionText.h"
 #include "session/TActFTP.h"
 
 namespace kaminex {
-namespace {}  // namespace
 
 TActRec& TActFTP::AddRec(TActKind kind) {
   const int at = std::clamp(InsertAt, 0, static_cast<int>(Staging.size()));
@@ -14,125 +12,130 @@ TActRec& TActFTP::AddRec(TActKind kind) {
   return rec;
 }
 
-void TActFTP::CopyTransferParams(TActRec& rec) const {
-  rec.ActionText = ActionText;
-  rec.RemoteDir = RemoteDir;
-  rec.RemoteName = RemoteName;
-  rec.LocalDir = LocalDir;
-  rec.LocalName = LocalName;
-  rec.RemoteSize = RemoteSize;
-  rec.LocalSize = LocalSize;
-  rec.RemoteDate = RemoteDate;
-  rec.LocalDate = LocalDate;
-  rec.Resume = Resume;
-  rec.ProposedName = ProposedName;
-  rec.Binary = Binary ? 1 : 0;
+TActRec& TActFTP::AddParamsRec(TActKind kind, const TActParams& p) {
+  TActRec& rec = AddRec(kind);
+  rec.ActionText = p.ActionText;
+  rec.RemoteDir = p.RemoteDir;
+  rec.RemoteName = p.RemoteName;
+  rec.LocalDir = p.LocalDir;
+  rec.LocalName = p.LocalName;
+  rec.RemoteSize = p.RemoteSize;
+  rec.LocalSize = p.LocalSize;
+  rec.RemoteDate = p.RemoteDate;
+  rec.LocalDate = p.LocalDate;
+  rec.Resume = p.Resume;
+  rec.ProposedName = p.ProposedName;
+  rec.Binary = p.Binary ? 1 : 0;
+  return rec;
 }
 
-void TActFTP::BuildCwd(bool newJob) {
+void TActFTP::BuildCwd(const TActParams& p, bool newJob) {
   if (newJob) BeginJob();
-  const std::string dir = RemoteDir.empty() ? CurrentDir : RemoteDir;
+  const std::string dir = p.RemoteDir.empty() ? CurrentDir : p.RemoteDir;
   TActRec& rec = AddRec(NotFullPath ? akPwdCheck : akCwd);
   rec.RemoteDir = dir;
   if (!NotFullPath) rec.TargetDir = dir;
-  rec.ActionText = ActionText;
+  rec.ActionText = p.ActionText;
 }
 
-void TActFTP::AddTypeAction() {
-  AddRec(Binary ? akTypeBinary : akTypeAscii);
+void TActFTP::AddTypeAction(bool binary) {
+  AddRec(binary ? akTypeBinary : akTypeAscii);
 }
 
-void TActFTP::BuildGet() {
-  if (Contains(ActionText, "GetDir")) return BuildList(true);
-  if (!Contains(ActionText, "GetFile")) return;
-  BuildCwd(true);
-  AddTypeAction();
-  CopyTransferParams(AddRec(akGet));
+void TActFTP::BuildGet(const TActParams& p) {
+  const TActFlags words = TActFlags::Parse(p.ActionText);
+  if (words.Has(TActWord::GetDir)) return BuildList(p, true);
+  if (!words.Has(TActWord::GetFile)) return;
+  BuildCwd(p, true);
+  AddTypeAction(p.Binary);
+  AddParamsRec(akGet, p);
 }
 
-void TActFTP::BuildPut() {
-  if (Contains(ActionText, "PutDir")) return BuildList(true);
-  if (!Contains(ActionText, "PutFile")) return;
-  BuildList(true);
-  AddTypeAction();
-  CopyTransferParams(AddRec(akPut));
+void TActFTP::BuildPut(const TActParams& p) {
+  const TActFlags words = TActFlags::Parse(p.ActionText);
+  if (words.Has(TActWord::PutDir)) return BuildList(p, true);
+  if (!words.Has(TActWord::PutFile)) return;
+  BuildList(p, true);
+  AddTypeAction(p.Binary);
+  AddParamsRec(akPut, p);
 }
 
-void TActFTP::BuildDelete() {
-  if (Contains(ActionText, "DeleDir")) return BuildList(true);
-  if (!Contains(ActionText, "DeleFile")) return;
-  BuildCwd(true);
+void TActFTP::BuildDelete(const TActParams& p) {
+  const TActFlags words = TActFlags::Parse(p.ActionText);
+  if (words.Has(TActWord::DeleDir)) return BuildList(p, true);
+  if (!words.Has(TActWord::DeleFile)) return;
+  BuildCwd(p, true);
   TActRec& rec = AddRec(akDele);
-  rec.RemoteName = RemoteName;
-  rec.ActionText = ActionText;
-  rec.RemoteDir = RemoteDir;
-  rec.LocalName = LocalName;
-  rec.RemoteSize = RemoteSize;
+  rec.RemoteName = p.RemoteName;
+  rec.ActionText = p.ActionText;
+  rec.RemoteDir = p.RemoteDir;
+  rec.LocalName = p.LocalName;
+  rec.RemoteSize = p.RemoteSize;
 }
 
-void TActFTP::BuildMkd() {
-  BuildCwd(true);
+void TActFTP::BuildMkd(const TActParams& p) {
+  BuildCwd(p, true);
   TActRec& rec = AddRec(akMkd);
-  rec.RemoteName = RemoteName;
-  rec.ActionText = ActionText;
-  rec.RemoteDir = RemoteDir;
+  rec.RemoteName = p.RemoteName;
+  rec.ActionText = p.ActionText;
+  rec.RemoteDir = p.RemoteDir;
 }
 
-void TActFTP::BuildRename() {
-  BuildCwd(true);
+void TActFTP::BuildRename(const TActParams& p) {
+  BuildCwd(p, true);
   TActRec& rec = AddRec(akRename);
-  rec.RemoteName = RemoteName;
-  rec.LocalName = LocalName;
-  rec.ActionText = ActionText;
-  rec.RemoteDir = RemoteDir;
-  rec.ProposedName = ProposedName;
+  rec.RemoteName = p.RemoteName;
+  rec.LocalName = p.LocalName;
+  rec.ActionText = p.ActionText;
+  rec.RemoteDir = p.RemoteDir;
+  rec.ProposedName = p.ProposedName;
 }
 
-void TActFTP::BuildQuote(bool withCwd) {
-  if (withCwd) BuildCwd(true);
+void TActFTP::BuildQuote(const TActParams& p, bool withCwd) {
+  if (withCwd) BuildCwd(p, true);
   TActRec& rec = AddRec(akQuote);
-  rec.LocalName = LocalName;
-  rec.ActionText = ActionText;
-  rec.RemoteDir = RemoteDir;
+  rec.LocalName = p.LocalName;
+  rec.ActionText = p.ActionText;
+  rec.RemoteDir = p.RemoteDir;
 }
 
-void TActFTP::QueueQuote(bool withCwd) {
-  BuildQuote(withCwd);
+void TActFTP::QueueQuote(const TActParams& p, bool withCwd) {
+  BuildQuote(p, withCwd);
   CommitStaged();
   RunNext();
 }
 
 void TActFTP::QueueKeepAlive(const std::string& command) {
   // No directory and no action words: the reply reaches the owner as a plain raw command's.
-  RemoteDir.clear();
-  ActionText.clear();
-  LocalName = command;
-  QueueQuote(false);
+  TActParams p;
+  p.LocalName = command;
+  QueueQuote(p, false);
 }
 
-void TActFTP::BuildLocalDelete() {
-  AddRec(akLocalDelete).LocalDir = LocalDir;
+void TActFTP::BuildLocalDelete(const std::string& localDir) {
+  AddRec(akLocalDelete).LocalDir = localDir;
   CommitStaged();
 }
 
-void TActFTP::BuildList(bool newJob) {
+void TActFTP::BuildList(const TActParams& p, bool newJob) {
   if (newJob) BeginJob();
-  if (!Contains(ActionText, "NoNeedMove")) BuildCwd(false);
+  if (!TActFlags::Parse(p.ActionText).Has(TActWord::NoNeedMove)) BuildCwd(p, false);
   TActRec& rec = AddRec(akList);
-  rec.RemoteDir = RemoteDir;
-  rec.ActionText = ActionText;
-  rec.LocalDir = LocalDir;
-  rec.LocalName = LocalName;
-  rec.RemoteDate = RemoteDate;
+  rec.RemoteDir = p.RemoteDir;
+  rec.ActionText = p.ActionText;
+  rec.LocalDir = p.LocalDir;
+  rec.LocalName = p.LocalName;
+  rec.RemoteDate = p.RemoteDate;
 }
 
-void TActFTP::QueueList(bool newJob) {
+void TActFTP::QueueList(const TActParams& p, bool newJob) {
   if (!Queue.empty()) {
     const TActRec& last = *Queue.back();
-    if (last.Kind == akList && last.RemoteDir == RemoteDir && last.ActionText == ActionText) return;
+    if (last.Kind == akList && last.RemoteDir == p.RemoteDir && last.ActionText == p.ActionText)
+      return;
   }
   MarkStaging();
-  BuildList(newJob);
+  BuildList(p, newJob);
   RestoreStaging();
   CommitStaged();
   RunNext();

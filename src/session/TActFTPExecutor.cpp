@@ -275,9 +275,9 @@ void TActFTP::DirectoryDone(const TActRecPtr& rec, int error) {
     if (error == 0 && !CurrentDir.empty()) CurrentDir = JoinRemotePath(CurrentDir, rec->TargetDir);
   } else {
     SetRemoteDir(rec->RemoteDir);
-    if (error == 0) CurrentDir = RemoteDir;
+    if (error == 0) CurrentDir = done_.RemoteDir;
     if (OnDirChanged) {
-      ActionText = rec->ActionText;
+      done_.ActionText = rec->ActionText;
       OnDirChanged(this, error);
     }
   }
@@ -288,7 +288,7 @@ void TActFTP::PwdDone(const TActRecPtr& rec, int error) {
   if (error == 0) {
     const std::string here =
         RemoteDirOfPwdReply(engine_->LastReply(), TextCodeOfNameCode(NameCodeOfIndex(NameCode)));
-    RemoteDir = here;
+    done_.RemoteDir = here;
     CurrentDir = here;
     if (rec->Kind == akPwdCheck && !PlanDirectorySteps(rec, here)) return DirectoryDone(rec, 0);
   } else if (rec->Kind == akPwdCheck) {
@@ -327,7 +327,7 @@ bool TActFTP::PlanDirectorySteps(const TActRecPtr& rec, const std::string& here)
     step.TargetDir = to[i];
   }
   const int at = PositionOf(rec);
-  Queue.insert(Queue.begin() + (at < 0 ? 0 : at + 1), steps.begin(), steps.end());
+  AdmitAt(at < 0 ? 0 : at + 1, steps);
   return true;
 }
 
@@ -366,9 +366,9 @@ void TActFTP::TypeStepDecided(const TActRecPtr& rec, const TTransferDecision& de
 }
 
 void TActFTP::SendType(const TActRecPtr& rec) {
-  Binary = rec->Kind == akTypeBinary;
+  done_.Binary = rec->Kind == akTypeBinary;
   Expect(TDoneHandler::Type, rec);
-  StartRequest(Binary ? &TCustomFtpCli::StartTypeBinary : &TCustomFtpCli::StartTypeAscii);
+  StartRequest(done_.Binary ? &TCustomFtpCli::StartTypeBinary : &TCustomFtpCli::StartTypeAscii);
 }
 
 void TActFTP::ExecuteGet(const TActRecPtr& rec) {
@@ -428,9 +428,9 @@ void TActFTP::TakeItem(TActRec& rec) {
 void TActFTP::DeleteDone(const TActRecPtr& rec, int error) {
   DropJobOf(rec, error);
   if (error == 0) {
-    RemoteDir = rec->RemoteDir;
-    ActionText = rec->ActionText;
-    RemoteName = rec->RemoteName;
+    done_.RemoteDir = rec->RemoteDir;
+    done_.ActionText = rec->ActionText;
+    done_.RemoteName = rec->RemoteName;
     if (OnDeleteDone) TakeItem(*rec);
   }
   if (OnDeleteDone) OnDeleteDone(this, error);
@@ -449,10 +449,10 @@ void TActFTP::MkdDone(const TActRecPtr& rec, int error) {
       code = 0;
   }
   DropJobOf(rec, code);
-  RemoteName = rec->RemoteName;
+  done_.RemoteName = rec->RemoteName;
   if (code == 0) {
-    RemoteDir = rec->RemoteDir;
-    ActionText = rec->ActionText;
+    done_.RemoteDir = rec->RemoteDir;
+    done_.ActionText = rec->ActionText;
     TakeItem(*rec);
   }
   if (OnMkdDone) OnMkdDone(this, code);
@@ -462,11 +462,11 @@ void TActFTP::MkdDone(const TActRecPtr& rec, int error) {
 void TActFTP::RenameDone(const TActRecPtr& rec, int error) {
   DropJobOf(rec, error);
   if (error == 0) {
-    RemoteDir = rec->RemoteDir;
-    ActionText = rec->ActionText;
-    RemoteName = rec->RemoteName;
-    LocalName = rec->LocalName;
-    ProposedName = rec->ProposedName;
+    done_.RemoteDir = rec->RemoteDir;
+    done_.ActionText = rec->ActionText;
+    done_.RemoteName = rec->RemoteName;
+    done_.LocalName = rec->LocalName;
+    done_.ProposedName = rec->ProposedName;
     TakeItem(*rec);
   }
   if (OnRenameDone) OnRenameDone(this, error);
@@ -476,10 +476,10 @@ void TActFTP::RenameDone(const TActRecPtr& rec, int error) {
 void TActFTP::QuoteDone(const TActRecPtr& rec, int error) {
   DropJobOf(rec, error);
   if (error == 0) {
-    RemoteDir = rec->RemoteDir;
-    ActionText = rec->ActionText;
-    LocalName = rec->LocalName;
-    ProposedName = rec->ProposedName;
+    done_.RemoteDir = rec->RemoteDir;
+    done_.ActionText = rec->ActionText;
+    done_.LocalName = rec->LocalName;
+    done_.ProposedName = rec->ProposedName;
     TakeItem(*rec);
   }
   if (OnQuoteDone) OnQuoteDone(this, error);
@@ -488,16 +488,16 @@ void TActFTP::QuoteDone(const TActRecPtr& rec, int error) {
 
 void TActFTP::DownloadDone(const TActRecPtr& rec, int error) {
   DropJobOf(rec, error);
-  ActionText = rec->ActionText;
-  RemoteDir = rec->RemoteDir;
-  RemoteName = rec->RemoteName;
-  LocalName = rec->LocalName;
-  LocalDir = rec->LocalDir;
-  RemoteDate = rec->RemoteDate;
-  LocalDate = rec->LocalDate;
+  done_.ActionText = rec->ActionText;
+  done_.RemoteDir = rec->RemoteDir;
+  done_.RemoteName = rec->RemoteName;
+  done_.LocalName = rec->LocalName;
+  done_.LocalDir = rec->LocalDir;
+  done_.RemoteDate = rec->RemoteDate;
+  done_.LocalDate = rec->LocalDate;
   if (OnDownloadDone) {
     TakeItem(*rec);
-    OnDownloadDone(this, JoinLocalPath(LocalDir, LocalName), error);
+    OnDownloadDone(this, JoinLocalPath(done_.LocalDir, done_.LocalName), error);
   }
   FinishRecord(rec);
 }
@@ -531,25 +531,24 @@ void TActFTP::UploadDone(const TActRecPtr& rec, int error) {
   mfmtFor_.reset();
   DropJobOf(rec, error);
   const std::string sent = JoinLocalPath(rec->LocalDir, rec->LocalName);
-  if (const std::size_t keep = rec->ActionText.find(sessiontext::kKeepFile);
-      keep != std::string::npos) {
-    rec->ActionText.erase(keep, std::string(sessiontext::kKeepFile).size());
+  if (rec->Has(TActWord::KeepFile)) {
+    rec->Flags.Clear(TActWord::KeepFile);
   } else if (!rec->UserFilePath.empty() && rec->UserFilePath != sent) {
     // Only a converted copy is ever deleted, never the user's own file.
     DeleteFile(sent);
   }
-  ActionText = rec->ActionText;
-  RemoteDir = rec->RemoteDir;
-  RemoteName = rec->RemoteName;
+  done_.ActionText = rec->ActionText;
+  done_.RemoteDir = rec->RemoteDir;
+  done_.RemoteName = rec->RemoteName;
   const std::string userFile = rec->UserFilePath.empty() ? sent : rec->UserFilePath;
   const std::size_t slash = userFile.rfind('/');
-  LocalName = slash == std::string::npos ? userFile : userFile.substr(slash + 1);
-  LocalDir = slash == std::string::npos ? "" : slash == 0 ? "/" : userFile.substr(0, slash);
-  LocalDate = rec->LocalDate;
-  RemoteDate = rec->RemoteDate;
+  done_.LocalName = slash == std::string::npos ? userFile : userFile.substr(slash + 1);
+  done_.LocalDir = slash == std::string::npos ? "" : slash == 0 ? "/" : userFile.substr(0, slash);
+  done_.LocalDate = rec->LocalDate;
+  done_.RemoteDate = rec->RemoteDate;
   if (OnUploadDone) {
     TakeItem(*rec);
-    OnUploadDone(this, RemoteDir, error);
+    OnUploadDone(this, done_.RemoteDir, error);
   }
   FinishRecord(rec);
 }

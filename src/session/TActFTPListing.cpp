@@ -8,7 +8,6 @@
 #include "listing/MlsdParser.h"
 #include "platform/FileSystem.h"
 #include "platform/SteadyClock.h"
-#include "session/ActionText.h"
 #include "session/SessionTexts.h"
 #include "session/TActFTP.h"
 #include "textconv/RemotePath.h"
@@ -77,7 +76,7 @@ std::string WithoutFollowingLinks(const std::string& options) {
 // What follows NLST: the host's listing options. A deletion must see links as links: through
 // a followed link it would enter, and empty, a folder outside the tree.
 std::string NlstArgument(const TActRec& rec, const std::string& listOption) {
-  return Contains(rec.ActionText, "Dele") ? WithoutFollowingLinks(listOption) : listOption;
+  return rec.Flags.IsDeletion() ? WithoutFollowingLinks(listOption) : listOption;
 }
 
 // A permanent refusal of NLST in the folder just entered: its options (pyftpdlib takes them
@@ -126,30 +125,29 @@ void TActFTP::ExecuteList(const TActRecPtr& rec) {
     return ListingDone(rec, 0, TListEnd::NotFetched);
   }
   if (NormalizeRemotePath(ListingDir) == NormalizeRemotePath(rec->RemoteDir) &&
-      !ListingDir.empty() && !Contains(rec->ActionText, "RefreshNodeData"))
+      !ListingDir.empty() && !rec->Has(TActWord::RefreshNodeData))
     return ListingDone(rec, 0, TListEnd::Unchanged);
   // The old entries go, so they must no longer pass for any directory's listing.
   FreeRemoteEntries(Listing);
   ListingDir.clear();
-  if ((!engine_->Connected() && Contains(rec->ActionText, "Mirror")) || !Online) {
+  if ((!engine_->Connected() && rec->Has(TActWord::Mirror)) || !Online) {
     rec->ActionText += sessiontext::kGaveUp;
+    rec->Flags.Set(TActWord::GaveUp);
     ListingDir = rec->RemoteDir;
     return ListingDone(rec, 0, TListEnd::NotFetched);
   }
   // A listing always positions itself; its steps stay in its own job, so a failing CWD ends
   // this listing and nothing queued behind it for other jobs.
-  RemoteDir = rec->RemoteDir;
-  ActionText = rec->ActionText;
-  TActList steps = BuildDetached([this] {
-    BuildCwd(false);
+  const TActParams params = TActParams::Of(*rec);
+  TActList steps = BuildDetached([&] {
+    BuildCwd(params, false);
     AddRec(akTypeAscii);
   });
   for (const TActRecPtr& step : steps)
     step->JobId = rec->JobId;
   rec->Kind = akListFetch;
   rec->Running = 0;
-  const int at = PositionOf(rec);
-  Queue.insert(Queue.begin() + at, steps.begin(), steps.end());
+  AdmitAt(PositionOf(rec), steps);
   RunNext();
 }
 
@@ -216,16 +214,16 @@ void TActFTP::ListingDone(const TActRecPtr& rec, int error, TListEnd end) {
   }
   if (DropJobOf(rec, error)) return FinishRecord(rec);
   SetRemoteDir(rec->RemoteDir);
-  RemoteDate = rec->RemoteDate;
-  if (end == TListEnd::Fetched) ListingDir = RemoteDir;
-  if (Contains(rec->ActionText, "DeleDir") && !QueueTreeDeletion(rec)) return FinishRecord(rec);
-  if (Contains(rec->ActionText, "ReOpen")) QueueSubdirectoryListings(*rec);
+  done_.RemoteDate = rec->RemoteDate;
+  if (end == TListEnd::Fetched) ListingDir = done_.RemoteDir;
+  if (rec->Has(TActWord::DeleDir) && !QueueTreeDeletion(rec)) return FinishRecord(rec);
+  if (rec->Has(TActWord::ReOpen)) QueueSubdirectoryListings(*rec);
   SetRemoteDir(rec->RemoteDir);
-  ActionText = rec->ActionText;
-  RemoteDate = rec->RemoteDate;
-  RemoteName = rec->RemoteName;
-  LocalName = rec->LocalName;
-  LocalDir = rec->LocalDir;
+  done_.ActionText = rec->ActionText;
+  done_.RemoteDate = rec->RemoteDate;
+  done_.RemoteName = rec->RemoteName;
+  done_.LocalName = rec->LocalName;
+  done_.LocalDir = rec->LocalDir;
   TakeItem(*rec);
   CachedListing = &Listing;
   if (OnListDone) OnListDone(this, 0, end == TListEnd::NotFetched);
@@ -256,8 +254,8 @@ bool TActFTP::QueueTreeDeletion(const TActRecPtr& head) {
       OnLogLine(this, line);
     }
     DropJobOf(head, kDeletionStopped);
-    RemoteDir = RemoteDirPart(dir);
-    RemoteName = RemoteNamePart(dir);
+    done_.RemoteDir = RemoteDirPart(dir);
+    done_.RemoteName = RemoteNamePart(dir);
     if (OnDeleteDone) OnDeleteDone(this, kDeletionStopped);
     return false;
   }
@@ -265,30 +263,32 @@ bool TActFTP::QueueTreeDeletion(const TActRecPtr& head) {
     for (const TremoteFileData& entry : Listing) {
       // Links are removed as links; following one could delete what it points to.
       if (entry.Kind == rkDirectory || !IsChildName(entry.Name())) continue;
-      RemoteDir = dir;
-      RemoteName = std::string(entry.Name());
-      ActionText = "DeleFile";
-      BuildDelete();
+      TActParams file;
+      file.RemoteDir = dir;
+      file.RemoteName = std::string(entry.Name());
+      file.ActionText = "DeleFile";
+      BuildDelete(file);
     }
     for (const TremoteFileData& entry : Listing) {
       if (entry.Kind != rkDirectory || !IsChildName(entry.Name())) continue;
-      RemoteDir = ChildPath(dir, entry.Name());
-      ActionText = "DeleDir";
-      BuildDelete();
+      TActParams folder;
+      folder.RemoteDir = ChildPath(dir, entry.Name());
+      folder.ActionText = "DeleDir";
+      BuildDelete(folder);
       if (!Staging.empty()) {
         Staging.back()->TreeDepth = rec.TreeDepth + 1;
         Staging.back()->ParentListing = signature;
       }
     }
     if (dir == "/") return;  // the root itself cannot be removed
-    const std::string parent = RemoteDirPart(dir);
-    RemoteDir = parent;
-    ActionText = "DeleRmd";
-    BuildList(false);
+    TActParams parent;
+    parent.RemoteDir = RemoteDirPart(dir);
+    parent.ActionText = "DeleRmd";
+    BuildList(parent, false);
     TActRec& rmd = AddRec(akRmd);
-    rmd.RemoteDir = parent;
+    rmd.RemoteDir = parent.RemoteDir;
     rmd.RemoteName = RemoteNamePart(dir);
-    rmd.ActionText = "DeleRmd";
+    rmd.ActionText = parent.ActionText;
   });
   InsertBehind(rec, built);
   return true;
@@ -299,20 +299,20 @@ void TActFTP::QueueSubdirectoryListings(const TActRec& rec) {
   TActList built = BuildDetached([&] {
     for (const TremoteFileData& entry : Listing) {
       if (entry.Kind != rkDirectory || !IsChildName(entry.Name())) continue;
-      RemoteDir = ChildPath(dir, entry.Name());
-      ActionText = "ReOpen NoNeedMove";
-      BuildList(true);
+      TActParams folder;
+      folder.RemoteDir = ChildPath(dir, entry.Name());
+      folder.ActionText = "ReOpen NoNeedMove";
+      BuildList(folder, true);
     }
   });
-  Queue.insert(Queue.end(), built.begin(), built.end());
+  AdmitAt(static_cast<int>(Queue.size()), built);
 }
 
 void TActFTP::InsertBehind(const TActRec& rec, const TActList& records) {
   std::size_t at = 0;
   while (at < Queue.size() && Queue[at].get() != &rec)
     ++at;
-  at = at < Queue.size() ? at + 1 : 0;
-  Queue.insert(Queue.begin() + static_cast<std::ptrdiff_t>(at), records.begin(), records.end());
+  AdmitAt(at < Queue.size() ? static_cast<int>(at) + 1 : 0, records);
 }
 
 }  // namespace kaminex

@@ -1,7 +1,6 @@
 // Logging in: the action sequence of each firewall method, the prompts and the retries.
 #include "config/TCertTrustStore.h"
 #include "engine/TFtpClient.h"
-#include "session/ActionText.h"
 #include "session/SessionTexts.h"
 #include "session/TActFTP.h"
 
@@ -168,7 +167,7 @@ void TActFTP::ExecuteOpen(const TActRecPtr& rec) {
 void TActFTP::ExecuteUser(const TActRecPtr& rec) {
   if (!rec->User.empty() || !Owner) return SendUser(rec, rec->User);
   const char* prompt =
-      Contains(rec->ActionText, "FireID") ? sessiontext::kAskFireUser : sessiontext::kAskHostUser;
+      rec->Has(TActWord::FireID) ? sessiontext::kAskFireUser : sessiontext::kAskHostUser;
   AskOwner(rec, prompt, false, &TActFTP::SendUser);
 }
 
@@ -183,10 +182,10 @@ void TActFTP::ExecutePass(const TActRecPtr& rec) {
   // USER answered 230: the server wants no password.
   if (engine_->LastReply().compare(0, 2, "33") != 0) return FinishRecord(rec);
   if (!rec->Password.empty() || !Owner) return SendPass(rec, rec->Password);
-  const bool firewall = Contains(rec->ActionText, "FirePass");
+  const bool firewall = rec->Has(TActWord::FirePass);
   AskOwner(rec, firewall ? sessiontext::kAskFirePass : sessiontext::kAskHostPass, true,
            [](TActFTP& self, const TActRecPtr& r, std::string password) {
-             if (!Contains(r->ActionText, "FirePass") && !password.empty()) {
+             if (!r->Has(TActWord::FirePass) && !password.empty()) {
                self.Password = password;
                if (self.OnPasswordLearned) self.OnPasswordLearned(&self);
              }

@@ -1,5 +1,7 @@
 #include "session/TActRec.h"
 
+#include "session/TActParams.h"
+
 namespace kaminex {
 
 std::string* TActRec::Slot(int index) {
@@ -51,6 +53,27 @@ const std::string* TActRec::Slot(int index) const {
     default:
       return nullptr;
   }
+}
+
+}  // namespace kaminex
+
+namespace kaminex {
+
+TActParams TActParams::Of(const TActRec& rec) {
+  TActParams p;
+  p.RemoteDir = rec.RemoteDir;
+  p.ActionText = rec.ActionText;
+  p.RemoteName = rec.RemoteName;
+  p.LocalName = rec.LocalName;
+  p.LocalDir = rec.LocalDir;
+  p.RemoteSize = rec.RemoteSize;
+  p.LocalSize = rec.LocalSize;
+  p.RemoteDate = rec.RemoteDate;
+  p.LocalDate = rec.LocalDate;
+  p.ProposedName = rec.ProposedName;
+  p.Resume = rec.Resume;
+  p.Binary = rec.Binary != 0;
+  return p;
 }
 
 }  // namespace kaminex

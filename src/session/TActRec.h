@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "session/TActFlags.h"
+
 namespace kaminex {
 
 // A reservation of the queue; its owner's, known to the session only by this handle.
@@ -79,6 +81,7 @@ struct TActRec {
   std::string RemoteDir;
   std::string TargetDir;  // argument of CWD
   std::string ActionText;
+  TActFlags Flags;  // the words of ActionText, parsed when the record enters a session
   std::string RemoteName, LocalName, LocalDir;
   std::string RemoteSize, LocalSize, RemoteDate, LocalDate;  // "" = unknown
   std::int64_t Resume = 0;                                   // request (>= 1) or position
@@ -91,6 +94,8 @@ struct TActRec {
   // the listing of the folder it sits in (a folder that lists like its parent is a loop).
   std::int32_t TreeDepth = 0;
   std::uint64_t ParentListing = 0;
+
+  bool Has(TActWord word) const { return Flags.Has(word); }
 
   // The text slot with that number; nullptr for asSocksAuth and numbers out of range.
   std::string* Slot(int index);

@@ -18,8 +18,7 @@ void TAlwaysTransfer::Check(TActFTP& session, TActRec& transfer, TDecide decide)
   }
   if (transfer.UserFilePath.empty())
     transfer.UserFilePath = JoinLocalPath(transfer.LocalDir, transfer.LocalName);
-  if (transfer.ActionText.find(sessiontext::kKeepFile) == std::string::npos)
-    transfer.ActionText += sessiontext::kKeepFile;
+  transfer.Flags.Set(TActWord::KeepFile);
   if (transfer.Resume != 0 && transfer.RemoteSize.empty() &&
       NormalizeRemotePath(session.ListingDir) == NormalizeRemotePath(transfer.RemoteDir)) {
     const TremoteFileData* entry = FindRemoteEntry(session.Listing, transfer.RemoteName);

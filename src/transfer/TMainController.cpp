@@ -24,11 +24,16 @@ TMainController::TMainController(EventLoop& loop, int retrySeconds)
 
 TMainController::~TMainController() {
   alive_.reset();
+  if (keepAlive_) loop_.RemoveTimer(keepAlive_);
   for (auto& s : sessions_)
     if (s) s->Disconnect();
 }
 
 TActFTP& TMainController::Session(TSessionRole role) {
+  return *sessions_[IndexOf(role)];
+}
+
+const TActFTP& TMainController::Session(TSessionRole role) const {
   return *sessions_[IndexOf(role)];
 }
 
@@ -49,7 +54,7 @@ TSessionRole TMainController::RoleOf(const TActFTP* session) const {
 void TMainController::Deliver(TSessionEvent event) {
   const std::weak_ptr<bool> alive = alive_;
   loop_.Post([this, alive, event = std::move(event)] {
-    if (!alive.expired() && listener_) listener_(event);
+    if (!alive.expired()) Handle(event);
   });
 }
 
@@ -59,8 +64,9 @@ void TMainController::BindEvents(TActFTP& s, TSessionRole role) {
     e.Role = role;
     e.Kind = kind;
     e.Error = error;
-    e.RemoteDir = s.RemoteDir;
-    e.RemoteName = s.RemoteName;
+    e.RemoteDir = s.LastAction().RemoteDir;
+    e.RemoteName = s.LastAction().RemoteName;
+    e.ActionText = s.LastAction().ActionText;
     return e;
   };
   auto line = [this, value](TSessionEventKind kind) {
@@ -79,8 +85,16 @@ void TMainController::BindEvents(TActFTP& s, TSessionRole role) {
   s.OnStatusLine = line(TSessionEventKind::StatusLine);
   s.OnLogLine = line(TSessionEventKind::LogLine);
   s.OnLoggedIn = notice(TSessionEventKind::LoggedIn);
-  s.OnDisconnected = notice(TSessionEventKind::Disconnected);
-  s.OnPasswordLearned = notice(TSessionEventKind::PasswordLearned);
+  s.OnDisconnected = [this, value, &s](TActFTP*) {
+    TSessionEvent e = value(TSessionEventKind::Disconnected);
+    e.Text = s.HostAddress;
+    Deliver(std::move(e));
+  };
+  s.OnPasswordLearned = [this, value, &s](TActFTP*) {
+    TSessionEvent e = value(TSessionEventKind::PasswordLearned);
+    e.Text = s.Password;
+    Deliver(std::move(e));
+  };
   s.OnQueueIdle = notice(TSessionEventKind::QueueIdle);
   s.OnHomeDir = error(TSessionEventKind::HomeDir);
   s.OnDirChanged = error(TSessionEventKind::DirChanged);
@@ -88,7 +102,9 @@ void TMainController::BindEvents(TActFTP& s, TSessionRole role) {
   s.OnMkdDone = error(TSessionEventKind::MkdDone);
   s.OnRenameDone = error(TSessionEventKind::RenameDone);
   s.OnQuoteDone = error(TSessionEventKind::QuoteDone);
-  s.OnConnectAttempt = [this, value](TActFTP*, const std::string& host, int attempt, bool&) {
+  s.OnConnectAttempt = [this, value](TActFTP*, const std::string& host, int attempt,
+                                     bool& proceed) {
+    proceed = online_;
     TSessionEvent e = value(TSessionEventKind::ConnectAttempt);
     e.Text = host;
     e.Attempt = attempt;
@@ -100,10 +116,12 @@ void TMainController::BindEvents(TActFTP& s, TSessionRole role) {
     if (s.CachedListing) e.Listing = *s.CachedListing;
     Deliver(std::move(e));
   };
-  s.OnTransferProgress = [this, value](TActFTP*, int percent, std::int64_t count, double,
-                                       std::int64_t, const std::string& kind) {
+  s.OnTransferProgress = [this, value](TActFTP*, int percent, std::int64_t count, double speed,
+                                       std::int64_t secondsLeft, const std::string& kind) {
     TSessionEvent e = value(TSessionEventKind::Progress);
     e.Percent = percent;
+    e.BytesPerSecond = speed;
+    e.SecondsLeft = secondsLeft;
     e.Count = count;
     e.Text = kind;
     Deliver(std::move(e));
@@ -116,6 +134,15 @@ void TMainController::BindEvents(TActFTP& s, TSessionRole role) {
       Deliver(std::move(e));
     };
   };
+  if (role == TSessionRole::Main) {
+    // Asked inside the session's own call: the tree lends its entries for copying at once.
+    s.OnBeforeAction = [this](TActFTP* sender, TActRec& rec, bool& skip) {
+      if (rec.Kind != akList) return;
+      const TremoteFileList* entries = nullptr;
+      skip = RemotePane.AnswerFromTree(rec.RemoteDir, rec.ActionText, entries);
+      if (skip) sender->CachedListing = entries;
+    };
+  }
   s.OnDownloadDone = pathDone(TSessionEventKind::DownloadDone);
   s.OnUploadDone = pathDone(TSessionEventKind::UploadDone);
 }
@@ -135,9 +162,10 @@ void TMainController::DisconnectMain() {
 
 void TMainController::ListMain(const std::string& dir) {
   TActFTP& s = Session(TSessionRole::Main);
-  s.RemoteDir = dir;
-  s.ActionText = "RefreshNodeData";
-  s.QueueList(true);
+  TActParams p;
+  p.RemoteDir = dir;
+  p.ActionText = "RefreshNodeData";
+  s.QueueList(p, true);
 }
 
 void TMainController::RenewConverter() {

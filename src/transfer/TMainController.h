@@ -6,15 +6,35 @@
 #include <string>
 #include <vector>
 
+#include "config/StatusTexts.h"
+#include "config/TAppFlagsRec.h"
+#include "config/TAppOptionsRec.h"
+#include "config/TAppParamsRec.h"
+#include "config/TIniGT.h"
+#include "config/TLogs.h"
+#include "config/TMainLayoutRec.h"
+#include "config/ThostData.h"
 #include "platform/EventLoop.h"
 #include "session/TActFTP.h"
 #include "textconv/TCodeConv.h"
+#include "transfer/TRemotePane.h"
 #include "transfer/TSessionEvent.h"
 
 namespace kaminex {
 
-struct ThostData;
-struct TAppOptionsRec;
+// A connection row: the host record a connection was requested for. The queue's reservations
+// name the row they run on; a password typed at a prompt is kept here for them.
+struct TConnectionRow {
+  ThostData Host;
+};
+
+// What the window needs to know beyond the log panes and the status bar models.
+class TMainView {
+ public:
+  virtual ~TMainView() = default;
+  virtual void TitlesChanged() = 0;
+  virtual void OnlineChanged() {}
+};
 
 // What the main window owns, without the window: the three sessions, the shared kanji
 // converter and (as they come) the queue and the remote tree. Every session event becomes a
@@ -31,11 +51,50 @@ class TMainController : public TSessionOwner {
                          bool secret, TTextAnswer answer)>;
 
   explicit TMainController(EventLoop& loop, int retrySeconds = 10);
+
+  // ---- the program's state, start-up to shutdown ----
+  TAppParamsRec Params;
+  TAppOptionsRec Options;
+  TAppFlagsRec Flags;
+  TMainLayoutRec Layout;
+  TLogs Logs{Options, Flags};
+  TStatusBarModel StatusBar{Flags};
+  ThostData MainHost;      // the main connection in use
+  ThostData MainNextHost;  // the one being prepared (host manager, quick connect)
+  TRemotePane RemotePane{*this};
+
+  // Start-up after the window's widgets exist: the command line (arguments after the program
+  // name), the program directory, the INI file, the log files, the options and layout.
+  // afterLocalSort runs where the local pane opens its start folder. Problems are logged.
+  TCommandLine Start(const std::vector<std::string>& args, const std::string& programDir,
+                     const std::function<void()>& afterLocalSort = {});
+  TIniGT& Ini() { return ini_; }
+  // Saves the options and layout; disconnects; deletes the numbered temporary files.
+  void Shutdown();
+
+  // The prepared host as a new connection row: the main session is disconnected and recreated
+  // for it from the loop, and logs in when online.
+  void RequestConnection(const ThostData& host);
+  void Disconnect();  // 切断
+  bool Online() const { return online_; }
+  void SetOnline(bool online);
+  const TConnectionRow* MainRow() const { return mainRow_; }
+
+  // The host's start directory: HostDir, joined to the home directory when relative.
+  std::string StartDir() const;
+  std::string WindowTitle() const;       // the main window's caption
+  std::string ApplicationTitle() const;  // the task bar's title
+  // The close question ("" when none is due): a busy session, or the queue running.
+  std::string CloseQuestion(bool queueRunning) const;
+  // Before closing: idle sessions say goodbye, busy ones are cut.
+  void CloseConnections();
+  void SetView(TMainView* view) { view_ = view; }
   ~TMainController() override;
   TMainController(const TMainController&) = delete;
   TMainController& operator=(const TMainController&) = delete;
 
   TActFTP& Session(TSessionRole role);
+  const TActFTP& Session(TSessionRole role) const;
   TCodeConv& Converter() { return *converter_; }
   EventLoop& Loop() { return loop_; }
 
@@ -45,6 +104,8 @@ class TMainController : public TSessionOwner {
   // A new main session for the host, with every host setting and option; the old one is
   // disconnected and retired through the loop (an event of it may be on the stack).
   void ReconnectMain(const ThostData& host, const TAppOptionsRec& options);
+  // Reconnects the main session for MainNextHost with the options (the posted step).
+  void ReconnectMain();
   void DisconnectMain();
   // Queues a listing of dir on the main session (the remote pane's open).
   void ListMain(const std::string& dir);
@@ -62,6 +123,14 @@ class TMainController : public TSessionOwner {
   void Deliver(TSessionEvent event);
   TSessionRole RoleOf(const TActFTP* session) const;
   void RetireSession(std::unique_ptr<TActFTP> session);
+  // What the main window does with each session event before the listener sees it.
+  void Handle(const TSessionEvent& event);
+  void HandleMain(const TSessionEvent& event);
+  void LogAttempt(const TSessionEvent& event);
+  void HomeDirFound(const std::string& home);
+  void RestartKeepAlive();
+  void KeepAliveTick();
+  void Titles();
 
   EventLoop& loop_;
   int retrySeconds_;
@@ -72,6 +141,12 @@ class TMainController : public TSessionOwner {
   TEventListener listener_;
   TPromptHandler prompt_;
   std::string tempDir_;
+  TIniGT ini_;
+  bool online_ = true;
+  std::vector<std::unique_ptr<TConnectionRow>> rows_;
+  TConnectionRow* mainRow_ = nullptr;
+  EventLoop::TimerId keepAlive_ = 0;
+  TMainView* view_ = nullptr;
 };
 
 }  // namespace kaminex

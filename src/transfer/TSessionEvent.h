@@ -46,11 +46,14 @@ struct TSessionEvent {
   std::string Text;                   // status and log lines, the host of a connect attempt, a path
   std::string RemoteDir;              // the session's directory when it said it
   std::string RemoteName;             // the entry the event is about
+  std::string ActionText;             // the words of the action the event reports
   int Attempt = 0;                    // ConnectAttempt
   bool NotFetched = false;            // ListDone: answered without a new listing
   TremoteFileList Listing;            // ListDone: the entries, copied
   std::int64_t Count = 0;             // Progress: bytes
   int Percent = 0;                    // Progress
+  std::int64_t SecondsLeft = 0;       // Progress
+  double BytesPerSecond = 0;          // Progress
   TBookListItemData* Item = nullptr;  // the reservation entry the session handed back
 };
 

@@ -1,15 +1,38 @@
 #include "ui/TfrmMain.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
 #include <QColor>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFrame>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProcess>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <QVBoxLayout>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeView>
 
+#include "config/HostColumns.h"
+#include "config/HostConnect.h"
+#include "config/QuickConnect.h"
 #include "ui/QtText.h"
+#include "ui/TRemotePaneView.h"
+#include "ui/TSplash.h"
+#include "ui/TStatusPanels.h"
+#include "ui/TfrmAbout.h"
+#include "ui/TfrmConnect.h"
+#include "ui/TfrmPrompt.h"
+#include "ui/TfrmQConnect.h"
 
 namespace kaminex::ui {
 namespace {
@@ -30,42 +53,467 @@ QColor FromColorRef(unsigned bgr) {
   return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
 }
 
+// A pane that later parts of the program fill (tree or list).
+QFrame* Placeholder(const char* name, QWidget* parent) {
+  auto* frame = new QFrame(parent);
+  frame->setObjectName(QString::fromLatin1(name));
+  frame->setFrameShape(QFrame::StyledPanel);
+  frame->setMinimumSize(40, 40);
+  return frame;
+}
+
+// A font the INI file names, when this machine has that family (Windows face names such as
+// "ＭＳ ゴシック" usually are not, and the widget keeps its own).
+bool ApplyIniFont(QWidget* widget, const TIniFont& font) {
+  if (font.Name.empty() || !QFontDatabase::hasFamily(ToQString(font.Name))) return false;
+  QFont f(ToQString(font.Name));
+  if (font.Size > 0) f.setPointSize(font.Size);
+  f.setBold(font.Style & TIniFont::fsBold);
+  f.setItalic(font.Style & TIniFont::fsItalic);
+  widget->setFont(f);
+  return true;
+}
+
 }  // namespace
 
 std::string VersionBanner() {
   return std::string("Kaminex Version ") + KAMINEX_VERSION + " for Linux";
 }
 
-TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
+TfrmMain::TfrmMain(TMainController& controller, QWidget* parent)
+    : QMainWindow(parent), c_(controller) {
   setObjectName(QStringLiteral("frmMain"));
-  setWindowTitle(ToQString("未接続 - Kaminex"));
+  setWindowIcon(QIcon::fromTheme(QStringLiteral("kaminex"),
+                                 QIcon::fromTheme(QStringLiteral("network-server"))));
+  BuildPanes();
+  BuildMenus();
+  sbMain_ = new TStatusPanels(c_.StatusBar, this);
+  statusBar()->addWidget(sbMain_, 1);
+  ShowPane(c_.Logs.reStatus, reStatus_);
+  ShowPane(c_.Logs.reLog, reLog_);
+  c_.Logs.AddProtocolLine(VersionBanner(), clLogBlack, &c_.Logs.reStatus);
+  c_.SetView(this);
+  c_.SetPromptHandler([this](TSessionRole, const std::string& caption, const std::string& prompt,
+                             bool secret, TSessionOwner::TTextAnswer answer) {
+    AskText(caption, prompt, secret, std::move(answer));
+  });
+  resize(900, 640);
+  TitlesChanged();
+}
 
-  auto* central = new QWidget(this);
-  auto* layout = new QVBoxLayout(central);
-  layout->setContentsMargins(0, 0, 0, 0);
-  auto* panes = new QSplitter(Qt::Vertical, central);
-  panes->setObjectName(QStringLiteral("spMain"));
-  auto* filePanes = new QWidget(panes);
-  filePanes->setObjectName(QStringLiteral("pnlFiles"));
-  spLog_ = new QSplitter(Qt::Horizontal, panes);
-  spLog_->setObjectName(QStringLiteral("spLog"));
+TfrmMain::~TfrmMain() {
+  c_.SetView(nullptr);
+  c_.SetPromptHandler(nullptr);
+  if (!shutDown_) return;
+  // The options first, the host tree last (a manager never opened is made for it).
+  StoreGeometry();
+  StoreColumnWidths();
+  c_.Shutdown();
+  if (const std::string error = HostManager().SaveToIni(); !error.empty())
+    c_.Logs.MainMessage(error, clLogRed);
+}
+
+void TfrmMain::Start(const std::vector<std::string>& args, const std::string& programDir,
+                     TSplash* splash) {
+  splash_ = splash;
+  const TCommandLine line = c_.Start(args, programDir);
+  (void)line;  // the local pane opens its start folder when it exists
+  shutDown_ = true;
+  RestoreGeometry();
+  ApplyFonts();
+  SyncWindowMenu();
+  ApplyLayout();
+  ApplyColumnWidths();
+  TitlesChanged();
+}
+
+// ---- building ----
+
+void TfrmMain::BuildPanes() {
+  spFileMisc_ = new QSplitter(Qt::Vertical, this);
+  spFileMisc_->setObjectName(QStringLiteral("spFileMisc"));
+  spPanes_ = new QSplitter(Qt::Vertical, spFileMisc_);
+  spPanes_->setObjectName(QStringLiteral("spPanes"));
+  plHost_ = new QSplitter(Qt::Horizontal, spPanes_);
+  plHost_->setObjectName(QStringLiteral("plHost"));
+  remoteView_ = new TRemotePaneView(c_, plHost_);
+  plHostTree_ = remoteView_->Tree();
+  plHostList_ = remoteView_->ListPanel();
+  plHost_->addWidget(plHostTree_);
+  plHost_->addWidget(plHostList_);
+  plLocal_ = new QSplitter(Qt::Horizontal, spPanes_);
+  plLocal_->setObjectName(QStringLiteral("plLocal"));
+  plLocalTree_ = Placeholder("plLocalTree", plLocal_);
+  plLocalList_ = Placeholder("plLocalList", plLocal_);
+  spLog_ = new QSplitter(Qt::Horizontal, spFileMisc_);
+  spLog_->setObjectName(QStringLiteral("plMisc"));
   reStatus_ = CreateLogPane("reStatus");
   reLog_ = CreateLogPane("reLog");
   spLog_->addWidget(reStatus_);
   spLog_->addWidget(reLog_);
-  panes->addWidget(filePanes);
-  panes->addWidget(spLog_);
-  panes->setStretchFactor(0, 3);
-  panes->setStretchFactor(1, 1);
-  panes->setSizes({440, 200});
-  layout->addWidget(panes);
-  setCentralWidget(central);
-  resize(900, 640);
-
-  ShowPane(logs_.reStatus, reStatus_);
-  ShowPane(logs_.reLog, reLog_);
-  logs_.AddProtocolLine(VersionBanner(), clLogBlack, &logs_.reStatus);
+  spFileMisc_->setStretchFactor(0, 3);
+  spFileMisc_->setStretchFactor(1, 1);
+  for (QSplitter* s : {spFileMisc_, spPanes_, plHost_, plLocal_, spLog_}) {
+    s->setChildrenCollapsible(false);
+    connect(s, &QSplitter::splitterMoved, this, [this, s] { StoreSplitters(s); });
+  }
+  setCentralWidget(spFileMisc_);
 }
+
+QAction* TfrmMain::AddAction(QMenu* menu, const char* name, const char* caption, bool checkable) {
+  auto* action = new QAction(QString::fromUtf8(caption), this);
+  action->setObjectName(QString::fromLatin1(name));
+  action->setCheckable(checkable);
+  menu->addAction(action);
+  return action;
+}
+
+void TfrmMain::BuildMenus() {
+  QMenu* server = menuBar()->addMenu(QString::fromUtf8("サーバー(&S)"));
+  server->setObjectName(QStringLiteral("miServer"));
+  QAction* manager = AddAction(server, "atServerConnect", "設定(&C)...");
+  manager->setIcon(QIcon::fromTheme(QStringLiteral("network-server")));
+  manager->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+  connect(manager, &QAction::triggered, this, &TfrmMain::OpenHostManager);
+  QAction* quick = AddAction(server, "atServerQuick", "クイック接続(&Q)...");
+  quick->setIcon(QIcon::fromTheme(QStringLiteral("go-jump")));
+  quick->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K));
+  connect(quick, &QAction::triggered, this, [this] { OpenQuickConnect(); });
+  atDisconnect_ = AddAction(server, "atServerDisconnect", "切断(&D)");
+  atDisconnect_->setIcon(QIcon::fromTheme(QStringLiteral("network-offline")));
+  connect(atDisconnect_, &QAction::triggered, this, &TfrmMain::Disconnect);
+  atOnline_ = AddAction(server, "atOnline", "オンライン(&R)", true);
+  atOnline_->setChecked(true);
+  connect(atOnline_, &QAction::toggled, this, [this](bool on) { c_.SetOnline(on); });
+  server->addSeparator();
+  QAction* quit = AddAction(server, "atQuit", "終了(&X)");
+  quit->setShortcut(QKeySequence::Quit);
+  quit->setIcon(QIcon::fromTheme(QStringLiteral("application-exit")));
+  connect(quit, &QAction::triggered, this, &QWidget::close);
+
+  QMenu* window = menuBar()->addMenu(QString::fromUtf8("ウィンドウ(&W)"));
+  window->setObjectName(QStringLiteral("miWindow"));
+  QMenu* remote = window->addMenu(QString::fromUtf8("リモート(&R)"));
+  atWindowRemote_ = AddAction(remote, "atWindowRemote", "表示する(&D)", true);
+  atWindowRemoteTree_ = AddAction(remote, "atWindowRemoteTree", "リモートツリー(&T)", true);
+  QMenu* local = window->addMenu(QString::fromUtf8("ローカル(&L)"));
+  atWindowLocal_ = AddAction(local, "atWindowLocal", "表示する(&D)", true);
+  atWindowLocalTree_ = AddAction(local, "atWindowLocalTree", "ローカルツリー(&E)", true);
+  connect(atWindowRemote_, &QAction::triggered, this, [this] { TogglePane(TPaneSwitch::Remote); });
+  connect(atWindowLocal_, &QAction::triggered, this, [this] { TogglePane(TPaneSwitch::Local); });
+  connect(atWindowRemoteTree_, &QAction::triggered, this,
+          [this] { TogglePane(TPaneSwitch::RemoteTree); });
+  connect(atWindowLocalTree_, &QAction::triggered, this,
+          [this] { TogglePane(TPaneSwitch::LocalTree); });
+  window->addSeparator();
+  atWindowUD_ = AddAction(window, "atWindowUD", "上下に配置(&U)", true);
+  atWindowLR_ = AddAction(window, "atWindowLR", "左右に配置(&L)", true);
+  atWindowRL_ = AddAction(window, "atWindowRL", "右左に配置(&R)", true);
+  connect(atWindowUD_, &QAction::triggered, this, [this] { ChooseArrangement(TArrangement::UD); });
+  connect(atWindowLR_, &QAction::triggered, this, [this] { ChooseArrangement(TArrangement::LR); });
+  connect(atWindowRL_, &QAction::triggered, this, [this] { ChooseArrangement(TArrangement::RL); });
+  window->addSeparator();
+  QMenu* logs = window->addMenu(QString::fromUtf8("ログ(&G)"));
+  miWindowLogDisp_ = AddAction(logs, "miWindowLogDisp", "表示する(&D)", true);
+  miWindowLogLR_ = AddAction(logs, "miWindowLogLR", "左右入れ替え(&L)", true);
+  miTrace_ = AddAction(logs, "miTrace", "トレース(&T)", true);
+  connect(miWindowLogDisp_, &QAction::triggered, this, [this] {
+    arrangement_.ToggleLogArea();
+    SyncWindowMenu();
+    ApplyLayout();
+  });
+  connect(miWindowLogLR_, &QAction::triggered, this, [this] {
+    arrangement_.ToggleLogSides();
+    SyncWindowMenu();
+    ApplyLayout();
+  });
+  connect(miTrace_, &QAction::toggled, this, [this](bool on) { c_.Flags.Trace = on; });
+  QMenu* tools = window->addMenu(QString::fromUtf8("ツールバー(&B)"));
+  miWindowToolServer_ = AddAction(tools, "miWindowToolServer", "サーバー(&S)", true);
+
+  tbarServer_ = addToolBar(QString::fromUtf8("サーバー"));
+  tbarServer_->setObjectName(QStringLiteral("tbarServer"));
+  tbarServer_->addAction(manager);
+  tbarServer_->addAction(quick);
+  tbarServer_->addAction(atDisconnect_);
+  connect(miWindowToolServer_, &QAction::toggled, this, [this](bool on) {
+    c_.Layout.tbarServerVisible = on;
+    tbarServer_->setVisible(on);
+  });
+
+  QMenu* help = menuBar()->addMenu(QString::fromUtf8("ヘルプ(&H)"));
+  QAction* manual = AddAction(help, "miManual", "説明書(&M)");
+  manual->setShortcut(QKeySequence::HelpContents);
+  connect(manual, &QAction::triggered, this, &TfrmMain::OpenManual);
+  connect(AddAction(help, "miAbout", "バージョン情報(&V)..."), &QAction::triggered, this,
+          &TfrmMain::ShowAbout);
+}
+
+// ---- layout ----
+
+// Outer splitters first: sizing one resizes the splitters inside it.
+void TfrmMain::ApplyLayout() {
+  const TWindowPlan plan = arrangement_.Plan();
+  const auto split = [](QSplitter* s, int first) {
+    // The handle takes its width from the whole; sizes that add up to more are scaled.
+    const int whole =
+        (s->orientation() == Qt::Vertical ? s->height() : s->width()) - s->handleWidth();
+    s->setSizes({first, std::max(whole - first, 1)});
+  };
+  spLog_->setVisible(plan.LogVisible);
+  if (plan.LogVisible) split(spFileMisc_, plan.FileAreaHeight);
+  spPanes_->setOrientation(plan.Vertical ? Qt::Vertical : Qt::Horizontal);
+  spPanes_->insertWidget(0, plan.LocalFirst ? static_cast<QWidget*>(plLocal_) : plHost_);
+  plHost_->setVisible(plan.RemoteVisible);
+  plLocal_->setVisible(plan.LocalVisible);
+  if (plan.RemoteVisible && plan.LocalVisible) split(spPanes_, plan.PaneSplit);
+  plHostTree_->setVisible(plan.RemoteTree);
+  plLocalTree_->setVisible(plan.LocalTree);
+  split(plHost_, plan.RemoteTreeWidth);
+  split(plLocal_, plan.LocalTreeWidth);
+  spLog_->insertWidget(0, plan.MessageLogLeft ? reLog_ : reStatus_);
+  split(spLog_,
+        plan.MessageLogLeft ? spLog_->width() - plan.ProtocolLogWidth : plan.ProtocolLogWidth);
+}
+
+void TfrmMain::SyncWindowMenu() {
+  const TMainLayoutRec& l = c_.Layout;
+  atWindowRemote_->setChecked(l.miWindowRemote);
+  atWindowLocal_->setChecked(l.miWindowLocal);
+  atWindowRemoteTree_->setChecked(l.miWindowRemoteTree);
+  atWindowLocalTree_->setChecked(l.miWindowLocalTree);
+  atWindowRemoteTree_->setEnabled(arrangement_.TreeSwitchEnabled(TPaneSwitch::RemoteTree));
+  atWindowLocalTree_->setEnabled(arrangement_.TreeSwitchEnabled(TPaneSwitch::LocalTree));
+  atWindowUD_->setChecked(arrangement_.Current() == TArrangement::UD);
+  atWindowLR_->setChecked(arrangement_.Current() == TArrangement::LR);
+  atWindowRL_->setChecked(arrangement_.Current() == TArrangement::RL);
+  miWindowLogDisp_->setChecked(l.miWindowLogDisp);
+  miWindowLogLR_->setChecked(l.miWindowLogLR);
+  miWindowToolServer_->setChecked(l.tbarServerVisible);
+  tbarServer_->setVisible(l.tbarServerVisible);
+  miTrace_->setChecked(c_.Flags.Trace);
+}
+
+void TfrmMain::ChooseArrangement(TArrangement arrangement) {
+  StoreColumnWidths();
+  arrangement_.Choose(arrangement);
+  SyncWindowMenu();
+  ApplyLayout();
+  ApplyColumnWidths();
+}
+
+void TfrmMain::StoreColumnWidths() {
+  const std::array<int, 7> widths = remoteView_->ColumnWidths();
+  if (arrangement_.Current() != TArrangement::UD) {
+    c_.Layout.lvHostColumnLR = widths;
+    return;
+  }
+  auto columns = HostColumnsOf(c_.Options.lvHostColumnProp);
+  for (THostColumn& col : columns)
+    col.Width = widths[static_cast<std::size_t>(col.Kind)];
+  c_.Options.lvHostColumnProp = HostColumnItems(columns);
+}
+
+void TfrmMain::ApplyColumnWidths() {
+  remoteView_->ApplyColumnSettings();
+  if (arrangement_.Current() != TArrangement::UD)
+    remoteView_->SetColumnWidths(c_.Layout.lvHostColumnLR);
+}
+
+void TfrmMain::TogglePane(TPaneSwitch which) {
+  arrangement_.Toggle(which);
+  SyncWindowMenu();
+  ApplyLayout();
+}
+
+void TfrmMain::StoreSplitters(QSplitter* moved) {
+  if (moved == spLog_) {
+    arrangement_.StoreProtocolLogWidth(reStatus_->width());
+    return;
+  }
+  if (moved == spFileMisc_) {
+    arrangement_.StoreFileAreaHeight(spFileMisc_->sizes().value(0));
+    return;
+  }
+  const TWindowPlan plan = arrangement_.Plan();
+  const QList<int> panes = spPanes_->sizes();
+  // The stored position is the remote pane's size when it comes first, else the local one's.
+  const int paneSplit = panes.value(0);
+  arrangement_.StorePanePositions(paneSplit, plan.RemoteTree ? plHostTree_->width() : 0,
+                                  plan.LocalTree ? plLocalTree_->width() : 0);
+}
+
+// ---- geometry and fonts ----
+
+void TfrmMain::RestoreGeometry() {
+  const TMainLayoutRec& l = c_.Layout;
+  resize(std::max(l.Width, 400), std::max(l.Height, 300));
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const QPoint wanted(l.Left, l.Top);
+  // Only a position on a screen that exists now; otherwise centred on the primary screen.
+  QScreen* target = l.Left >= 0 ? QGuiApplication::screenAt(wanted + QPoint(40, 20)) : nullptr;
+  if (target) {
+    move(wanted);
+  } else if (screen) {
+    const QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
+  }
+}
+
+void TfrmMain::StoreGeometry() {
+  TMainLayoutRec& l = c_.Layout;
+  const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
+  l.Top = g.top();
+  l.Left = g.left();
+  l.Width = g.width();
+  l.Height = g.height();
+}
+
+void TfrmMain::ApplyFonts() {
+  ApplyIniFont(sbMain_, c_.Layout.sbMainFont);
+}
+
+// ---- connecting ----
+
+TfrmConnect& TfrmMain::HostManager() {
+  if (!hostManager_) {
+    hostManager_ = std::make_unique<TfrmConnect>(c_.Ini(), c_.Options, this);
+    hostManager_->OnConnect = [this](const THost& host) { ConnectHost(host); };
+    hostManager_->OnMailAddress = [this](const std::string& address) {
+      c_.Options.MailAddress = address;
+    };
+    // Settings edited for the host in use apply to the running connection at once.
+    hostManager_->OnClose = [this] {
+      const THostNode* host = hostManager_->ConnectedHost();
+      if (host && !c_.MainHost.Quick)
+        ApplyHostSettings(c_.MainHost, host->Host, c_.Options.MailAddress);
+    };
+  }
+  return *hostManager_;
+}
+
+void TfrmMain::OpenHostManager() {
+  HostManager().open();
+}
+
+void TfrmMain::OpenQuickConnect(const std::string& url) {
+  if (!quickConnect_) {
+    quickConnect_ = new TfrmQConnect(c_.Ini(), c_.Options, this);
+    quickConnect_->setAttribute(Qt::WA_DeleteOnClose);
+    quickConnect_->OnConnect = [this](const ThostData& host, const std::string& selectFile) {
+      ConnectQuick(host, selectFile);
+    };
+  }
+  if (!url.empty()) quickConnect_->FillUrl(url);
+  quickConnect_->open();
+}
+
+void TfrmMain::ConnectHost(const THost& host) {
+  FillHostData(c_.MainNextHost, host, c_.Options.MailAddress);
+  c_.Params.SelectFile.clear();
+  c_.RequestConnection(c_.MainNextHost);
+}
+
+void TfrmMain::ConnectQuick(const ThostData& host, const std::string& selectFile) {
+  c_.MainNextHost = host;
+  c_.Params.SelectFile = selectFile;
+  c_.RequestConnection(c_.MainNextHost);
+}
+
+void TfrmMain::Disconnect() {
+  c_.Disconnect();
+}
+
+void TfrmMain::AskText(const std::string& caption, const std::string& prompt, bool secret,
+                       TSessionOwner::TTextAnswer answer) {
+  AskTextDialog(this, caption, prompt, secret, std::move(answer));
+}
+
+// The start-up connection: "-c", an address or ConnectStart, at most one per run.
+void TfrmMain::Activated() {
+  if (splash_) {
+    splash_->close();
+    splash_->deleteLater();
+  }
+  TAppParamsRec& params = c_.Params;
+  if (!params.ConnectName.empty()) {
+    const std::string name = params.ConnectName;
+    params.ConnectName.clear();
+    if (HostManager().ConnectByName(name)) c_.Flags.StartupConnected = true;
+  }
+  if (!params.Url.empty()) {
+    const std::string url = params.Url;
+    params.Url.clear();
+    c_.Flags.StartupConnected = true;
+    OpenQuickConnect(url);
+  }
+  if (c_.Options.ConnectStart && !c_.Flags.StartupConnected) {
+    c_.Flags.StartupConnected = true;
+    OpenHostManager();
+  }
+}
+
+void TfrmMain::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) Activated();
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  // Some window systems (and the offscreen platform) never activate the window.
+  QTimer::singleShot(0, this, [this] { Activated(); });
+  ApplyLayout();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+  if (!closeAccepted_) {
+    const std::string question = c_.CloseQuestion(false);
+    if (!question.empty()) {
+      event->ignore();
+      auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Kaminex"),
+                                  ToQString(question), QMessageBox::Ok | QMessageBox::Cancel, this);
+      box->setObjectName(QStringLiteral("msgQuit"));
+      box->setAttribute(Qt::WA_DeleteOnClose);
+      connect(box, &QMessageBox::finished, this, [this](int result) {
+        if (result != QMessageBox::Ok) return;
+        closeAccepted_ = true;
+        close();
+      });
+      box->open();
+      return;
+    }
+  }
+  c_.CloseConnections();
+  event->accept();
+}
+
+// ---- titles ----
+
+void TfrmMain::TitlesChanged() {
+  setWindowTitle(ToQString(c_.WindowTitle()));
+  QGuiApplication::setApplicationDisplayName(QString());
+  if (atDisconnect_) atDisconnect_->setEnabled(!c_.MainHost.Host.empty());
+}
+
+void TfrmMain::OnlineChanged() {
+  if (atOnline_ && atOnline_->isChecked() != c_.Online()) atOnline_->setChecked(c_.Online());
+}
+
+// ---- help ----
+
+void TfrmMain::ShowAbout() {
+  auto* about = new TfrmAbout(this);
+  about->setAttribute(Qt::WA_DeleteOnClose);
+  about->open();
+}
+
+void TfrmMain::OpenManual() {
+  const QString manual = ToQString(c_.Params.ProgramDir + "/manual.txt");
+  if (!QFileInfo::exists(manual)) return;
+  QProcess::startDetached(QStringLiteral("xdg-open"), {manual}, ToQString(c_.Params.ProgramDir));
+}
+
+// ---- logs ----
 
 void TfrmMain::ShowPane(TLogPane& model, QTextEdit* view) {
   model.OnLineAdded = [view](TLogPane&, const TLogLine& line) { AppendLine(view, line); };
@@ -92,6 +540,8 @@ void TfrmMain::AppendLine(QTextEdit* view, const TLogLine& line) {
   cursor.insertText(ToQString(line.Text), format);
   view->setTextCursor(cursor);
   view->ensureCursorVisible();
+  // A long line must not leave the pane scrolled to its far right.
+  view->horizontalScrollBar()->setValue(0);
 }
 
 }  // namespace kaminex::ui

@@ -1,44 +1,129 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "config/TAppFlagsRec.h"
-#include "config/TAppOptionsRec.h"
-#include "config/TLogs.h"
+#include "config/THost.h"
+#include "config/TWindowArrangement.h"
+#include "transfer/TMainController.h"
 
+class QAction;
 class QSplitter;
 class QTextEdit;
+class QToolBar;
+class QFrame;
 
 namespace kaminex::ui {
 
-// The main window. For now: the two log panes under an empty pane area; the file panes,
-// menus and status bar come with the later parts of the program. The panes show the log
-// model, which holds the rules by which lines enter them.
-class TfrmMain : public QMainWindow {
+class TfrmConnect;
+class TfrmQConnect;
+class TStatusPanels;
+class TRemotePaneView;
+class TSplash;
+
+// The main window: remote and local panes over the two logs, the menus and tool bar, the
+// status bar. Everything it shows comes from the controller, which owns the sessions and the
+// program's state; the window forwards commands and keeps the layout of its widgets.
+class TfrmMain : public QMainWindow, public TMainView {
   Q_OBJECT
 
  public:
-  explicit TfrmMain(QWidget* parent = nullptr);
+  explicit TfrmMain(TMainController& controller, QWidget* parent = nullptr);
+  ~TfrmMain() override;
 
-  TLogs& Logs() { return logs_; }
+  // Start-up after construction: command line (arguments after the program name), INI file,
+  // options, layout. The splash, when given, closes at the first activation.
+  void Start(const std::vector<std::string>& args, const std::string& programDir,
+             TSplash* splash = nullptr);
 
+  TMainController& Controller() { return c_; }
+  TLogs& Logs() { return c_.Logs; }
   QTextEdit* ProtocolLog() const { return reStatus_; }
   QTextEdit* MessageLog() const { return reLog_; }
+  QSplitter* PaneSplitter() const { return spPanes_; }
+  TStatusPanels* StatusPanels() const { return sbMain_; }
+  TRemotePaneView* RemoteView() const { return remoteView_; }
+
+  // ---- commands ----
+  TfrmConnect& HostManager();  // created on first use, kept to the end
+  void OpenHostManager();
+  // With an address of the command line (without "ftp://"), its boxes filled.
+  void OpenQuickConnect(const std::string& url = "");
+  void ConnectHost(const THost& host);
+  void ConnectQuick(const ThostData& host, const std::string& selectFile);
+  void Disconnect();
+  void ChooseArrangement(TArrangement arrangement);
+  void TogglePane(TPaneSwitch which);
+  void ShowAbout();
+  void OpenManual();
+
+ protected:
+  void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
+  // TMainView
+  void TitlesChanged() override;
+  void OnlineChanged() override;
+
+  void BuildPanes();
+  void BuildMenus();
+  QAction* AddAction(QMenu* menu, const char* name, const char* caption, bool checkable = false);
+  void ApplyLayout();
+  // The remote list's column widths of the current arrangement, kept and shown.
+  void StoreColumnWidths();
+  void ApplyColumnWidths();
+  void SyncWindowMenu();
+  void StoreSplitters(QSplitter* moved);
+  void RestoreGeometry();
+  void StoreGeometry();
+  void ApplyFonts();
+  void Activated();
+  void AskText(const std::string& caption, const std::string& prompt, bool secret,
+               TSessionOwner::TTextAnswer answer);
   static QTextEdit* CreateLogPane(const char* objectName);
   static void ShowPane(TLogPane& model, QTextEdit* view);
   static void AppendLine(QTextEdit* view, const TLogLine& line);
 
-  TAppOptionsRec options_;
-  TAppFlagsRec flags_;
-  TLogs logs_{options_, flags_};
+  TMainController& c_;
+  TWindowArrangement arrangement_{c_.Layout, c_.Options};
+  std::unique_ptr<TfrmConnect> hostManager_;
+  QPointer<TfrmQConnect> quickConnect_;
+  QPointer<TSplash> splash_;
+  bool closeAccepted_ = false;
+  bool shutDown_ = false;
 
+  QSplitter* spFileMisc_ = nullptr;  // file area above the log area
+  QSplitter* spPanes_ = nullptr;     // remote and local pane
+  QSplitter* plHost_ = nullptr;      // remote tree | remote list
+  QSplitter* plLocal_ = nullptr;     // local tree | local list
+  QWidget* plHostTree_ = nullptr;
+  QWidget* plHostList_ = nullptr;
+  TRemotePaneView* remoteView_ = nullptr;
+  QFrame* plLocalTree_ = nullptr;
+  QFrame* plLocalList_ = nullptr;
   QSplitter* spLog_ = nullptr;
   QTextEdit* reStatus_ = nullptr;
   QTextEdit* reLog_ = nullptr;
+  TStatusPanels* sbMain_ = nullptr;
+  QToolBar* tbarServer_ = nullptr;
+  QAction* atOnline_ = nullptr;
+  QAction* atDisconnect_ = nullptr;
+  QAction* atWindowRemote_ = nullptr;
+  QAction* atWindowLocal_ = nullptr;
+  QAction* atWindowRemoteTree_ = nullptr;
+  QAction* atWindowLocalTree_ = nullptr;
+  QAction* atWindowUD_ = nullptr;
+  QAction* atWindowLR_ = nullptr;
+  QAction* atWindowRL_ = nullptr;
+  QAction* miWindowLogDisp_ = nullptr;
+  QAction* miWindowLogLR_ = nullptr;
+  QAction* miWindowToolServer_ = nullptr;
+  QAction* miTrace_ = nullptr;
 };
 
 // The one-line banner written to the protocol log at start-up.

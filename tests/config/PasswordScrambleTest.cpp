@@ -34,6 +34,7 @@ TEST(PasswordScrambleTest, EveryCharacterWithEveryRandomNumberComesBack) {
   for (int c = ' '; c <= '|'; ++c) {
     for (int r = 0; r < 93; ++r) {
       const std::string pw(1, static_cast<char>(c));
+      ASSERT_TRUE(CanScramble(pw)) << c;
       const std::string s = ScramblePassword(pw, [r] { return r; });
       ASSERT_EQ(s.size(), 2u);
       ASSERT_EQ(s.find_first_of(", "), std::string::npos);
@@ -56,6 +57,7 @@ TEST(PasswordScrambleTest, EveryCharacterWithEveryRandomNumberComesBack) {
 TEST(PasswordScrambleTest, CharactersBeyondTheRangeAreRefused) {
   for (const std::string& pw :
        std::vector<std::string>{"ab}", "~", "\x1F", "あ", "\x82\xA0", std::string("a\0b", 3)}) {
+    EXPECT_FALSE(CanScramble(pw)) << pw;
     try {
       ScramblePassword(pw);
       ADD_FAILURE() << "accepted " << pw;

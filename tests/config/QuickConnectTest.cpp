@@ -32,7 +32,10 @@ TEST(QuickConnectTest, AddressSyntax) {
     EXPECT_EQ(t.HostDir, c.dir) << c.address;
     EXPECT_EQ(t.SelectFile, c.file) << c.address;
     EXPECT_EQ(t.HostName, c.name) << c.address;
+    EXPECT_EQ(CheckQuickTarget(t).empty(), *c.host != '\0') << c.address;
   }
+  EXPECT_EQ(CheckQuickTarget(ParseQuickAddress("", "u", "p")),
+            "接続先のアドレスが指定されていません");
 }
 
 TEST(QuickConnectTest, HistoryKeepsFifteenDistinctAddresses) {

@@ -34,6 +34,12 @@ class HostTreeTest : public ::testing::Test {
     b = tree.AppendHost(Named("b"), sub);
     c = tree.AppendHost(Named("c"));
   }
+  static void SetUpInto(THostTree& t) {
+    THostNode* group = t.AppendGroup("G");
+    t.AppendHost(Named("a"), group);
+    t.AppendHost(Named("b"), t.AppendGroup("S", group));
+    t.AppendHost(Named("c"));
+  }
   THostTree tree;
   THostNode *g, *a, *sub, *b, *c;
 };
@@ -132,6 +138,59 @@ TEST_F(HostTreeTest, DragRules) {
   EXPECT_FALSE(tree.Move(sub, g));
   EXPECT_FALSE(tree.Move(sub, c));
   EXPECT_EQ(Shape(tree.Roots()), "S[G[c] b] a");
+}
+
+// A view announces a move or an insertion before the tree makes it; a place that disagrees with
+// the change would leave the view showing another tree than the one stored.
+TEST_F(HostTreeTest, PlacesAnnounceWhereMovesAndNewNodesGo) {
+  using P = THostTree::TPlace;
+  const struct {
+    THostNode *node, *target;
+    std::optional<P> place;
+  } cases[] = {
+      {sub, c, P{nullptr, 1}},  // before a host, counted before the move
+      {c, g, P{g, 0}},          // first child of a group
+      {a, nullptr, P{nullptr, 2}},
+      {a, b, P{sub, 0}},
+      {g, c, P{nullptr, 1}},  // the node's own old row still counts
+      {sub, sub, std::nullopt},
+      {g, b, std::nullopt},
+  };
+  for (const auto& k : cases)
+    EXPECT_EQ(tree.MovePlace(k.node, k.target), k.place) << k.node->Caption();
+
+  // Every drag in the tree lands where its place said.
+  const auto nodes = tree.Nodes();
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    for (std::size_t j = 0; j <= nodes.size(); ++j) {
+      THostTree copy;
+      SetUpInto(copy);
+      const auto all = copy.Nodes();
+      THostNode* node = all[i];
+      THostNode* target = j < all.size() ? all[j] : nullptr;
+      const auto place = copy.MovePlace(node, target);
+      const auto& before = node->Parent ? node->Parent->Children : copy.Roots();
+      std::size_t oldRow = 0;
+      while (before[oldRow].get() != node)
+        ++oldRow;
+      const THostNode* oldParent = node->Parent;
+      ASSERT_EQ(copy.Move(node, target), place.has_value());
+      if (!place) continue;
+      const std::size_t expected =
+          oldParent == place->Parent && oldRow < place->Index ? place->Index - 1 : place->Index;
+      const auto& after = place->Parent ? place->Parent->Children : copy.Roots();
+      ASSERT_LT(expected, after.size());
+      EXPECT_EQ(after[expected].get(), node) << i << " onto " << j;
+    }
+  }
+
+  EXPECT_EQ(tree.NewNodePlace(), (P{nullptr, 2}));
+  tree.Select(g);
+  EXPECT_EQ(tree.NewNodePlace(), (P{g, 2}));
+  tree.Select(b);
+  EXPECT_EQ(tree.NewNodePlace(), (P{sub, 1}));
+  EXPECT_EQ(tree.AddNewGroup()->Parent, sub);
+  EXPECT_EQ(Shape(tree.Roots()), "G[a S[b 新規[]]] c");
 }
 
 TEST_F(HostTreeTest, MenusListHostsBeforeGroups) {

@@ -13,10 +13,10 @@ TEST_F(ConnectionLoss, EmptiesBothListsAndTellsTheOwnerOnce) {
   ASSERT_TRUE(LogIn(peer.Port()));
   events.clear();
   for (const char* d : {"/a", "/b", "/c"}) {
-    s->RemoteDir = d;
-    s->RemoteName = "f";
-    s->ActionText = "DeleFile";
-    s->BuildDelete();
+    p.RemoteDir = d;
+    p.RemoteName = "f";
+    p.ActionText = "DeleFile";
+    s->BuildDelete(p);
   }
   s->CommitStaged();
   s->NewRec(akQuote);  // left in Staging
@@ -61,10 +61,10 @@ TEST_F(ConnectionLoss, NextJobLogsInAgain) {
   ScriptedFtpServer peer({first, second});
   ASSERT_TRUE(LogIn(peer.Port()));
   ASSERT_TRUE(RunUntil([this] { return Seen("Disconnected"); }));
-  s->LocalName = "NOOP";
-  s->ActionText = "";
-  s->RemoteDir = "/";
-  s->QueueQuote(true);
+  p.LocalName = "NOOP";
+  p.ActionText = "";
+  p.RemoteDir = "/";
+  s->QueueQuote(p, true);
   ASSERT_TRUE(RunUntil([this] { return Seen("QuoteDone 0"); }));
   EXPECT_EQ(Count("LoggedIn"), 2);
   EXPECT_TRUE(peer.Mismatches().empty()) << peer.Mismatches()[0];

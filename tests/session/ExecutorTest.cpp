@@ -9,12 +9,12 @@ namespace {
 class Executor : public SessionFixture {
  protected:
   void SetGet(const std::string& name) {
-    s->RemoteDir = "/";
-    s->RemoteName = name;
-    s->LocalDir = dir.string();
-    s->LocalName = name;
-    s->ActionText = "GetFile";
-    s->Binary = true;
+    p.RemoteDir = "/";
+    p.RemoteName = name;
+    p.LocalDir = dir.string();
+    p.LocalName = name;
+    p.ActionText = "GetFile";
+    p.Binary = true;
   }
 };
 
@@ -41,16 +41,16 @@ TEST_F(Executor, FailedStepDropsTheRestOfItsJobOnly) {
       {E("CWD /missing"), R("550 no such directory"), E("NOOP"), R("200 ok"), {Step::Hang}})});
   ASSERT_TRUE(LogIn(peer.Port()));
   events.clear();
-  s->RemoteDir = "/missing";
-  s->ActionText = "GetFile";
-  s->RemoteName = "x";
-  s->LocalDir = dir.string();
-  s->LocalName = "x";
-  s->BuildGet();
-  s->LocalName = "NOOP";
-  s->ActionText = "";
-  s->RemoteDir = "/";
-  s->BuildQuote(true);  // a job of its own; its CWD to "/" needs no command
+  p.RemoteDir = "/missing";
+  p.ActionText = "GetFile";
+  p.RemoteName = "x";
+  p.LocalDir = dir.string();
+  p.LocalName = "x";
+  s->BuildGet(p);
+  p.LocalName = "NOOP";
+  p.ActionText = "";
+  p.RemoteDir = "/";
+  s->BuildQuote(p, true);  // a job of its own; its CWD to "/" needs no command
   s->CommitStaged();
   s->RunNext();
   ASSERT_TRUE(Settle());
@@ -84,8 +84,8 @@ TEST_F(Executor, NotFullPathPlansTheWayFromTheServersDirectory) {
   s->CurrentDir = "";  // unknown: the check asks the server
   events.clear();
   for (const char* target : {"/a/c/d", "/a/c/d", "/a"}) {
-    s->RemoteDir = target;
-    s->BuildCwd(true);
+    p.RemoteDir = target;
+    s->BuildCwd(p, true);
     s->CommitStaged();
     s->RunNext();
     ASSERT_TRUE(Settle()) << target;
@@ -111,10 +111,10 @@ TEST_F(Executor, FailedPlannedStepKeepsCurrentDirTrue) {
                                                     {Step::Hang}})});
   s->NotFullPath = true;
   ASSERT_TRUE(LogIn(peer.Port()));
-  s->RemoteDir = "/a/c/d";
-  s->RemoteName = "f";
-  s->ActionText = "DeleFile";
-  s->BuildDelete();
+  p.RemoteDir = "/a/c/d";
+  p.RemoteName = "f";
+  p.ActionText = "DeleFile";
+  s->BuildDelete(p);
   s->CommitStaged();
   s->RunNext();
   ASSERT_TRUE(Settle());
@@ -143,9 +143,9 @@ TEST_F(Executor, ListingsFetchedReusedGivenUpOrFailed) {
   ASSERT_TRUE(LogIn(peer.Port()));
   events.clear();
   auto list = [this](const char* dir, const char* action) {
-    s->RemoteDir = dir;
-    s->ActionText = action;
-    s->QueueList(true);
+    p.RemoteDir = dir;
+    p.ActionText = action;
+    s->QueueList(p, true);
     return Settle();
   };
   ASSERT_TRUE(list("/d", ""));
@@ -158,9 +158,9 @@ TEST_F(Executor, ListingsFetchedReusedGivenUpOrFailed) {
   EXPECT_EQ(s->CachedListing, &s->Listing);
   ASSERT_TRUE(list("/d", "SelectNode"));  // the same directory again: nothing is sent
   ASSERT_TRUE(list("/gone", ""));         // the listing fails: no event
-  s->LocalName = "NOOP";
-  s->ActionText = "";
-  s->QueueQuote(false);
+  p.LocalName = "NOOP";
+  p.ActionText = "";
+  s->QueueQuote(p, false);
   ASSERT_TRUE(Settle());
   // The listing positions itself again in front of its fetch, which needs no command.
   EXPECT_EQ(events, (std::vector<std::string>{
@@ -169,22 +169,23 @@ TEST_F(Executor, ListingsFetchedReusedGivenUpOrFailed) {
                         "Log NLST -alL は拒否されました (550)。この接続では LIST "
                         "で一覧を取ります",
                         "QuoteDone 0"}));
-  EXPECT_EQ(s->ActionText, "");
+  EXPECT_EQ(s->LastAction().ActionText, "");
   EXPECT_TRUE(s->Listing.empty());
   EXPECT_EQ(s->ListingDir, "");  // the old entries no longer pass for /d
   EXPECT_TRUE(peer.Mismatches().empty()) << peer.Mismatches()[0];
 
   s->Disconnect();
   events.clear();
-  s->RemoteDir = "/m";
-  s->ActionText = "MirrorDown NoNeedMove ";
+  p.RemoteDir = "/m";
+  p.ActionText = "MirrorDown NoNeedMove ";
   s->MarkStaging();
-  s->BuildList(false);  // no new job: a disconnected session is not logged in for it
+  s->BuildList(p, false);  // no new job: a disconnected session is not logged in for it
   s->RestoreStaging();
   s->CommitStaged();
   s->RunNext();
   EXPECT_EQ(events, (std::vector<std::string>{"ListDone 0 notfetched /m"}));
-  EXPECT_EQ(s->ActionText, std::string("MirrorDown NoNeedMove ") + sessiontext::kGaveUp);
+  EXPECT_EQ(s->LastAction().ActionText,
+            std::string("MirrorDown NoNeedMove ") + sessiontext::kGaveUp);
   EXPECT_TRUE(s->Queue.empty());
 
   const std::string listingFile = s->ListingFile;
@@ -205,9 +206,9 @@ TEST_F(Executor, ListingAnsweredByTheOwner) {
     skip = true;
   };
   events.clear();
-  s->RemoteDir = "/c";
-  s->ActionText = "RefreshNodeData NoNeedMove";
-  s->QueueList(true);
+  p.RemoteDir = "/c";
+  p.ActionText = "RefreshNodeData NoNeedMove";
+  s->QueueList(p, true);
   ASSERT_TRUE(Settle());
   EXPECT_EQ(events, (std::vector<std::string>{"ListDone 0 notfetched /c"}));
   ASSERT_EQ(s->Listing.size(), 1u);
@@ -235,10 +236,10 @@ TEST_F(Executor, MkdCodes) {
   ASSERT_TRUE(LogIn(peer.Port()));
   for (const auto& [reply, code] : cases) {
     events.clear();
-    s->RemoteDir = "/";
-    s->RemoteName = "n";
-    s->ActionText = "";
-    s->BuildMkd();
+    p.RemoteDir = "/";
+    p.RemoteName = "n";
+    p.ActionText = "";
+    s->BuildMkd(p);
     s->CommitStaged();
     s->RunNext();
     ASSERT_TRUE(Settle());
@@ -262,16 +263,16 @@ TEST_F(Executor, DownloadRefusesNamesOutsideTheTargetFolder) {
   events.clear();
   const std::string target = (dir / "in").string();
   for (const char* name : {"..", "../escape", "."}) {
-    s->RemoteDir = "/";
-    s->RemoteName = name;
-    s->LocalDir = target;
-    s->LocalName = name;
-    s->ActionText = "GetFile";
-    s->Binary = true;
-    s->BuildGet();
+    p.RemoteDir = "/";
+    p.RemoteName = name;
+    p.LocalDir = target;
+    p.LocalName = name;
+    p.ActionText = "GetFile";
+    p.Binary = true;
+    s->BuildGet(p);
   }
-  s->LocalName = "NOOP";
-  s->QueueQuote(true);  // a job of its own
+  p.LocalName = "NOOP";
+  s->QueueQuote(p, true);  // a job of its own
   ASSERT_TRUE(Settle());
   for (const char* name : {"..", "../escape", "."}) {
     EXPECT_TRUE(Seen("Log " + std::string(sessiontext::kBadLocalName) + name)) << name;
@@ -297,7 +298,7 @@ TEST_F(Executor, TransferTheCheckRefusesIsNeverStarted) {
   events.clear();
   for (const char* name : {"one", "two"}) {
     SetGet(name);
-    s->BuildGet();
+    s->BuildGet(p);
   }
   s->CommitStaged();
   s->RunNext();
@@ -308,8 +309,8 @@ TEST_F(Executor, TransferTheCheckRefusesIsNeverStarted) {
   refusing.open[0]();
   ASSERT_TRUE(Settle());
   EXPECT_EQ(events, (std::vector<std::string>{"DirChanged 0 /", "Log no one"}));
-  s->LocalName = "NOOP";
-  s->QueueQuote(true);
+  p.LocalName = "NOOP";
+  s->QueueQuote(p, true);
   ASSERT_TRUE(Settle());
   EXPECT_TRUE(peer.Mismatches().empty()) << peer.Mismatches()[0];
 }
@@ -355,9 +356,9 @@ TEST_F(Executor, AbortedDownloadWaitsForTheAborReply) {
       loop.Post([this] { status.push_back(">>" + s->AbortSession()); });
   };
   SetGet("big");
-  s->BuildGet();
-  s->RemoteDir = "/next";
-  s->BuildCwd(true);
+  s->BuildGet(p);
+  p.RemoteDir = "/next";
+  s->BuildCwd(p, true);
   s->CommitStaged();
   s->RunNext();
   ASSERT_TRUE(Settle());
@@ -388,11 +389,11 @@ TEST_F(Executor, AbortedListingEmptiesTheQueue) {
                                               {Step::Hang}})});
   ASSERT_TRUE(LogIn(peer.Port()));
   events.clear();
-  s->RemoteDir = "/d";
-  s->ActionText = "";
-  s->QueueList(true);
-  s->RemoteDir = "/e";
-  s->QueueList(true);
+  p.RemoteDir = "/d";
+  p.ActionText = "";
+  s->QueueList(p, true);
+  p.RemoteDir = "/e";
+  s->QueueList(p, true);
   ASSERT_TRUE(RunUntil([&] { return peer.Commands().size() >= 7; }));
   Pump(50);
   EXPECT_EQ(s->AbortSession(), "");
@@ -431,14 +432,14 @@ TEST_F(Executor, ProgressArithmetic) {
   ASSERT_TRUE(LogIn(peer.Port()));
   auto get = [&](const char* name, const char* size) {
     progress.clear();
-    s->RemoteDir = "/";
-    s->RemoteName = name;
-    s->RemoteSize = size;
-    s->LocalDir = dir.string();
-    s->LocalName = name;
-    s->ActionText = "GetFile";
-    s->Binary = true;
-    s->BuildGet();
+    p.RemoteDir = "/";
+    p.RemoteName = name;
+    p.RemoteSize = size;
+    p.LocalDir = dir.string();
+    p.LocalName = name;
+    p.ActionText = "GetFile";
+    p.Binary = true;
+    s->BuildGet(p);
     s->CommitStaged();
     s->RunNext();
     return Settle();

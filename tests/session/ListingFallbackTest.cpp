@@ -30,9 +30,9 @@ const std::string kLong =
 class ListingFallback : public SessionFixture {
  protected:
   bool List(const std::string& dir, const std::string& action = "RefreshNodeData") {
-    s->RemoteDir = dir;
-    s->ActionText = action;
-    s->QueueList(true);
+    p.RemoteDir = dir;
+    p.ActionText = action;
+    s->QueueList(p, true);
     return Settle();
   }
   std::string Described() const {
@@ -154,9 +154,9 @@ TEST_F(ListingFallback, TreeDeletionWorksFromTheLongListing) {
                 {E("RMD d"), R("250 removed"), {Step::Hang}})))});
   ASSERT_TRUE(LogIn(peer.Port()));
   events.clear();
-  s->RemoteDir = "/d";
-  s->ActionText = "DeleDir";
-  s->BuildDelete();
+  p.RemoteDir = "/d";
+  p.ActionText = "DeleDir";
+  s->BuildDelete(p);
   s->CommitStaged();
   s->RunNext();
   ASSERT_TRUE(Settle());

@@ -47,24 +47,24 @@ class Live : public SessionFixture, public ::testing::WithParamInterface<std::st
   }
   void SetTransfer(const std::string& remoteDir, const std::string& remoteName,
                    const std::string& localDir, const std::string& localName, bool binary) {
-    s->RemoteDir = remoteDir;
-    s->RemoteName = remoteName;
-    s->LocalDir = localDir;
-    s->LocalName = localName;
-    s->Binary = binary;
-    s->Resume = 0;
-    s->RemoteSize = s->LocalSize = "";
+    p.RemoteDir = remoteDir;
+    p.RemoteName = remoteName;
+    p.LocalDir = localDir;
+    p.LocalName = localName;
+    p.Binary = binary;
+    p.Resume = 0;
+    p.RemoteSize = p.LocalSize = "";
   }
   bool Get(const std::string& remoteName, const std::string& localName, bool binary = true) {
     SetTransfer(remote, remoteName, dir.string(), localName, binary);
-    s->ActionText = "GetFile ";
-    s->BuildGet();
+    p.ActionText = "GetFile ";
+    s->BuildGet(p);
     return Run();
   }
   bool Put(const std::string& localName, const std::string& remoteName, bool binary = true) {
     SetTransfer(remote, remoteName, dir.string(), localName, binary);
-    s->ActionText = "PutFile RefreshNodeData ";
-    s->BuildPut();
+    p.ActionText = "PutFile RefreshNodeData ";
+    s->BuildPut(p);
     return Run();
   }
   bool Sent(const std::string& command) const { return StatusSeen("> " + command); }
@@ -84,9 +84,9 @@ TEST_P(Live, ListingFetchedAndParsed) {
   WriteFile(local + "/a.bin", std::string(1234, 'a'));
   std::filesystem::create_directories(local + "/sub");
   Own();
-  s->RemoteDir = remote;
-  s->ActionText = "RefreshNodeData";
-  s->QueueList(true);
+  p.RemoteDir = remote;
+  p.ActionText = "RefreshNodeData";
+  s->QueueList(p, true);
   ASSERT_TRUE(Settle());
   EXPECT_TRUE(Seen("ListDone 0 " + remote));
   EXPECT_TRUE(Sent(s->UseList ? "LIST" : "NLST -alL"));
@@ -135,11 +135,11 @@ TEST_P(Live, ResumeInBothDirections) {
   Own();
   WriteFile(Path("big.bin"), whole.substr(0, 51200));
   SetTransfer(remote, "big.bin", dir.string(), "big.bin", true);
-  s->ActionText = "GetFile ";
-  s->Resume = 1;
-  s->LocalSize = "51200";
-  s->RemoteSize = "200000";
-  s->BuildGet();
+  p.ActionText = "GetFile ";
+  p.Resume = 1;
+  p.LocalSize = "51200";
+  p.RemoteSize = "200000";
+  s->BuildGet(p);
   ASSERT_TRUE(Run());
   EXPECT_TRUE(Sent("REST 51200"));
   EXPECT_TRUE(Seen("DownloadDone 0 " + Path("big.bin")));
@@ -150,10 +150,10 @@ TEST_P(Live, ResumeInBothDirections) {
   WriteFile(Remote("part.bin"), whole.substr(0, 70000));
   Own();
   SetTransfer(remote, "part.bin", dir.string(), "big.bin", true);
-  s->ActionText = "PutFile RefreshNodeData ";
-  s->Resume = 1;
-  s->LocalSize = "200000";
-  s->BuildPut();
+  p.ActionText = "PutFile RefreshNodeData ";
+  p.Resume = 1;
+  p.LocalSize = "200000";
+  s->BuildPut(p);
   ASSERT_TRUE(Run());
   EXPECT_TRUE(Sent("APPE part.bin"));
   EXPECT_TRUE(Seen("UploadDone 0 " + remote));
@@ -171,8 +171,8 @@ TEST_P(Live, DirectoryChangesByFullPathAndStepByStep) {
     status.clear();
     ASSERT_TRUE(s->CurrentDir == "/" || !stepwise);
     SetTransfer(remote + "/x/y", "f.txt", dir.string(), stepwise ? "2.txt" : "1.txt", true);
-    s->ActionText = "GetFile ";
-    s->BuildGet();
+    p.ActionText = "GetFile ";
+    s->BuildGet(p);
     ASSERT_TRUE(Run());
     EXPECT_EQ(s->CurrentDir, remote + "/x/y");
     EXPECT_EQ(ReadFile(Path(stepwise ? "2.txt" : "1.txt")), "deep file");
@@ -183,8 +183,8 @@ TEST_P(Live, DirectoryChangesByFullPathAndStepByStep) {
       EXPECT_TRUE(Sent("CWD " + remote + "/x/y"));
     }
     // Back to the top for the next round.
-    s->RemoteDir = "/";
-    s->BuildCwd(true);
+    p.RemoteDir = "/";
+    s->BuildCwd(p, true);
     ASSERT_TRUE(Run());
     EXPECT_EQ(s->CurrentDir, "/");
   }
@@ -195,33 +195,33 @@ TEST_P(Live, RemoteFileOperations) {
   WriteFile(Remote("old.txt"), "content");
   WriteFile(Remote("gone.txt"), "x");
   Own();
-  s->RemoteDir = remote;
-  s->RemoteName = "newdir";
-  s->ActionText = "";
-  s->BuildMkd();
+  p.RemoteDir = remote;
+  p.RemoteName = "newdir";
+  p.ActionText = "";
+  s->BuildMkd(p);
   ASSERT_TRUE(Run());
   EXPECT_TRUE(std::filesystem::is_directory(Remote("newdir")));
-  s->RemoteName = "old.txt";
-  s->LocalName = "new.txt";
-  s->BuildRename();
+  p.RemoteName = "old.txt";
+  p.LocalName = "new.txt";
+  s->BuildRename(p);
   ASSERT_TRUE(Run());
   EXPECT_EQ(ReadFile(Remote("new.txt")), "content");
-  s->RemoteName = "gone.txt";
-  s->ActionText = "DeleFile";
-  s->BuildDelete();
+  p.RemoteName = "gone.txt";
+  p.ActionText = "DeleFile";
+  s->BuildDelete(p);
   ASSERT_TRUE(Run());
   EXPECT_FALSE(std::filesystem::exists(Remote("gone.txt")));
-  s->RemoteDir = remote;
-  s->RemoteName = "newdir";
+  p.RemoteDir = remote;
+  p.RemoteName = "newdir";
   s->NewRec(akRmd).RemoteName = "newdir";
   ASSERT_TRUE(Run());
   EXPECT_FALSE(std::filesystem::exists(Remote("newdir")));
-  s->LocalName = "MDTM new.txt";
-  s->ActionText = "";
-  s->BuildQuote(true);
+  p.LocalName = "MDTM new.txt";
+  p.ActionText = "";
+  s->BuildQuote(p, true);
   ASSERT_TRUE(Run());
-  s->LocalName = "XYZZY";
-  s->BuildQuote(true);
+  p.LocalName = "XYZZY";
+  s->BuildQuote(p, true);
   ASSERT_TRUE(Run());
   EXPECT_EQ(events, (std::vector<std::string>{
                         "DirChanged 0 " + remote, "MkdDone 0 newdir", "DirChanged 0 " + remote,
@@ -244,12 +244,12 @@ TEST_P(Live, TreeDeletionRemovesEverythingBelowAndNothingElse) {
   Own();
   int deleted = 0;
   s->OnDeleteDone = [&](TActFTP*, int e) {
-    EXPECT_EQ(e, 0) << s->RemoteName;
+    EXPECT_EQ(e, 0) << s->LastAction().RemoteName;
     ++deleted;
   };
-  s->RemoteDir = remote + "/tree";
-  s->ActionText = "DeleDir";
-  s->BuildDelete();
+  p.RemoteDir = remote + "/tree";
+  p.ActionText = "DeleDir";
+  s->BuildDelete(p);
   ASSERT_TRUE(Run());
   EXPECT_FALSE(std::filesystem::exists(tree));
   EXPECT_EQ(ReadFile(local + "/outside/keep"), "keep");
@@ -264,9 +264,9 @@ TEST_P(Live, ReOpenListsEverySubdirectory) {
   std::filesystem::create_directories(local + "/a/d");
   WriteFile(local + "/a/file", "f");
   Own();
-  s->RemoteDir = remote + "/a";
-  s->ActionText = "ReOpen";
-  s->QueueList(true);
+  p.RemoteDir = remote + "/a";
+  p.ActionText = "ReOpen";
+  s->QueueList(p, true);
   ASSERT_TRUE(Settle());
   std::vector<std::string> listed;
   for (const auto& e : events)
@@ -300,12 +300,12 @@ TEST_P(Live, AbortedTransfersLeaveTheServerUsable) {
     };
     if (upload) {
       SetTransfer(remote, "up.bin", dir.string(), "huge.bin", true);
-      s->ActionText = "PutFile RefreshNodeData ";
-      s->BuildPut();
+      p.ActionText = "PutFile RefreshNodeData ";
+      s->BuildPut(p);
     } else {
       SetTransfer(remote, "huge.bin", dir.string(), "down.bin", true);
-      s->ActionText = "GetFile ";
-      s->BuildGet();
+      p.ActionText = "GetFile ";
+      s->BuildGet(p);
     }
     ASSERT_TRUE(Run());
     EXPECT_TRUE(s->Aborted);
@@ -322,9 +322,9 @@ TEST_P(Live, AbortedTransfersLeaveTheServerUsable) {
     ASSERT_TRUE(Get("small.txt", "small.txt"));
     EXPECT_EQ(events.back(), "DownloadDone 0 " + Path("small.txt"));
     EXPECT_EQ(ReadFile(Path("small.txt")), "small");
-    s->LocalName = "PWD";
-    s->ActionText = "";
-    s->QueueQuote(false);
+    p.LocalName = "PWD";
+    p.ActionText = "";
+    s->QueueQuote(p, false);
     ASSERT_TRUE(Settle());
     EXPECT_EQ(events.back(), "QuoteDone 0");
   }
@@ -358,14 +358,14 @@ TEST_P(Live, UploadDeletesOnlyAConvertedCopy) {
   WriteFile(Path("mine.txt"), "mine");
   ASSERT_TRUE(Put("mine.txt", "a.txt"));
   EXPECT_EQ(ReadFile(Path("mine.txt")), "mine");
-  EXPECT_EQ(s->ActionText, "PutFile RefreshNodeData ");  // the keep word is gone again
+  EXPECT_EQ(s->LastAction().ActionText, "PutFile RefreshNodeData ");  // the keep word is gone again
   s->TransferCheck = &converting;
   ASSERT_TRUE(Put("mine.txt", "b.txt"));
   EXPECT_EQ(ReadFile(Remote("b.txt")), "converted");
   EXPECT_FALSE(std::filesystem::exists(converting.copy));
   EXPECT_EQ(ReadFile(Path("mine.txt")), "mine");
-  EXPECT_EQ(s->LocalName, "mine.txt");  // reported as the user's file
-  EXPECT_EQ(s->LocalDir, dir.string());
+  EXPECT_EQ(s->LastAction().LocalName, "mine.txt");  // reported as the user's file
+  EXPECT_EQ(s->LastAction().LocalDir, dir.string());
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, Live,

@@ -82,9 +82,9 @@ TEST_F(LoginTest, SocksTypesThroughRealSocksServers) {
             StatusSeen("#SocksAuthState" + std::string(sessiontext::kColon) + "socksAuthSuccess"));
       }
       EXPECT_TRUE(s->Pasv);
-      s->RemoteDir = "/";
-      s->ActionText = "RefreshNodeData";
-      s->QueueList(true);
+      p.RemoteDir = "/";
+      p.ActionText = "RefreshNodeData";
+      s->QueueList(p, true);
       ASSERT_TRUE(Settle());
       EXPECT_TRUE(Seen("ListDone 0 /"));
       s->Disconnect();
@@ -237,14 +237,14 @@ TEST_F(LoginTest, KeepAliveIsARawCommand) {
   script.insert(script.end(), {E("NOOP"), R("200 ok"), {Step::Hang}});
   ScriptedFtpServer peer({script});
   ASSERT_TRUE(LogIn(peer.Port()));
-  s->RemoteDir = "/pane";
-  s->ActionText = "GetFile";
+  p.RemoteDir = "/pane";
+  p.ActionText = "GetFile";
   s->QueueKeepAlive("NOOP");
   ASSERT_TRUE(RunUntil([this] { return Seen("QuoteDone 0"); }));
   // Sent without a directory change and carrying none of the pane's words.
-  EXPECT_EQ(s->RemoteDir, "");
-  EXPECT_EQ(s->ActionText, "");
-  EXPECT_EQ(s->LocalName, "NOOP");
+  EXPECT_EQ(s->LastAction().RemoteDir, "");
+  EXPECT_EQ(s->LastAction().ActionText, "");
+  EXPECT_EQ(s->LastAction().LocalName, "NOOP");
 }
 
 }  // namespace

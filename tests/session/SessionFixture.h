@@ -95,12 +95,15 @@ class SessionFixture : public ::testing::Test {
     s->UseEpsv = false;        // nor EPSV
     s->OnStatusLine = [this](TActFTP*, std::string& line) { status.push_back(line); };
     s->OnLogLine = [this](TActFTP*, std::string& line) { Note("Log " + line); };
-    s->OnHomeDir = [this](TActFTP*, int e) { Note("HomeDir " + Num(e) + " " + s->RemoteDir); };
+    s->OnHomeDir = [this](TActFTP*, int e) {
+      Note("HomeDir " + Num(e) + " " + s->LastAction().RemoteDir);
+    };
     s->OnDirChanged = [this](TActFTP*, int e) {
-      Note("DirChanged " + Num(e) + " " + s->RemoteDir);
+      Note("DirChanged " + Num(e) + " " + s->LastAction().RemoteDir);
     };
     s->OnListDone = [this](TActFTP*, int e, bool notFetched) {
-      Note("ListDone " + Num(e) + " " + (notFetched ? "notfetched " : "") + s->RemoteDir);
+      Note("ListDone " + Num(e) + " " + (notFetched ? "notfetched " : "") +
+           s->LastAction().RemoteDir);
     };
     s->OnTransferProgress = [this](TActFTP*, int percent, std::int64_t count, double,
                                    std::int64_t secondsLeft, const std::string& kind) {
@@ -113,9 +116,11 @@ class SessionFixture : public ::testing::Test {
       proceed = allowAttempts;
     };
     s->OnDeleteDone = [this](TActFTP*, int e) {
-      Note("DeleteDone " + Num(e) + " " + s->RemoteName);
+      Note("DeleteDone " + Num(e) + " " + s->LastAction().RemoteName);
     };
-    s->OnMkdDone = [this](TActFTP*, int e) { Note("MkdDone " + Num(e) + " " + s->RemoteName); };
+    s->OnMkdDone = [this](TActFTP*, int e) {
+      Note("MkdDone " + Num(e) + " " + s->LastAction().RemoteName);
+    };
     s->OnRenameDone = [this](TActFTP*, int e) { Note("RenameDone " + Num(e)); };
     s->OnQuoteDone = [this](TActFTP*, int e) { Note("QuoteDone " + Num(e)); };
     s->OnQueueIdle = [this](TActFTP*) { ++idle; };
@@ -193,6 +198,7 @@ class SessionFixture : public ::testing::Test {
   TestOwner owner;
   std::unique_ptr<TActFTP> session;
   TActFTP* s = nullptr;
+  TActParams p;  // what the next builder call turns into records
   std::filesystem::path dir;
   std::vector<std::string> events;
   std::vector<std::string> status;

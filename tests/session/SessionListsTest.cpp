@@ -1,4 +1,6 @@
 // The session's lists, jobs, builders and state without a server.
+#include <algorithm>
+
 #include "SessionFixture.h"
 #include "session/PwdReply.h"
 #include "session/SessionTexts.h"
@@ -62,15 +64,15 @@ TEST_F(Lists, StagingPositionsAndCommitPlaces) {
 
 TEST_F(Lists, MarkStagingLetsABuilderAppendBehindStagedWork) {
   s->BookingOnly = true;
-  s->ActionText = "DeleFile";
-  s->RemoteDir = "/x";
-  s->RemoteName = "f";
-  s->BuildDelete();  // CWD, DELE at InsertAt 0, 1
+  p.ActionText = "DeleFile";
+  p.RemoteDir = "/x";
+  p.RemoteName = "f";
+  s->BuildDelete(p);  // CWD, DELE at InsertAt 0, 1
   EXPECT_EQ(s->InsertAt, 2);
   s->InsertAt = 0;
   s->MarkStaging();
-  s->ActionText = "GetDir";
-  s->BuildGet();  // goes behind the two staged records, not in front
+  p.ActionText = "GetDir";
+  s->BuildGet(p);  // goes behind the two staged records, not in front
   s->RestoreStaging();
   EXPECT_EQ(s->InsertAt, 0);
   EXPECT_EQ(Kinds(s->Staging), (std::vector<int>{akCwd, akDele, akCwd, akList}));
@@ -81,7 +83,7 @@ TEST_F(Lists, BuildersProduceTheirRecordsInOrderWithinOneJob) {
   struct Case {
     const char* action;
     bool notFullPath;
-    void (TActFTP::*build)();
+    void (TActFTP::*build)(const TActParams&);
     std::vector<int> kinds;
   } cases[] = {
       {"GetFile x", false, &TActFTP::BuildGet, {akCwd, akTypeBinary, akGet}},
@@ -99,16 +101,16 @@ TEST_F(Lists, BuildersProduceTheirRecordsInOrderWithinOneJob) {
     SCOPED_TRACE(c.action);
     s->ClearAll();
     s->NotFullPath = c.notFullPath;
-    s->ActionText = c.action;
-    s->RemoteDir = "/pub/a";
-    s->RemoteName = "r.bin";
-    s->LocalDir = "/tmp/l";
-    s->LocalName = "l.bin";
-    s->RemoteSize = "10";
-    s->Resume = 1;
-    s->Binary = true;
+    p.ActionText = c.action;
+    p.RemoteDir = "/pub/a";
+    p.RemoteName = "r.bin";
+    p.LocalDir = "/tmp/l";
+    p.LocalName = "l.bin";
+    p.RemoteSize = "10";
+    p.Resume = 1;
+    p.Binary = true;
     const int before = TActFTP::JobCounter();
-    (s->*c.build)();
+    (s->*c.build)(p);
     EXPECT_EQ(Kinds(s->Staging), c.kinds);
     for (const auto& r : s->Staging)
       EXPECT_EQ(r->JobId, before + 1);
@@ -129,11 +131,50 @@ TEST_F(Lists, BuildersProduceTheirRecordsInOrderWithinOneJob) {
   }
 }
 
+TEST(TActFlags, WordsOfAnActionString) {
+  const struct {
+    const char* text;
+    std::vector<TActWord> words;
+  } cases[] = {
+      {"", {}},
+      {"GetFile ", {TActWord::GetFile}},
+      {"PutFile RefreshNodeData ", {TActWord::PutFile, TActWord::RefreshNodeData}},
+      {"MirrorDown NoNeedMove Akirameta ",
+       {TActWord::Mirror, TActWord::NoNeedMove, TActWord::GaveUp}},
+      {"ReOpen NoNeedMove", {TActWord::ReOpen, TActWord::NoNeedMove}},
+      {"FirePass", {TActWord::FirePass}},
+      {"DeleRmd", {TActWord::DeleRmd}},
+  };
+  for (const auto& c : cases) {
+    const TActFlags flags = TActFlags::Parse(c.text);
+    for (int w = 0; w < static_cast<int>(TActWord::Count); ++w) {
+      const auto word = static_cast<TActWord>(w);
+      const bool expected = std::find(c.words.begin(), c.words.end(), word) != c.words.end();
+      EXPECT_EQ(flags.Has(word), expected) << c.text << " / " << TActFlags::TextOf(word);
+    }
+  }
+  EXPECT_TRUE(TActFlags::Parse("DeleRmd").IsDeletion());
+  EXPECT_FALSE(TActFlags::Parse("GetDir").IsDeletion());
+}
+
+TEST_F(Lists, ActionWordsAreReadWhenARecordEntersTheQueue) {
+  s->BookingOnly = true;
+  p = {};
+  p.ActionText = "GetDir";
+  s->BuildGet(p);
+  // A word changed while the record is staged still counts: the queue reads the final text.
+  s->Staging.back()->ActionText = "GetDir ReOpen";
+  s->CommitStaged();
+  EXPECT_TRUE(s->Queue.back()->Has(TActWord::ReOpen));
+  EXPECT_TRUE(s->Queue.back()->Has(TActWord::GetDir));
+  EXPECT_FALSE(s->Queue.back()->Has(TActWord::GetFile));
+}
+
 TEST_F(Lists, AStagingSessionNeverRunsNorConnects) {
   s->BookingOnly = true;
   Target(1);
-  s->ActionText = "GetFile";
-  s->BuildGet();
+  p.ActionText = "GetFile";
+  s->BuildGet(p);
   s->CommitStaged();
   s->RunNext();
   Pump(50);
@@ -149,7 +190,7 @@ TEST_F(Lists, SetRemoteDirNormalises) {
       {"", "/"}, {"/", "/"}, {"//", "/"}, {"/a//b/", "/a/b"}, {"a/", "a"}, {"/a/b", "/a/b"}};
   for (const auto& [in, out] : cases) {
     s->SetRemoteDir(in);
-    EXPECT_EQ(s->RemoteDir, out) << in;
+    EXPECT_EQ(s->LastAction().RemoteDir, out) << in;
   }
 }
 

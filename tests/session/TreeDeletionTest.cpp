@@ -25,9 +25,9 @@ const std::string kLoopDir = "drwxr-xr-x 2 u g 4096 Jan  1  2020 loop\r\n";
 class TreeDeletion : public SessionFixture {
  protected:
   void DeleteTree(const std::string& dir) {
-    s->RemoteDir = dir;
-    s->ActionText = "DeleDir";
-    s->BuildDelete();
+    p.RemoteDir = dir;
+    p.ActionText = "DeleDir";
+    s->BuildDelete(p);
     s->CommitStaged();
     s->RunNext();
   }

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "config/TAppOptionsRec.h"
 #include "config/ThostData.h"
 #include "platform/PollEventLoop.h"
@@ -113,6 +115,142 @@ TEST_F(MainController, PromptsAreAnsweredLater) {
   EXPECT_NE(Find(TSessionEventKind::PasswordLearned), nullptr);
   controller.DisconnectMain();
   loop.ProcessPending(50);
+}
+
+// What the main window shows of a connection, headless: the row keeps the typed password,
+// titles and log lines follow the login and the disconnection.
+TEST_F(MainController, ConnectionRowTitlesAndLogs) {
+  KX_SKIP_WITHOUT_SERVERS(servers, "vsftpd_port");
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kx-main-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  controller.Start({}, dir.string());
+  EXPECT_EQ(controller.WindowTitle(), "未接続 - Kaminex");
+  const std::string password = servers.Get("vsftpd_password");
+  controller.SetPromptHandler([&](TSessionRole, const std::string&, const std::string&, bool,
+                                  TSessionOwner::TTextAnswer answer) { answer(password); });
+  ThostData host;
+  host.HostName = "試験サーバー";
+  host.Host = "127.0.0.1";
+  host.Port = servers.Port("vsftpd_port");
+  host.User = servers.Get("vsftpd_user");
+  host.Pasv = true;
+  controller.RequestConnection(host);
+  ASSERT_TRUE(RunUntil([&] { return Find(TSessionEventKind::HomeDir) != nullptr; }));
+  // The start directory is listed after the login; the close question waits for that.
+  ASSERT_TRUE(RunUntil([&] {
+    return !controller.RemotePane.SelectedPath().empty() &&
+           controller.Session(TSessionRole::Main).SessionState() == ssIdle;
+  }));
+  EXPECT_EQ(controller.WindowTitle(), "試験サーバー - Kaminex");
+  EXPECT_EQ(controller.ApplicationTitle(), "試験サーバー - Kaminex");
+  ASSERT_NE(controller.MainRow(), nullptr);
+  EXPECT_EQ(controller.MainRow()->Host.Pass, password);
+  EXPECT_EQ(controller.CloseQuestion(false), "");
+  EXPECT_EQ(controller.CloseQuestion(true), "予約処理中です。終了しますか");
+  auto logged = [&](const std::string& text) {
+    for (const TLogLine& line : controller.Logs.reLog.Lines())
+      if (line.Text.rfind(text, 0) == 0) return true;
+    return false;
+  };
+  EXPECT_TRUE(logged("ログイン： 試験サーバー"));
+  EXPECT_TRUE(logged("ホーム： /"));
+  EXPECT_FALSE(controller.Logs.reStatus.Lines().empty());
+
+  events.clear();
+  controller.Disconnect();
+  ASSERT_TRUE(RunUntil([&] { return Find(TSessionEventKind::Disconnected) != nullptr; }));
+  EXPECT_EQ(controller.WindowTitle(), "未接続 - Kaminex");
+  EXPECT_TRUE(logged("切断  ： 127.0.0.1"));
+  controller.Shutdown();
+  EXPECT_TRUE(std::filesystem::exists(dir / "Kaminex.ini"));
+  std::filesystem::remove_all(dir);
+}
+
+// A server that refuses the connection: the failure is logged, nothing waits.
+TEST_F(MainController, RefusedConnectionIsLogged) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kx-refused-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  controller.Start({}, dir.string());
+  ThostData host;
+  host.HostName = "closed";
+  host.Host = "127.0.0.1";
+  host.Port = 1;  // nothing listens there
+  controller.RequestConnection(host);
+  auto failed = [&] {
+    for (const TLogLine& line : controller.Logs.reLog.Lines())
+      if (line.Text.rfind("接続できません", 0) == 0) return true;
+    return false;
+  };
+  ASSERT_TRUE(RunUntil(failed));
+  EXPECT_EQ(controller.WindowTitle(), "未接続 - Kaminex");
+  controller.Disconnect();
+  std::filesystem::remove_all(dir);
+}
+
+// The remote pane against a real server: the start directory opens after the login, a
+// subdirectory is listed, going up is answered from the tree without a new LIST.
+TEST_F(MainController, RemotePaneBrowsesAndAnswersFromTheTree) {
+  KX_SKIP_WITHOUT_SERVERS(servers, "vsftpd_port");
+  const std::string root = servers.Get("vsftpd_root");
+  const std::string folder = root + "/kx-pane";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder + "/サブ");
+  std::ofstream(folder + "/b.txt") << "x";
+  std::ofstream(folder + "/a.txt") << "xy";
+  std::ofstream(folder + "/サブ/中.txt") << "z";
+  ASSERT_TRUE(servers.GiveToVsftpdUser(folder));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kx-pane-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  controller.Start({}, dir.string());
+  ThostData host;
+  host.HostName = "pane";
+  host.Host = "127.0.0.1";
+  host.Port = servers.Port("vsftpd_port");
+  host.User = servers.Get("vsftpd_user");
+  host.Pass = servers.Get("vsftpd_password");
+  host.HostDir = "/kx-pane";
+  host.Pasv = true;
+  host.NameCode = 4;
+  TRemotePane& pane = controller.RemotePane;
+  controller.RequestConnection(host);
+  ASSERT_TRUE(RunUntil([&] { return pane.SelectedPath() == "/kx-pane"; }));
+  auto names = [&] {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < pane.List.Count(); ++i)
+      out.emplace_back(pane.List.Entry(i).Name());
+    return out;
+  };
+  EXPECT_EQ(names(), (std::vector<std::string>{"サブ", "a.txt", "b.txt"}));
+  ASSERT_NE(pane.Tree.FindNodeByPath("/kx-pane/サブ"), nullptr);  // directory nodes added
+
+  pane.OpenRow(0);  // the directory
+  ASSERT_TRUE(RunUntil([&] { return pane.SelectedPath() == "/kx-pane/サブ"; }));
+  EXPECT_EQ(names(), std::vector<std::string>{"中.txt"});
+
+  const std::size_t lines = controller.Logs.reStatus.Lines().size();
+  pane.Up();  // listed before: from the tree, nothing sent
+  EXPECT_EQ(pane.SelectedPath(), "/kx-pane");
+  EXPECT_EQ(names().size(), 3u);
+  loop.ProcessPending(100);
+  EXPECT_EQ(controller.Logs.reStatus.Lines().size(), lines);
+
+  pane.SortBy(1);  // by size: 1 byte before 2, the directory first
+  EXPECT_EQ(names(), (std::vector<std::string>{"サブ", "b.txt", "a.txt"}));
+  pane.SetFilter("a*");
+  EXPECT_EQ(names(), (std::vector<std::string>{"サブ", "a.txt"}));
+
+  std::ofstream(folder + "/c.txt") << "new";
+  pane.Refresh();  // asks the server again
+  ASSERT_TRUE(RunUntil([&] {
+    return pane.Selected() && pane.List.Count() == 2 && pane.Selected()->Entries.size() == 4;
+  }));
+  controller.Disconnect();
+  loop.ProcessPending(50);
+  std::filesystem::remove_all(folder);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

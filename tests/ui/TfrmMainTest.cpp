@@ -1,29 +1,86 @@
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSplitter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTreeView>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include "UiTestUtil.h"
+#include "config/HostConnect.h"
+#include "config/HostStorage.h"
+#include "config/THostTree.h"
+#include "support/ServerHarness.h"
+#include "transfer/TMainController.h"
+#include "ui/QtEventLoop.h"
 #include "ui/QtText.h"
+#include "ui/TfrmConnect.h"
 #include "ui/TfrmMain.h"
+#include "ui/TfrmPrompt.h"
 
 using kaminex::ui::TfrmMain;
 using kaminex::ui::ToQString;
 
+namespace kaminex::test {
 namespace {
 
-TEST(TfrmMain, StartsDisconnectedWithBannerInProtocolLog) {
-  TfrmMain window;
+// Lets Qt's loop (and with it the sessions) run for a while.
+void Wait(int ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < ms)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// A program directory of its own for each window, removed afterwards.
+class MainWindow : public ::testing::Test {
+ protected:
+  MainWindow()
+      : dir_(std::filesystem::temp_directory_path() /
+             ("kx-ui-" + std::to_string(::getpid()) + "-" + std::to_string(++counter_))) {
+    std::filesystem::create_directories(dir_);
+  }
+  ~MainWindow() override { std::filesystem::remove_all(dir_); }
+
+  std::string Dir() const { return dir_.string(); }
+  std::string Ini() const { return (dir_ / "Kaminex.ini").string(); }
+  static bool WaitFor(const std::function<bool()>& done, int limitMs = 10000) {
+    for (int waited = 0; !done() && waited < limitMs; waited += 20)
+      Wait(20);
+    return done();
+  }
+
+  std::filesystem::path dir_;
+  static inline int counter_ = 0;
+  ui::QtEventLoop loop;
+  TMainController controller{loop};
+};
+
+TEST_F(MainWindow, StartsDisconnectedWithBannerInProtocolLog) {
+  TfrmMain window(controller);
+  window.Start({"-is"}, Dir());
   EXPECT_EQ(window.windowTitle(), QString::fromUtf8("未接続 - Kaminex"));
   const QString protocol = window.ProtocolLog()->toPlainText();
   EXPECT_TRUE(protocol.startsWith("Kaminex")) << protocol.toStdString();
   EXPECT_TRUE(window.MessageLog()->toPlainText().isEmpty());
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "ftplog.txt"));
 }
 
-TEST(TfrmMain, LogLinesShowAsWrittenAndKeepTheirColour) {
-  TfrmMain window;
+TEST_F(MainWindow, LogLinesShowAsWrittenAndKeepTheirColour) {
+  TfrmMain window(controller);
   window.Logs().MainMessage("接続", kaminex::clLogRed);
   window.Logs().MainMessage("ok");
   const QStringList lines = window.MessageLog()->toPlainText().split('\n');
@@ -34,19 +91,16 @@ TEST(TfrmMain, LogLinesShowAsWrittenAndKeepTheirColour) {
   EXPECT_EQ(cursor.charFormat().foreground().color(), QColor(255, 0, 0));
 }
 
-TEST(TfrmMain, LogFontDrawsJapanese) {
-  TfrmMain window;
+TEST_F(MainWindow, LogFontDrawsJapanese) {
+  TfrmMain window(controller);
   window.show();
   const QFontMetrics metrics(window.MessageLog()->font());
   for (QChar c : QString::fromUtf8("あア漢ｱ"))
     EXPECT_TRUE(metrics.inFont(c)) << QFontInfo(window.MessageLog()->font()).family().toStdString();
-  // Kept for a look at the rendering; the build folder is throw-away.
-  window.Logs().MainMessage("接続しました");
-  window.grab().save(QStringLiteral(KAMINEX_BINARY_DIR "/TfrmMain.png"));
 }
 
-TEST(TfrmMain, PaneFollowsTheLogRulesAndItsModel) {
-  TfrmMain window;
+TEST_F(MainWindow, PaneFollowsTheLogRulesAndItsModel) {
+  TfrmMain window(controller);
   // The protocol rule hides the password; a cleared model empties the view.
   window.Logs().MainStatusLine("> PASS secret");
   EXPECT_FALSE(window.ProtocolLog()->toPlainText().contains("secret"));
@@ -54,6 +108,178 @@ TEST(TfrmMain, PaneFollowsTheLogRulesAndItsModel) {
   window.Logs().reLog.Append("x", kaminex::clLogBlack);
   window.Logs().reLog.Clear();
   EXPECT_TRUE(window.MessageLog()->toPlainText().isEmpty());
+}
+
+// Each arrangement keeps its own splitter; the options survive a restart of the window.
+TEST_F(MainWindow, ArrangementsKeepTheirSplittersAcrossRuns) {
+  {
+    TfrmMain window(controller);
+    window.Start({"-is"}, Dir());
+    controller.Options.ComposAlignLRBothX = 480;
+    controller.Options.ComposAlignUDBothY = 222;
+    window.resize(1000, 800);
+    window.show();
+    window.ChooseArrangement(TArrangement::LR);
+    Wait(50);
+    EXPECT_EQ(window.PaneSplitter()->orientation(), Qt::Horizontal);
+    EXPECT_NEAR(window.PaneSplitter()->sizes().value(0), 480, 2);
+    window.ChooseArrangement(TArrangement::RL);
+    EXPECT_EQ(window.PaneSplitter()->widget(0)->objectName(), QStringLiteral("plLocal"));
+    window.ChooseArrangement(TArrangement::UD);
+    EXPECT_EQ(window.PaneSplitter()->orientation(), Qt::Vertical);
+    EXPECT_NEAR(window.PaneSplitter()->sizes().value(0), 222, 2);
+    window.TogglePane(TPaneSwitch::Remote);
+    window.TogglePane(TPaneSwitch::Local);  // never no pane: the remote one comes back
+    EXPECT_TRUE(window.findChild<QWidget*>("plHost")->isVisible());
+    window.ChooseArrangement(TArrangement::LR);
+  }
+  TMainController again(loop);
+  TfrmMain window(again);
+  window.Start({"-is"}, Dir());
+  EXPECT_TRUE(again.Layout.miWindowLR);
+  EXPECT_EQ(again.Options.ComposAlignLRBothX, 480);
+  EXPECT_EQ(again.Options.ComposAlignUDBothY, 222);
+}
+
+// The real program logs in to real servers: "-c" with the host manager's tree in the INI
+// file, the password typed at the session's prompt; then "切断"; then "接続" in the manager.
+TEST_F(MainWindow, ConnectsThroughCommandLineAndHostManager) {
+  ServerHarness servers;
+  KX_SKIP_WITHOUT_SERVERS(servers, "vsftpd_port");
+  {
+    TIniGT ini;
+    ini.SetFileName(Ini());
+    THostTree tree;
+    THost vsftpd = THostTree::NewHostSettings({}, nullptr);
+    vsftpd.HostName = "vsftpd の箱";
+    vsftpd.Host = "127.0.0.1";
+    vsftpd.Port = std::to_string(servers.Port("vsftpd_port"));
+    vsftpd.User = servers.Get("vsftpd_user");
+    vsftpd.Pasv = true;
+    THost pyftpd = vsftpd;
+    pyftpd.HostName = "pyftpd";
+    pyftpd.Port = std::to_string(servers.Port("pyftpd_port"));
+    pyftpd.User = servers.Get("pyftpd_user");
+    pyftpd.Pass = servers.Get("pyftpd_password");
+    pyftpd.SavePass = true;
+    tree.AppendHost(vsftpd);
+    tree.AppendHost(pyftpd, tree.AppendGroup("グループ"));
+    SaveHostTree(ini, tree);
+  }
+  TfrmMain window(controller);
+  window.Start({"-is", "-cvsftpd の箱"}, Dir());
+  window.show();
+  ui::TfrmPrompt* prompt = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (prompt = window.findChild<ui::TfrmPrompt*>()) != nullptr; }));
+  EXPECT_EQ(prompt->Edit()->echoMode(), QLineEdit::Password);
+  prompt->Edit()->setText(ToQString(servers.Get("vsftpd_password")));
+  prompt->accept();
+  ASSERT_TRUE(WaitFor([&] {
+    return window.windowTitle() == QString::fromUtf8("vsftpd の箱 - Kaminex");
+  })) << window.MessageLog()->toPlainText().toStdString();
+  EXPECT_TRUE(
+      window.MessageLog()->toPlainText().contains(QString::fromUtf8("ログイン： vsftpd の箱")));
+
+  window.findChild<QAction*>("atServerDisconnect")->trigger();
+  ASSERT_TRUE(
+      WaitFor([&] { return window.windowTitle() == QString::fromUtf8("未接続 - Kaminex"); }));
+
+  // "接続" in the host manager on the host of the group.
+  window.OpenHostManager();
+  ui::TfrmConnect& manager = window.HostManager();
+  THostNode* pyftpd = FindHostByName(manager.Tree(), "/グループ/pyftpd");
+  ASSERT_NE(pyftpd, nullptr);
+  ASSERT_TRUE(manager.ConnectHost(pyftpd));
+  ASSERT_TRUE(WaitFor([&] {
+    return window.windowTitle() == QString::fromUtf8("pyftpd - Kaminex");
+  })) << window.MessageLog()->toPlainText().toStdString();
+  window.Disconnect();
+  WaitFor([&] { return window.windowTitle() == QString::fromUtf8("未接続 - Kaminex"); });
+}
+
+// A wrong password: the session's retry rules ask again; cancelling ends it, no loop of boxes.
+TEST_F(MainWindow, CancelledPasswordEndsTheLogin) {
+  ServerHarness servers;
+  KX_SKIP_WITHOUT_SERVERS(servers, "vsftpd_port");
+  TfrmMain window(controller);
+  window.Start({"-is"}, Dir());
+  window.show();
+  THost host = THostTree::NewHostSettings({}, nullptr);
+  host.HostName = "wrong";
+  host.Host = "127.0.0.1";
+  host.Port = std::to_string(servers.Port("vsftpd_port"));
+  host.User = servers.Get("vsftpd_user");
+  host.Pasv = true;
+  window.ConnectHost(host);
+  int prompts = 0;
+  for (int round = 0; round < 3; ++round) {
+    ui::TfrmPrompt* prompt = nullptr;
+    if (!WaitFor([&] { return (prompt = window.findChild<ui::TfrmPrompt*>()) != nullptr; }, 4000))
+      break;
+    ++prompts;
+    prompt->reject();
+    Wait(50);
+  }
+  EXPECT_GE(prompts, 1);
+  EXPECT_LE(prompts, 2);
+  EXPECT_EQ(window.windowTitle(), QString::fromUtf8("未接続 - Kaminex"));
+}
+
+// The remote pane shows the server: the start directory in the tree and the list, a folder
+// opened from the list, a header click sorting, Backspace going up.
+TEST_F(MainWindow, RemotePaneBrowsesARealServer) {
+  ServerHarness servers;
+  KX_SKIP_WITHOUT_SERVERS(servers, "vsftpd_port");
+  const std::string folder = servers.Get("vsftpd_root") + "/kx-ui-pane";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder + "/フォルダ");
+  std::ofstream(folder + "/大.txt") << std::string(3000, 'x');
+  std::ofstream(folder + "/小.txt") << "x";
+  std::ofstream(folder + "/フォルダ/中身.txt") << "y";
+  ASSERT_TRUE(servers.GiveToVsftpdUser(folder));
+  TfrmMain window(controller);
+  window.Start({"-is"}, Dir());
+  window.resize(1000, 700);
+  window.show();
+  THost host = THostTree::NewHostSettings({}, nullptr);
+  host.HostName = "pane";
+  host.Host = "127.0.0.1";
+  host.Port = std::to_string(servers.Port("vsftpd_port"));
+  host.User = servers.Get("vsftpd_user");
+  host.Pass = servers.Get("vsftpd_password");
+  host.HostDir = "/kx-ui-pane";
+  host.NameCode = 4;
+  host.Pasv = true;
+  window.ConnectHost(host);
+  QTreeView* list = window.findChild<QTreeView*>("lvHost");
+  QTreeView* tree = window.findChild<QTreeView*>("tvHost");
+  ASSERT_TRUE(list && tree);
+  auto cell = [&](int row, int column = 0) {
+    return list->model()->index(row, column).data().toString();
+  };
+  ASSERT_TRUE(WaitFor([&] { return list->model()->rowCount() == 3; }))
+      << window.MessageLog()->toPlainText().toStdString();
+  EXPECT_EQ(cell(0), QString::fromUtf8("フォルダ"));
+  EXPECT_EQ(cell(0, 1), QStringLiteral("<dir>"));
+  EXPECT_EQ(tree->currentIndex().data().toString(), QStringLiteral("kx-ui-pane"));
+  EXPECT_EQ(window.findChild<QComboBox*>("cbHostPath")->currentText(),
+            QStringLiteral("/kx-ui-pane"));
+
+  // Size column: a click sorts ascending, directories stay on top.
+  const int sizeColumn = 1;
+  emit list->header()->sectionClicked(sizeColumn);
+  EXPECT_EQ(cell(1), QString::fromUtf8("小.txt"));
+  emit list->header()->sectionClicked(sizeColumn);
+  EXPECT_EQ(cell(1), QString::fromUtf8("大.txt"));
+
+  emit list->activated(list->model()->index(0, 0));
+  ASSERT_TRUE(WaitFor([&] { return cell(0) == QString::fromUtf8("中身.txt"); }));
+  EXPECT_EQ(tree->currentIndex().data().toString(), QString::fromUtf8("フォルダ"));
+  uitest::Key(list, Qt::Key_Backspace);
+  EXPECT_EQ(list->model()->rowCount(), 3);  // from the tree, at once
+  window.Disconnect();
+  WaitFor([&] { return window.windowTitle() == QString::fromUtf8("未接続 - Kaminex"); });
+  std::filesystem::remove_all(folder);
 }
 
 TEST(QtText, UnreadableBytesShowEscapedAndTypedTextIsUtf8) {
@@ -64,3 +290,4 @@ TEST(QtText, UnreadableBytesShowEscapedAndTypedTextIsUtf8) {
 }
 
 }  // namespace
+}  // namespace kaminex::test

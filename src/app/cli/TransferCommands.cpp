@@ -163,17 +163,18 @@ int RunGet(TGetArgs& a) {
   TActFTP& s = t.Session();
   int result = -1;
   s.OnDownloadDone = [&](TActFTP*, const std::string&, int error) { result = error; };
-  s.RemoteDir = NormalizeRemotePath(t.FromLogin(remote.dir));
-  s.RemoteName = remote.name;
-  s.LocalDir = local->dir;
-  s.LocalName = local->name;
-  s.Binary = !a.options.Ascii;
-  s.ActionText = "GetFile ";
+  TActParams p;
+  p.RemoteDir = NormalizeRemotePath(t.FromLogin(remote.dir));
+  p.RemoteName = remote.name;
+  p.LocalDir = local->dir;
+  p.LocalName = local->name;
+  p.Binary = !a.options.Ascii;
+  p.ActionText = "GetFile ";
   if (a.options.Resume && existed) {
-    s.Resume = 1;
-    s.LocalSize = std::to_string(FileSizeOf(localPath));
+    p.Resume = 1;
+    p.LocalSize = std::to_string(FileSizeOf(localPath));
   }
-  s.BuildGet();
+  s.BuildGet(p);
   TStdoutFeed feed(localPath);
   bool stdoutFailed = false;
   if (toStdout) t.OnProgress = [&](std::int64_t) { stdoutFailed = stdoutFailed || !feed.Pump(); };
@@ -252,16 +253,17 @@ int RunPut(TPutArgs& a) {
   int result = -1;
   s.OnUploadDone = [&](TActFTP*, const std::string&, int error) { result = error; };
   const std::int64_t size = FileSizeOf(local->dir + "/" + local->name);
-  s.RemoteDir = NormalizeRemotePath(t.FromLogin(remote.dir));
-  s.RemoteName = remote.name;
-  s.LocalDir = local->dir;
-  s.LocalName = local->name;
-  s.LocalSize = std::to_string(size);
-  s.Binary = !a.options.Ascii;
-  s.Resume = a.options.Resume ? 1 : 0;
+  TActParams p;
+  p.RemoteDir = NormalizeRemotePath(t.FromLogin(remote.dir));
+  p.RemoteName = remote.name;
+  p.LocalDir = local->dir;
+  p.LocalName = local->name;
+  p.LocalSize = std::to_string(size);
+  p.Binary = !a.options.Ascii;
+  p.Resume = a.options.Resume ? 1 : 0;
   // A fresh listing of the target, so that resuming sees the file as it is now.
-  s.ActionText = "PutFile RefreshNodeData ";
-  s.BuildPut();
+  p.ActionText = "PutFile RefreshNodeData ";
+  s.BuildPut(p);
   t.Progress().Start(fromStdin ? t.ToDisplay(remote.name) : local->name, size);
   const bool ran = t.Run();
   int status = 0;
@@ -357,11 +359,12 @@ int RunLs(TLsArgs& a) {
   TActFTP& s = t.Session();
   bool listed = false;
   s.OnListDone = [&](TActFTP*, int error, bool) { listed = error == 0; };
-  s.RemoteDir = NormalizeRemotePath(t.FromLogin(*dir));
-  s.ActionText = "RefreshNodeData";
-  s.BuildList(true);
+  TActParams p;
+  p.RemoteDir = NormalizeRemotePath(t.FromLogin(*dir));
+  p.ActionText = "RefreshNodeData";
+  s.BuildList(p, true);
   if (!t.Run() || !listed) {
-    const int status = t.FailWithReply("cannot list " + t.ToDisplay(s.RemoteDir));
+    const int status = t.FailWithReply("cannot list " + t.ToDisplay(p.RemoteDir));
     t.Close();
     return status;
   }
@@ -418,10 +421,10 @@ int RunMkdir(TOneUrlArgs& a) {
   };
   const std::string what = "cannot make " + address->Masked();
   const std::string parent = NormalizeRemotePath(t.FromLogin(target.dir));
-  s.RemoteDir = parent;
-  s.RemoteName = target.name;
-  s.ActionText = "";
-  s.BuildMkd();
+  TActParams p;
+  p.RemoteDir = parent;
+  p.RemoteName = target.name;
+  s.BuildMkd(p);
   bool ok = t.Run() && code == 0;
   int status = 0;
   if (!ok) {
@@ -432,8 +435,8 @@ int RunMkdir(TOneUrlArgs& a) {
     int changed = -1;
     s.OnBeforeAction = nullptr;
     s.OnDirChanged = [&](TActFTP*, int error) { changed = error; };
-    s.RemoteDir = parent + (parent.back() == '/' ? "" : "/") + target.name;
-    s.BuildCwd(true);
+    p.RemoteDir = parent + (parent.back() == '/' ? "" : "/") + target.name;
+    s.BuildCwd(p, true);
     if (!t.Run() || changed != 0) status = t.Fail(what + ": " + t.ToDisplay(mkdReply));
   }
   t.Close();
@@ -494,8 +497,8 @@ int RunRm(TRmArgs& a) {
         t.Fail(t.LastMessage());
       else
         t.FailWithReply(step);
-    } else if (sender->RemoteName == target.name &&
-               NormalizeRemotePath(sender->RemoteDir) == parent) {
+    } else if (sender->LastAction().RemoteName == target.name &&
+               NormalizeRemotePath(sender->LastAction().RemoteDir) == parent) {
       targetGone = true;
     }
   };
@@ -506,15 +509,16 @@ int RunRm(TRmArgs& a) {
       t.FailWithReply(step.empty() ? "cannot list " + address->Masked() : step);
     }
   };
+  TActParams p;
   if (a.options.Recursive) {
-    s.RemoteDir = full;
-    s.ActionText = "DeleDir";
+    p.RemoteDir = full;
+    p.ActionText = "DeleDir";
   } else {
-    s.RemoteDir = parent;
-    s.RemoteName = target.name;
-    s.ActionText = "DeleFile";
+    p.RemoteDir = parent;
+    p.RemoteName = target.name;
+    p.ActionText = "DeleFile";
   }
-  s.BuildDelete();
+  s.BuildDelete(p);
   const bool ran = t.Run();
   int status = 0;
   if (failures > 0 || listFailed)
@@ -572,11 +576,11 @@ int RunQuote(TQuoteArgs& a) {
     if (reply->collecting) reply->lines.push_back(sender->LastReply());
     if (before) before(sender);
   };
-  s.LocalName = *line;
-  s.ActionText = "";
+  TActParams p;
+  p.LocalName = *line;
   const bool withCwd = !dir->empty();
-  if (withCwd) s.RemoteDir = NormalizeRemotePath(t.FromLogin(*dir));
-  s.BuildQuote(withCwd);
+  if (withCwd) p.RemoteDir = NormalizeRemotePath(t.FromLogin(*dir));
+  s.BuildQuote(p, withCwd);
   const bool ran = t.Run();
   int status = 0;
   const std::vector<std::string> lines = reply->lines;

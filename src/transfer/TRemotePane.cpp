@@ -1,0 +1,259 @@
+#include "transfer/TRemotePane.h"
+
+#include "session/TActFTP.h"
+#include "textconv/RemotePath.h"
+#include "transfer/TMainController.h"
+
+namespace kaminex {
+namespace {
+
+bool HasWord(const std::string& words, const char* word) {
+  return words.find(word) != std::string::npos;
+}
+
+constexpr const char* kListing = "リスト取得： ";
+
+}  // namespace
+
+TRemotePane::TRemotePane(TMainController& controller) : c_(controller) {}
+
+void TRemotePane::Prepare(const ThostData& host) {
+  Tree.SetNameCodec(TNameCodec(NameCodeOfIndex(host.NameCode)));
+  Tree.SetIgnoreCase(host.IgnoreCase);
+  Tree.Reset(host.Host);
+  List.Clear();
+  selectedPath_.clear();
+  focusName_.clear();
+  if (OnListFilled) OnListFilled();
+}
+
+TRemoteNode* TRemotePane::Selected() const {
+  return selectedPath_.empty() ? nullptr : Tree.FindNodeByPath(selectedPath_);
+}
+
+bool TRemotePane::CanRequest(bool allowBusy) const {
+  const TActFTP& main = c_.Session(TSessionRole::Main);
+  return !c_.MainHost.Host.empty() && c_.Online() && (allowBusy || main.SessionState() != ssBusy);
+}
+
+void TRemotePane::RequestRemoteDir(const std::string& words, const std::string& path, bool useTree,
+                                   bool allowBusy, TRemoteNode* pending) {
+  TRemoteNode* node = Tree.FindNodeByPath(path);
+  if (useTree && node && node->Listed) {
+    if (OnPending) OnPending(nullptr);
+    Show(*node);
+    return;
+  }
+  if (!CanRequest(allowBusy)) {
+    if (OnPending) OnPending(nullptr);
+    return;
+  }
+  if (OnPending) OnPending(pending);
+  TActParams p;
+  p.RemoteDir = path;
+  p.ActionText = words + " NoNeedMove";
+  c_.Session(TSessionRole::Main).QueueList(p, true);
+}
+
+bool TRemotePane::AnswerFromTree(const std::string& path, const std::string& actionText,
+                                 const TremoteFileList*& entries) {
+  if (!HasWord(actionText, "RefreshNodeData")) {
+    const TRemoteNode* node = Tree.FindNodeByPath(path);
+    if (node && node->Listed) {
+      entries = &node->Entries;
+      return true;
+    }
+  }
+  const std::string line = kListing + Tree.NameCodec().ToDisplay(NormalizeRemotePath(path));
+  const auto& lines = c_.Logs.reLog.Lines();
+  // The message rule adds a full-width blank to every line.
+  if (lines.empty() || lines.back().Text != line + "　") c_.Logs.MainMessage(line);
+  return false;
+}
+
+void TRemotePane::ListingFinished(const TSessionEvent& e) {
+  TRemoteNode* node = Tree.FindNodeByPath(e.RemoteDir);
+  if (!node) return;
+  const std::string& words = e.ActionText;
+  if (!e.NotFetched && (!node->Listed || HasWord(words, "RefreshNodeData"))) {
+    Tree.SetEntries(*node, e.Listing);
+    if (node == Selected()) Fill(*node);  // the list pointed into the old entries
+  }
+  const bool wasExpanded = node->Expanded;
+  if (HasWord(words, "DeleteNodeChildren")) Tree.DeleteChildren(*node);
+  if (!node->Listed) return;
+  if (HasWord(words, "SelectNode") ||
+      (HasWord(words, "SelectIfSelected") &&
+       NormalizeRemotePath(selectedPath_) == NormalizeRemotePath(e.RemoteDir)))
+    Show(*node);
+  if (HasWord(words, "ExpandNode") || (HasWord(words, "ExpandIfExpanded") && wasExpanded)) {
+    if (ExpandNode(*node) && OnExpandInTree) OnExpandInTree(node);
+  }
+}
+
+void TRemotePane::DirectoryChanged(const TSessionEvent& e) {
+  if (e.Error != 0) {
+    TRemoteNode* node = Tree.FindNodeByPath(e.RemoteDir);
+    const std::string& home = c_.MainHost.HomeDir;
+    int slashes = 0;
+    for (std::size_t i = 0; i + 1 < home.size(); ++i)
+      slashes += home[i] == '/';
+    if (node && node->Parent && TRemoteTree::Level(*node) > slashes) {
+      Tree.DeleteNode(*node);
+      if (!Selected()) ClearList();
+    }
+    if (OnPending) OnPending(nullptr);
+    return;
+  }
+  TRemoteNode& node = Tree.EnsurePathNodes(e.RemoteDir);
+  if (HasWord(e.ActionText, "SelectNode") && OnExpandInTree && node.Parent)
+    OnExpandInTree(node.Parent);  // made visible
+}
+
+bool TRemotePane::SelectNode(TRemoteNode& node) {
+  if (!node.Listed) {
+    RequestRemoteDir("SelectNode", TRemoteTree::NodePath(node), true, true, &node);
+    return false;
+  }
+  selectedPath_ = TRemoteTree::NodePath(node);
+  Tree.MergeListing(node);
+  Fill(node);
+  if (!c_.Options.NotAutoNoCache) {
+    Tree.AddDirNodes(node, c_.Options.Disp);
+  } else if (node.HasButton != List.HasDirectory()) {
+    node.HasButton = List.HasDirectory();
+  }
+  return true;
+}
+
+bool TRemotePane::ExpandNode(TRemoteNode& node) {
+  if (node.Listed) {
+    Tree.MergeListing(node);
+    Tree.AddDirNodes(node, c_.Options.Disp);
+    Tree.SetExpanded(node, true);
+    return true;
+  }
+  RequestRemoteDir("ExpandNode", TRemoteTree::NodePath(node), false);
+  return false;
+}
+
+// The view moves its selection without acting on it (its guard is set); the list is filled
+// again even when the node was selected already.
+void TRemotePane::Show(TRemoteNode& node) {
+  if (OnSelectInTree) OnSelectInTree(&node);
+  SelectNode(node);
+}
+
+TRemoteListOptions TRemotePane::ListOptions() const {
+  TRemoteListOptions o;
+  o.HideDot = c_.Options.Disp;
+  o.GatherDir = c_.Options.GatherDir;
+  o.GatherMode = c_.Options.GatherMode;
+  o.TimeDiffMinutes = c_.Options.ListOnTime ? c_.MainHost.TimeDiff : 0;
+  o.IgnoreCase = c_.MainHost.IgnoreCase;
+  return o;
+}
+
+void TRemotePane::Fill(TRemoteNode& node) {
+  const int kind = c_.Flags.lvHostSortMode;
+  List.Sort(kind, c_.Layout.RemoteSortArray[static_cast<std::size_t>(kind)]);
+  List.Fill(node, Filter, ListOptions(), Tree.NameCodec());
+  int focus = -1;
+  if (!focusName_.empty()) focus = List.FindName(focusName_);
+  if (focus < 0 && !c_.Params.SelectFile.empty()) focus = List.FindName(c_.Params.SelectFile);
+  c_.Params.SelectFile.clear();
+  focusName_.clear();
+  if (OnListFilled) OnListFilled();
+  if (focus >= 0 && OnFocusRow) OnFocusRow(focus);
+  c_.StatusBar.SetPanelText(0, SelectionSummary(0, 0, static_cast<int>(List.Count()), Filter));
+}
+
+void TRemotePane::ClearList() {
+  List.Clear();
+  if (OnListFilled) OnListFilled();
+}
+
+void TRemotePane::Refresh() {
+  TRemoteNode* node = Selected();
+  if (!node) return;
+  ClearList();
+  Tree.FreeEntries(*node);
+  RequestRemoteDir("RefreshNodeData SelectNode", TRemoteTree::NodePath(*node), false, true, node);
+}
+
+void TRemotePane::RefreshWithSubdirs() {
+  TRemoteNode* node = Selected();
+  if (!node) return;
+  const bool expanded = node->Expanded;
+  ClearList();
+  Tree.DeleteChildren(*node);
+  Tree.FreeEntries(*node);
+  RequestRemoteDir(expanded ? "DeleteNodeChildren RefreshNodeData ExpandNode SelectNode"
+                            : "DeleteNodeChildren RefreshNodeData SelectNode",
+                   TRemoteTree::NodePath(*node), false, true, node);
+}
+
+void TRemotePane::Up() {
+  TRemoteNode* node = Selected();
+  if (!node || !node->Parent) return;
+  TRemoteNode& parent = *node->Parent;
+  if (parent.Listed)
+    Show(parent);
+  else
+    RequestRemoteDir("SelectNode", TRemoteTree::NodePath(parent));
+}
+
+void TRemotePane::Hide() {
+  Tree.HideUnlisted();
+}
+
+void TRemotePane::GoTo(const std::string& path) {
+  RequestRemoteDir("SelectNode", path);
+}
+
+void TRemotePane::OpenRow(std::size_t row) {
+  if (row >= List.Count()) return;
+  const TremoteFileData& entry = List.Entry(row);
+  const std::string base = selectedPath_.empty() ? "/" : selectedPath_;
+  const std::string name(entry.Name());
+  if (entry.Kind == rkDirectory) return RequestRemoteDir("SelectNode", JoinRemotePath(base, name));
+  if (entry.Kind != rkLink) return;  // files open with the transfer commands
+  std::string target(entry.LinkTo());
+  if (target.empty()) return RequestRemoteDir("SelectNode", JoinRemotePath(base, name));
+  if (target.find('/') == std::string::npos) {
+    focusName_ = target;
+    return RequestRemoteDir("SelectNode", base);
+  }
+  if (target.front() != '/') target = JoinRemotePath(base, target);
+  const std::string last = RemoteNamePart(target);
+  if (last.find('.') != std::string::npos) {
+    focusName_ = last;
+    const std::string dir = RemoteDirPart(target);
+    if (NormalizeRemotePath(dir) != NormalizeRemotePath(base))
+      return RequestRemoteDir("SelectNode", dir);
+    focusName_.clear();
+    if (const int found = List.FindName(last); found >= 0 && OnFocusRow) OnFocusRow(found);
+    return;
+  }
+  focusName_.clear();
+  RequestRemoteDir("SelectNode", target);
+}
+
+void TRemotePane::SortBy(int kind) {
+  auto& directions = c_.Layout.RemoteSortArray;
+  const std::size_t k = static_cast<std::size_t>(std::clamp(kind, 0, kRemoteColumnCount - 1));
+  if (c_.Flags.lvHostSortMode == k)
+    directions[k] = -directions[k];
+  else
+    directions[k] = 1;
+  c_.Flags.lvHostSortMode = static_cast<std::uint8_t>(k);
+  List.Sort(static_cast<int>(k), directions[k]);
+  if (OnListFilled) OnListFilled();
+}
+
+void TRemotePane::SetFilter(const std::string& filter) {
+  Filter = filter.empty() ? "*" : filter;
+  if (TRemoteNode* node = Selected()) Fill(*node);
+}
+
+}  // namespace kaminex

@@ -1,0 +1,206 @@
+// What a user sees of the dialogs: every caption whole (Japanese captions are wider than the
+// Latin ones a layout is often tried with), no control over another, glyphs for the Japanese
+// text. With KAMINEX_SCREENSHOT_DIR set, each dialog is also saved there as a PNG for a look
+// (run under Xvfb with QT_QPA_PLATFORM=xcb for the real font rendering).
+#include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSpinBox>
+#include <QTabWidget>
+
+#include <memory>
+
+#include "config/ConfigTestUtil.h"
+#include "config/HostStorage.h"
+#include "config/OptionsStore.h"
+#include "localfs/HistoryStore.h"
+#include "ui/MessageDialogs.h"
+#include "ui/THostTreeView.h"
+#include "ui/TfrmConnect.h"
+#include "ui/TfrmGoto.h"
+#include "ui/TfrmPrompt.h"
+#include "ui/TfrmQConnect.h"
+#include "ui/UiTestUtil.h"
+
+namespace kaminex::ui {
+namespace {
+
+using uitest::Find;
+using uitest::Settle;
+
+bool IsControl(const QWidget* w) {
+  return qobject_cast<const QLabel*>(w) || qobject_cast<const QAbstractButton*>(w) ||
+         qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
+         qobject_cast<const QAbstractSpinBox*>(w);
+}
+
+// The controls shown now, leaving out the parts of composite ones (a spin box's edit).
+std::vector<QWidget*> ShownControls(QWidget* window) {
+  std::vector<QWidget*> out;
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (!w->isVisible() || !IsControl(w) || w->window() != window) continue;
+    if (qobject_cast<QAbstractSpinBox*>(w->parentWidget()) ||
+        qobject_cast<QComboBox*>(w->parentWidget()))
+      continue;
+    out.push_back(w);
+  }
+  return out;
+}
+
+QString Describe(const QWidget* w) {
+  QString text;
+  if (auto* l = qobject_cast<const QLabel*>(w)) text = l->text();
+  if (auto* b = qobject_cast<const QAbstractButton*>(w)) text = b->text();
+  return w->objectName() + " \"" + text + "\"";
+}
+
+void ExpectNothingClippedOrCovered(QWidget* window, const char* what) {
+  const std::vector<QWidget*> controls = ShownControls(window);
+  ASSERT_FALSE(controls.empty()) << what;
+  for (QWidget* w : controls) {
+    const QSize hint = w->minimumSizeHint().expandedTo(
+        qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ? w->sizeHint() : QSize());
+    EXPECT_GE(w->width(), hint.width()) << what << ": " << Describe(w).toStdString();
+    EXPECT_GE(w->height(), hint.height()) << what << ": " << Describe(w).toStdString();
+    // Every control lies inside its window.
+    const QRect inWindow(w->mapTo(window, QPoint(0, 0)), w->size());
+    EXPECT_TRUE(window->rect().contains(inWindow)) << what << ": " << Describe(w).toStdString();
+    // Japanese captions have glyphs in the font they are drawn with.
+    QString caption;
+    if (auto* l = qobject_cast<QLabel*>(w)) caption = l->text();
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) caption = b->text();
+    const QFontMetrics metrics(w->font());
+    for (QChar c : caption) {
+      if (c.unicode() > 0x2000) {
+        EXPECT_TRUE(metrics.inFont(c)) << Describe(w).toStdString();
+      }
+    }
+  }
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    for (std::size_t j = i + 1; j < controls.size(); ++j) {
+      const QRect a(controls[i]->mapTo(window, QPoint(0, 0)), controls[i]->size());
+      const QRect b(controls[j]->mapTo(window, QPoint(0, 0)), controls[j]->size());
+      if (controls[i]->isAncestorOf(controls[j]) || controls[j]->isAncestorOf(controls[i]))
+        continue;
+      EXPECT_FALSE(a.intersects(b)) << what << ": " << Describe(controls[i]).toStdString()
+                                    << " over " << Describe(controls[j]).toStdString();
+    }
+  }
+}
+
+void Snapshot(QWidget* window, const char* name) {
+  const QByteArray dir = qgetenv("KAMINEX_SCREENSHOT_DIR");
+  if (dir.isEmpty()) return;
+  QDir().mkpath(QString::fromLocal8Bit(dir));
+  window->grab().save(QString::fromLocal8Bit(dir) + "/" + name + ".png");
+}
+
+class DialogLookTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ini.SetDefaultDir(TDefaultDir::ddNone);
+    ini.SetFileName(dir.File("Kaminex.ini"));
+    ini.WriteInteger("Version", "IniVersion", kIniVersion);
+    options.MailAddress = "taro@example.jp";
+  }
+  test::TempDir dir;
+  TIniGT ini;
+  TAppOptionsRec options;
+};
+
+TEST_F(DialogLookTest, HostManagerPagesShowEveryCaptionWhole) {
+  THostTree tree;
+  THostNode* office = tree.AppendGroup("本社・東京営業所");
+  office->Expanded = true;
+  THost h;
+  h.HostName = "ファイルサーバー（日本語名）";
+  h.Host = "ftp.example.co.jp";
+  h.Port = "21";
+  h.User = "yamada";
+  h.Pass = "secret";
+  h.SavePass = h.Pasv = h.UseList = h.SaveCache = h.MirrorConfirm = true;
+  h.HostDir = "/公開/資料";
+  h.LocalDir = "/home/yamada/ダウンロード";
+  h.NameCode = 1;
+  h.AttribCmd = "SITE CHMOD";
+  h.ListOption = "-alL";
+  tree.Select(tree.AppendHost(h, office));
+  THost osaka;
+  osaka.HostName = "大阪支社";
+  tree.AppendHost(osaka, office);
+  tree.AppendGroup("アーカイブ");
+  SaveHostTree(ini, tree);
+
+  TfrmConnect d(ini, options);
+  d.open();
+  Settle();
+  auto* pages = Find<QTabWidget>(&d, "pcHost");
+  ExpectNothingClippedOrCovered(&d, "接続");
+  Snapshot(&d, "TfrmConnect-connect");
+  pages->setCurrentIndex(1);
+  Settle();
+  ExpectNothingClippedOrCovered(&d, "環境");
+  Snapshot(&d, "TfrmConnect-environment");
+  // The tree shows the whole caption of its widest node.
+  const QModelIndex index = d.View()->currentIndex();
+  EXPECT_GE(d.View()->viewport()->width(), d.View()->visualRect(index).right());
+}
+
+TEST_F(DialogLookTest, QuickConnectAndPromptsShowEveryCaptionWhole) {
+  SaveQuickHistory(ini, {"ftp.example.co.jp/pub/日本語/"});
+  TfrmQConnect quick(ini, options);
+  quick.open();
+  Settle();
+  ExpectNothingClippedOrCovered(&quick, "クイック接続");
+  Snapshot(&quick, "TfrmQConnect");
+  quick.reject();
+
+  const struct {
+    const char* name;
+    const char* caption;
+    const char* prompt;
+    bool secret;
+  } prompts[] = {
+      {"prompt-user", "入力", "ホストユーザーIDを入力してください", false},
+      {"prompt-password", "入力", "ホストパスワードを入力してください", true},
+      {"prompt-firewall-user", "入力", "FireWallユーザーIDを入力してください", false},
+      {"prompt-firewall-password", "入力", "FireWallパスワードを入力してください", true},
+      {"prompt-mail", "anonymous", "メールアドレスを入力してください", false},
+  };
+  for (const auto& p : prompts) {
+    TfrmPrompt* box = AskTextDialog(nullptr, p.caption, p.prompt, p.secret, {});
+    uitest::Type(box->Edit(), "yamada");
+    Settle();
+    ExpectNothingClippedOrCovered(box, p.name);
+    Snapshot(box, p.name);
+    box->reject();
+    Settle();
+  }
+
+  QWidget owner;
+  QMessageBox* box = OpenWarning(&owner, "接続先のアドレスが指定されていません");
+  Settle();
+  Snapshot(box, "warning");
+  box->accept();
+  Settle();
+}
+
+TEST_F(DialogLookTest, GotoDialogShowsItsPathsWhole) {
+  SaveGotoHistory(ini, {"/pub/日本語のディレクトリ/資料", "../共有", "/home/yamada/public_html"});
+  TfrmGoto d(ini);
+  d.open();
+  Settle();
+  ExpectNothingClippedOrCovered(&d, "カレントの変更");
+  // The newest path shows whole in the box.
+  auto* path = Find<QLineEdit>(&d, "edPath");
+  EXPECT_GE(path->contentsRect().width(), path->fontMetrics().horizontalAdvance(path->text()) + 4);
+  Snapshot(&d, "TfrmGoto");
+}
+
+}  // namespace
+}  // namespace kaminex::ui

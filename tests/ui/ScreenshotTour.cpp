@@ -1,0 +1,110 @@
+// Pictures of the main window and each dialog, for a person to look at: run by
+// scripts/screenshots.sh under Xvfb, skipped unless KAMINEX_SCREENSHOT_DIR names a folder.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QScreen>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "config/TLogPane.h"
+#include "transfer/TMainController.h"
+#include "ui/QtEventLoop.h"
+#include "ui/QtText.h"
+#include "ui/TfrmAbout.h"
+#include "ui/TfrmConnect.h"
+#include "ui/TfrmMain.h"
+#include "ui/TfrmPrompt.h"
+#include "ui/TfrmQConnect.h"
+
+namespace kaminex::test {
+namespace {
+
+void Settle(int ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < ms)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// The whole screen, so that window decorations and dialog placement show too.
+void Shoot(const std::string& dir, const char* name, QWidget* widget) {
+  Settle(300);
+  QPixmap picture = widget->grab();
+  if (QScreen* screen = QGuiApplication::primaryScreen();
+      screen && qgetenv("QT_QPA_PLATFORM") != "offscreen")
+    picture = screen->grabWindow(0);
+  ASSERT_TRUE(picture.save(QString::fromStdString(dir + "/" + name + ".png")));
+}
+
+TEST(Screenshots, MainWindowAndDialogs) {
+  const char* dir = std::getenv("KAMINEX_SCREENSHOT_DIR");
+  if (!dir) GTEST_SKIP() << "KAMINEX_SCREENSHOT_DIR not set";
+  const std::filesystem::path programDir =
+      std::filesystem::temp_directory_path() / ("kx-shots-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(programDir);
+  ui::QtEventLoop loop;
+  TMainController controller(loop);
+  {
+    ui::TfrmMain window(controller);
+    std::vector<std::string> args = {"-is"};
+    const char* demoIni = std::getenv("KAMINEX_DEMO_INI");
+    const char* demoHost = std::getenv("KAMINEX_DEMO_HOST");
+    if (demoIni && demoHost) {
+      args.push_back(std::string("-i") + demoIni);
+      args.push_back(std::string("-c") + demoHost);
+    }
+    window.Start(args, programDir.string());
+    window.resize(1100, 760);
+    window.move(0, 0);
+    window.show();
+    controller.Logs.MainStatusLine("< 220 (vsFTPd 3.0.3) ようこそ");
+    controller.Logs.MainStatusLine("> USER anonymous");
+    controller.Logs.MainMessage("ログイン： Kaminex デモ (Shift_JIS)");
+    controller.Logs.MainMessage("550 東京〜大阪.txt: 見つかりません", clLogRed);
+    controller.StatusBar.SetPanelText(0, "12個");
+    controller.StatusBar.SetPanelText(3, "down\n45\n受信：461,312(45%) (12秒) 512.0KB/s");
+    if (demoIni && demoHost) {
+      // The demo's start folder listed, then one more folder opened.
+      for (int waited = 0; controller.RemotePane.List.Count() == 0 && waited < 8000; waited += 50)
+        Settle(50);
+      Shoot(dir, "remote-sjis", &window);
+      window.HostManager().ConnectByName("Kaminex デモ (EUC-JP)");
+      for (int waited = 0; waited < 8000; waited += 50) {
+        Settle(50);
+        if (controller.MainHost.NameCode == 1 && controller.RemotePane.List.Count() > 0) break;
+      }
+      Shoot(dir, "remote-euc", &window);
+    }
+    Shoot(dir, "main-ud", &window);
+    window.ChooseArrangement(TArrangement::LR);
+    Shoot(dir, "main-lr", &window);
+
+    window.OpenHostManager();
+    Shoot(dir, "host-manager", &window.HostManager());
+    window.HostManager().close();
+    window.OpenQuickConnect("taro:secret@ftp.example.jp/pub/日本語/");
+    Settle(100);
+    if (auto* quick = window.findChild<ui::TfrmQConnect*>()) {
+      Shoot(dir, "quick-connect", quick);
+      quick->close();
+    }
+    ui::TfrmPrompt* prompt = ui::AskTextDialog(
+        &window, "入力", "ホストパスワードを入力してください", true, [](const std::string&) {});
+    prompt->Edit()->setText(QStringLiteral("secret"));
+    Shoot(dir, "prompt", prompt);
+    prompt->reject();
+    window.ShowAbout();
+    Settle(100);
+    if (auto* about = window.findChild<ui::TfrmAbout*>()) {
+      Shoot(dir, "about", about);
+      about->close();
+    }
+  }
+  std::filesystem::remove_all(programDir);
+}
+
+}  // namespace
+}  // namespace kaminex::test
