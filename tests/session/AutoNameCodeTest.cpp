@@ -58,21 +58,21 @@ TEST_P(AutoNameCode, FeatDecides) {
   EXPECT_TRUE(StatusSeen("> FEAT"));
   if (GetParam().code != 4) return;
 
-  s->RemoteDir = "/" + folder;
-  s->ActionText = "RefreshNodeData";
-  s->QueueList(true);
+  p.RemoteDir = "/" + folder;
+  p.ActionText = "RefreshNodeData";
+  s->QueueList(p, true);
   ASSERT_TRUE(Settle());
   EXPECT_NE(FindRemoteEntry(s->Listing, kanji), nullptr);
   EXPECT_NE(FindRemoteEntry(s->Listing, beyond), nullptr);
 
-  s->RemoteDir = "/" + folder;
-  s->RemoteName = beyond;
-  s->LocalDir = dir.string();
-  s->LocalName = beyond;
-  s->Binary = true;
-  s->Resume = 0;
-  s->ActionText = "GetFile ";
-  s->BuildGet();
+  p.RemoteDir = "/" + folder;
+  p.RemoteName = beyond;
+  p.LocalDir = dir.string();
+  p.LocalName = beyond;
+  p.Binary = true;
+  p.Resume = 0;
+  p.ActionText = "GetFile ";
+  s->BuildGet(p);
   s->CommitStaged();
   s->RunNext();
   ASSERT_TRUE(Settle(20000));

@@ -33,9 +33,9 @@ TEST_P(MachineListing, ExactSizesAndTimes) {
   s->UseList = true;
   ASSERT_TRUE(LogIn(servers.Port(key + "_port"), servers.Get(key + "_user"),
                     servers.Get(key + "_password")));
-  s->RemoteDir = "/" + folder;
-  s->ActionText = "RefreshNodeData";
-  s->QueueList(true);
+  p.RemoteDir = "/" + folder;
+  p.ActionText = "RefreshNodeData";
+  s->QueueList(p, true);
   ASSERT_TRUE(Settle());
   std::filesystem::remove_all(local);
   const bool mlsd = key != "vsftpd";
@@ -79,14 +79,14 @@ TEST_P(MachineListing, UploadKeepsTheTimeByMfmt) {
   s->KeepTimeStamp = true;
   ASSERT_TRUE(LogIn(servers.Port(key + "_port"), servers.Get(key + "_user"),
                     servers.Get(key + "_password")));
-  s->RemoteDir = "/" + folder;
-  s->RemoteName = "t.txt";
-  s->LocalDir = dir.string();
-  s->LocalName = "t.txt";
-  s->Binary = true;
-  s->Resume = 0;
-  s->ActionText = "PutFile ";
-  s->BuildPut();
+  p.RemoteDir = "/" + folder;
+  p.RemoteName = "t.txt";
+  p.LocalDir = dir.string();
+  p.LocalName = "t.txt";
+  p.Binary = true;
+  p.Resume = 0;
+  p.ActionText = "PutFile ";
+  s->BuildPut(p);
   s->CommitStaged();
   s->RunNext();
   ASSERT_TRUE(Settle(20000));
@@ -135,9 +135,9 @@ TEST_F(MachineListing, RefusedMlsdTurnsToList) {
   EXPECT_TRUE(s->Engine().Features().Has("MLST"));
   EXPECT_TRUE(StatusSeen("! FEAT: not a feature line, ignored: garbage, not a feature"));
   for (const char* dir : {"/d", "/e"}) {
-    s->RemoteDir = dir;
-    s->ActionText = "RefreshNodeData";
-    s->QueueList(true);
+    p.RemoteDir = dir;
+    p.ActionText = "RefreshNodeData";
+    s->QueueList(p, true);
     ASSERT_TRUE(Settle());
     ASSERT_NE(FindRemoteEntry(s->Listing, "a.txt"), nullptr)
         << ::testing::PrintToString(events) << ::testing::PrintToString(peer.Mismatches())
