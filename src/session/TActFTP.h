@@ -105,6 +105,9 @@ class TActFTP {
   // Ask FEAT after the log-in (for the automatic name code and MLSD); scripted test servers
   // that play a fixed dialogue turn it off.
   bool LearnFeatures = true;
+  // List by MLSD where FEAT offers MLST (exact sizes and times; most servers give no link
+  // targets there).
+  bool UseMlsd = true;
   // Passive mode asks EPSV first (PASV once the server refuses it); scripted tests turn it off.
   bool UseEpsv = true;
   bool FollowPasv = false;

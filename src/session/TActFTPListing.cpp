@@ -163,7 +163,7 @@ void TActFTP::ExecuteListFetch(const TActRecPtr& rec) {
   TransferStartBytes = 0;
   Expect(TDoneHandler::Listing, rec);
   // A server that offers machine listings gives exact sizes, kinds and times to the second.
-  listingByMlsd_ = LearnFeatures && !mlsdRefused_ && e.Features().Has("MLST");
+  listingByMlsd_ = LearnFeatures && UseMlsd && !mlsdRefused_ && e.Features().Has("MLST");
   if (listingByMlsd_) {
     e.SetHostFileName("");
     StartRequest(&TCustomFtpCli::StartPortMlsd);

@@ -158,6 +158,8 @@ void AddTransferOptions(CLI::App& app, TTransferOptions& o) {
                  "the server's file-name code: none (Shift_JIS), euc, jis, samba, utf8")
       ->check(CLI::IsMember(NameCodeWords()));
   app.add_flag("--use-nlst", o.UseNlst, "list with NLST and --list-option instead of LIST");
+  app.add_flag("--mlsd", o.UseMlsd,
+               "list with MLSD where the server offers it (exact sizes, times to the second)");
   app.add_flag_callback(
       "--use-list", [&o] { o.UseNlst = false; }, "list with LIST (the default)");
   app.add_option("--list-option", o.ListOption, "the argument of NLST (-alL)");
@@ -252,6 +254,7 @@ TCliTransfer::TCliTransfer(std::string command, const TTransferOptions& options,
                                           : static_cast<int>(TFtpTlsMode::None);
   settings.TrustedFingerprint = options.TrustFingerprint;
   s.Apply(settings);
+  s.UseMlsd = options.UseMlsd;
   std::string trustFile = options.TrustFile;
   if (trustFile.empty()) {
     const TProgramDirs dirs = ResolveProgramDirsForThisProcess();

@@ -37,6 +37,7 @@ struct TTransferOptions {
   std::string FirewallPass;
   std::string NameCodeWord = "none";
   bool UseNlst = false;  // LIST unless asked: a name-only reply to NLST loses kinds and sizes
+  bool UseMlsd = false;  // MLSD where offered: exact sizes and times, but few link targets
   std::string ListOption = "-alL";
   bool NotFullPath = false;
   int RetryInterval = 20;
