@@ -4,6 +4,7 @@
 // must end with close_notify).
 #include <algorithm>
 
+#include "engine/EngineFixture.h"
 #include "engine/LiveFixture.h"
 
 namespace kaminex::test {
@@ -177,6 +178,27 @@ TEST_F(TlsRefusal, PlainServer) {
   EXPECT_NE(ftp.ErrorMessage().find("refused TLS"), std::string::npos) << ftp.ErrorMessage();
   EXPECT_FALSE(ftp.Connected());
   EXPECT_FALSE(Sent("USER"));
+}
+
+// A server that takes AUTH TLS and then answers the handshake with garbage, or closes: the open
+// ends with the handshake's failure and what OpenSSL said, and nothing more is sent.
+class HostileTls : public EngineFixture {};
+
+TEST_F(HostileTls, BrokenHandshakeEndsTheOpen) {
+  for (const Step& after : {Step{Step::Raw, "220 this is no TLS record\r\n"}, Step{Step::Close}}) {
+    ScriptedFtpServer server({R("220 hi"), E("AUTH TLS"), R("234 go ahead"), after, {Step::Hang}});
+    done.clear();
+    lines.clear();
+    ftp.SetTlsMode(TFtpTlsMode::Explicit);
+    ftp.SetHostName("127.0.0.1");
+    ftp.SetPort(std::to_string(server.Port()));
+    ftp.StartOpen();
+    ASSERT_TRUE(RunUntilDone());
+    EXPECT_EQ(done[0].error, kTlsHandshakeFailed);
+    EXPECT_EQ(ftp.ErrorMessage().rfind("500 TLS handshake failed: ", 0), 0u) << ftp.ErrorMessage();
+    EXPECT_FALSE(ftp.Connected());
+    EXPECT_EQ(server.Mismatches(), std::vector<std::string>{});
+  }
 }
 
 }  // namespace
