@@ -1,5 +1,6 @@
 // One download or upload with the engine, as the benchmark script runs it beside curl:
-//   bench_transfer get|put HOST PORT USER PASSWORD REMOTE LOCAL [active]
+//   bench_transfer get|put HOST PORT USER PASSWORD REMOTE LOCAL [active] [tls=FINGERPRINT]
+// tls= asks for explicit TLS and takes the certificate with that SHA-256 fingerprint.
 // Logs in, sets binary type, transfers, quits; exits 0 only when every request succeeded.
 #include <cstdio>
 #include <cstring>
@@ -24,7 +25,19 @@ int main(int argc, char** argv) {
   ftp.SetPassWord(argv[5]);
   ftp.SetHostFileName(argv[6]);
   ftp.SetLocalFileName(argv[7]);
-  ftp.SetPassive(!(argc > 8 && std::strcmp(argv[8], "active") == 0));
+  ftp.SetPassive(true);
+  for (int i = 8; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (option == "active") ftp.SetPassive(false);
+    if (option.rfind("tls=", 0) != 0) continue;
+    const std::string fingerprint = option.substr(4);
+    ftp.SetTlsMode(kaminex::TFtpTlsMode::Explicit);
+    ftp.OnCertificateCheck = [fingerprint](kaminex::TCustomFtpCli*,
+                                           const kaminex::TTlsPeerInfo& peer,
+                                           kaminex::TCustomFtpCli::TCertificateDecision decide) {
+      decide(peer.Fingerprint == fingerprint);
+    };
+  }
   bool ok = ftp.Open() && ftp.User() && ftp.Pass() && ftp.TypeBinary() &&
             (put ? ftp.PortStor() : ftp.PortRetr());
   if (!ok) {

@@ -2,7 +2,10 @@
 """Transfer benchmark: the engine (bench_transfer) and curl, run alternately against the
 harness's vsftpd on loopback, passive mode, one file of 1 GiB each way.
 
-    python3 bench/transfer/run.py [--build BUILD_DIR] [--rounds N] [--size-mib M]
+    python3 bench/transfer/run.py [--build BUILD_DIR] [--rounds N] [--size-mib M] [--tls]
+
+With --tls both go through FTPS (explicit TLS, PROT P) to the harness's vsftpd with TLS:
+curl --ssl-reqd -k against the engine trusting the certificate's fingerprint.
 
 Uses the running harness named by KAMINEX_SERVERS_JSON, or starts one of its own in a
 temporary folder and stops it afterwards. Local files live in /dev/shm when it has room, so
@@ -48,6 +51,7 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--size-mib", type=int, default=1024)
+    parser.add_argument("--tls", action="store_true")
     args = parser.parse_args()
 
     engine = os.path.join(args.build, "bench", "transfer", "bench_transfer")
@@ -63,7 +67,9 @@ def main():
         subprocess.run(["/usr/bin/python3", HARNESS, "start", "--dir", own_run], check=True)
         servers_json = os.path.join(own_run, "servers.json")
     s = load_servers(servers_json)
-    host, port = s["host"], s["vsftpd_port"]
+    host, port = s["host"], s["vsftpd_tls_port" if args.tls else "vsftpd_port"]
+    engine_extra = ["tls=" + s["vsftpd_tls_fingerprint"]] if args.tls else []
+    curl_extra = ["--ssl-reqd", "-k"] if args.tls else []
     user, password, root = s["vsftpd_user"], s["vsftpd_password"], s["vsftpd_root"]
 
     size = args.size_mib * 1024 * 1024
@@ -86,10 +92,11 @@ def main():
         url = f"ftp://{user}:{password}@{host}:{port}/{remote_dir}/"
 
         def engine_get():
-            return timed([engine, "get", host, port, user, password, f"{remote_dir}/src", os.path.join(local_dir, "e")])
+            return timed([engine, "get", host, port, user, password, f"{remote_dir}/src",
+                          os.path.join(local_dir, "e")] + engine_extra)
 
         def curl_get():
-            return timed(["curl", "-s", "--fail", "-o", os.path.join(local_dir, "c"), url + "src"])
+            return timed(["curl", "-s", "--fail"] + curl_extra + ["-o", os.path.join(local_dir, "c"), url + "src"])
 
         def settle(name):
             # Each upload starts on a clean disk: no target to truncate, no dirty pages from
@@ -101,11 +108,12 @@ def main():
 
         def engine_put():
             settle("ue")
-            return timed([engine, "put", host, port, user, password, f"{remote_dir}/ue", upload_source])
+            return timed([engine, "put", host, port, user, password, f"{remote_dir}/ue", upload_source]
+                         + engine_extra)
 
         def curl_put():
             settle("uc")
-            return timed(["curl", "-s", "--fail", "-T", upload_source, url + "uc"])
+            return timed(["curl", "-s", "--fail"] + curl_extra + ["-T", upload_source, url + "uc"])
 
         engine_get(), curl_get()  # warm the caches and the server
         results = {k: [] for k in ("engine get", "curl get", "engine put", "curl put")}

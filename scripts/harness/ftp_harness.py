@@ -325,8 +325,8 @@ def end_processes(state):
 
 # ---------------------------------------------------------------- readiness
 
-def read_banner(port, timeout=1.0):
-    with socket.create_connection((HOST, port), timeout=timeout) as s:
+def read_banner(port, timeout=1.0, address=HOST):
+    with socket.create_connection((address, port), timeout=timeout) as s:
         s.settimeout(timeout)
         data = b""
         while b"\n" not in data:
@@ -339,6 +339,42 @@ def read_banner(port, timeout=1.0):
         except OSError:
             pass
         return data.startswith(b"220")
+
+
+def read_tls_banner(port, timeout=1.0):
+    """The greeting of an implicit TLS server, which speaks only after the handshake."""
+    import ssl
+    context = ssl.create_default_context()
+    context.check_hostname = False
+    context.verify_mode = ssl.CERT_NONE
+    with socket.create_connection((HOST, port), timeout=timeout) as raw:
+        with context.wrap_socket(raw) as s:
+            s.settimeout(timeout)
+            return s.recv(512).startswith(b"220")
+
+
+def make_certificate(folder, name):
+    """A self-signed certificate for localhost, 127.0.0.1 and ::1; returns the paths of
+    certificate and key and its SHA-256 fingerprint as openssl prints it."""
+    cert = os.path.join(folder, name + "-cert.pem")
+    key = os.path.join(folder, name + "-key.pem")
+    run_tool(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "30",
+              "-subj", "/CN=localhost/O=Kaminex test " + name,
+              "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1,IP:::1",
+              "-keyout", key, "-out", cert])
+    os.chmod(key, 0o600)
+    out = subprocess.run(["openssl", "x509", "-in", cert, "-noout", "-fingerprint", "-sha256"],
+                         capture_output=True, text=True, check=True).stdout
+    return cert, key, out.strip().split("=", 1)[1]
+
+
+def tls_settings(cert, key):
+    # Data connections must resume the control connection's session, and an upload must end
+    # with close_notify: what strict servers ask of a client.
+    return [("ssl_enable", "YES"), ("rsa_cert_file", cert), ("rsa_private_key_file", key),
+            ("require_ssl_reuse", "YES"), ("force_local_logins_ssl", "YES"),
+            ("force_local_data_ssl", "YES"), ("strict_ssl_read_eof", "YES"),
+            ("ssl_ciphers", "HIGH"), ("allow_anon_ssl", "NO")]
 
 
 def socks5_answers(port, method, timeout=1.0):
@@ -406,12 +442,16 @@ class Server:
 class Vsftpd(Server):
     stdin_is_log = True
 
-    def __init__(self, base, user, root):
-        super().__init__("vsftpd", os.path.join(base, "vsftpd.log"))
+    def __init__(self, base, user, root, name="vsftpd", extra=()):
+        super().__init__(name, os.path.join(base, name + ".log"))
         self.base = base
         self.user = user
         self.root = root
-        self.conf = os.path.join(base, "vsftpd.conf")
+        self.conf = os.path.join(base, name + ".conf")
+        # Settings that differ from the plain instance; None removes one.
+        self.extra = list(extra)
+        self.tls_probe = ("implicit_ssl", "YES") in self.extra
+        self.address = "::1" if ("listen_ipv6", "YES") in self.extra else HOST
 
     def configure(self, ports):
         self.port = ports.one()
@@ -440,14 +480,18 @@ class Vsftpd(Server):
             ("xferlog_enable", "YES"), ("xferlog_std_format", "NO"), ("log_ftp_protocol", "YES"),
             ("vsftpd_log_file", self.log_path), ("ftpd_banner", "Kaminex test vsftpd ready."),
         ]
+        merged = dict(settings)
+        merged.update(self.extra)
         with open(self.conf, "w") as f:
-            f.writelines("%s=%s\n" % kv for kv in settings)
+            f.writelines("%s=%s\n" % kv for kv in merged.items() if kv[1] is not None)
 
     def command(self):
         return [shutil.which("vsftpd") or "/usr/sbin/vsftpd", self.conf]
 
     def probe(self):
-        return read_banner(self.port)
+        if self.tls_probe:
+            return read_tls_banner(self.port)
+        return read_banner(self.port, address=self.address)
 
 
 class Pyftpd(Server):
@@ -768,8 +812,17 @@ def find_pyftpdlib_python():
     raise HarnessError("no python3 with pyftpdlib found (Debian package python3-pyftpdlib)")
 
 
+def has_ipv6_loopback():
+    try:
+        with socket.socket(socket.AF_INET6, socket.SOCK_STREAM) as s:
+            s.bind(("::1", 0))
+        return True
+    except OSError:
+        return False
+
+
 def require_programs():
-    programs = ["vsftpd", "danted", "sshd", "ssh", "ssh-keygen"]
+    programs = ["vsftpd", "danted", "sshd", "ssh", "ssh-keygen", "openssl"]
     if os.geteuid() == 0:
         programs += ["setfacl", "apt-get", "dpkg-deb"]
     missing = [p for p in programs if not (shutil.which(p) or os.path.exists("/usr/sbin/" + p))]
@@ -882,6 +935,19 @@ def start_all(state, run_dir, python, ports, programs):
         vsftpd_root = make_server_root(state, folders["vsftpd"], "vsftpd")
         ftp_user, ftp_password, ftp_entry = server_user(state, "kxf", vsftpd_root)
         vsftpd = Vsftpd(folders["vsftpd"], ftp_user, vsftpd_root)
+        # The same user and root behind explicit TLS, implicit TLS and IPv6.
+        cert, key, fingerprint = make_certificate(folders["vsftpd"], "vsftpd")
+        vsftpd_tls = Vsftpd(folders["vsftpd"], ftp_user, vsftpd_root, "vsftpd_tls",
+                            tls_settings(cert, key))
+        vsftpd_implicit = Vsftpd(folders["vsftpd"], ftp_user, vsftpd_root, "vsftpd_implicit",
+                                 tls_settings(cert, key) + [("implicit_ssl", "YES")])
+        extra_servers = [vsftpd_tls, vsftpd_implicit]
+        vsftpd_ipv6 = None
+        if has_ipv6_loopback():
+            vsftpd_ipv6 = Vsftpd(folders["vsftpd"], ftp_user, vsftpd_root, "vsftpd_ipv6",
+                                 [("listen", "NO"), ("listen_ipv6", "YES"),
+                                  ("listen_address", None), ("listen_address6", "::1")])
+            extra_servers.append(vsftpd_ipv6)
         for cls, prefix in ((Proftpd, "kxp"), (PureFtpd, "kxu")):
             name = cls.NAME
             root = make_server_root(state, folders[name], name)
@@ -895,7 +961,7 @@ def start_all(state, run_dir, python, ports, programs):
         socks_auth = Danted(folders["dante"], "socks_auth", True, 0)
         sshd = Sshd(folders["dante"], socks_user)
         ssh_socks = SshSocks(folders["dante"], sshd)
-        first += [vsftpd, sshd]
+        first += [vsftpd, sshd] + extra_servers
         second += [socks_auth, ssh_socks]
     else:
         values["skipped"] = "vsftpd proftpd pureftpd socks_auth socks4a"
@@ -927,7 +993,14 @@ def start_all(state, run_dir, python, ports, programs):
             "socks_auth_port": socks_auth.port, "socks_user": socks_user,
             "socks_password": socks_password, "socks_auth_log": socks_auth.log_path,
             "socks4a_port": ssh_socks.port, "socks4a_log": sshd.log_path,
+            "vsftpd_tls_port": vsftpd_tls.port, "vsftpd_tls_log": vsftpd_tls.log_path,
+            "vsftpd_tls_cert": cert, "vsftpd_tls_fingerprint": fingerprint,
+            "vsftpd_implicit_port": vsftpd_implicit.port,
+            "vsftpd_implicit_log": vsftpd_implicit.log_path,
         })
+        if vsftpd_ipv6:
+            values.update({"vsftpd_ipv6_port": vsftpd_ipv6.port,
+                           "vsftpd_ipv6_log": vsftpd_ipv6.log_path})
     for server in unpacked_servers:
         values.update(server.values())
     return values

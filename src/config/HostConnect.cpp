@@ -22,6 +22,7 @@ void CopyHostSettings(ThostData& d, const THost& h, const std::string& mailAddre
   d.Port = ParseIntText(h.Port).value_or(21);
   d.NameCode = h.NameCode;
   d.FileCode = h.FileCode;
+  d.TlsMode = h.TlsMode;
   d.FireWall = h.FireWall;
   d.Pasv = h.Pasv;
   d.UseList = h.UseList;

@@ -9,7 +9,7 @@
 namespace kaminex {
 namespace {
 
-constexpr int kHostFields = 30;
+constexpr int kHostFields = 31;
 // A value read back is at most 2047 bytes, brackets included; longer Parent and Expanded texts
 // continue under "Parent.1", "Parent.2", ... (cut at commas), which older readers ignore.
 constexpr std::size_t kChunkBytes = 2000;
@@ -103,7 +103,8 @@ std::string HostToLine(const THost& h) {
                                       Flag(h.OnlyTree),
                                       Flag(h.SaveLocalPosition),
                                       IntText(h.AfterQueue),
-                                      Flag(h.FollowPasv)};
+                                      Flag(h.FollowPasv),
+                                      IntText(h.TlsMode)};
   return JoinCommas(f);
 }
 
@@ -144,6 +145,9 @@ THost HostFromLine(const std::string& line, int version) {
   const int after = ParseIntText(f[28]).value_or(rasDefault);
   h.AfterQueue = after < 0 || after > 4 ? rasDefault : after;
   h.FollowPasv = on(29);
+  // Older files have no field 31: plain FTP, as they were.
+  const int tls = ParseIntText(f[30]).value_or(0);
+  h.TlsMode = tls < 0 || tls >= static_cast<int>(kTlsModeCaptions.size()) ? 0 : tls;
   return h;
 }
 

@@ -10,7 +10,8 @@
 namespace kaminex {
 
 // The host tree in the INI file: section Hosts (list Host, one item per node in absolute
-// order: a group's caption, or a host line of 29 comma-separated fields; Parent and Expanded,
+// order: a group's caption, or a host line of comma-separated fields (29 of the original, then
+// FollowPasv and TlsMode); Parent and Expanded,
 // one comma-separated number per node) and Connect/Selected.
 
 // A host line; the password is scrambled, and left empty unless SavePass is set. Commas in

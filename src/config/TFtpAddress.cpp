@@ -6,6 +6,7 @@ namespace kaminex {
 namespace {
 
 constexpr std::string_view kScheme = "ftp://";
+constexpr std::string_view kTlsScheme = "ftps://";
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -37,10 +38,10 @@ bool BreaksCommandLine(std::string_view bytes) {
   return bytes.find_first_of(std::string_view("\0\r\n", 3)) != std::string_view::npos;
 }
 
-bool StartsWithScheme(std::string_view text) {
-  if (text.size() < kScheme.size()) return false;
-  for (std::size_t i = 0; i < kScheme.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) != kScheme[i]) return false;
+bool StartsWithScheme(std::string_view text, std::string_view scheme = kScheme) {
+  if (text.size() < scheme.size()) return false;
+  for (std::size_t i = 0; i < scheme.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) != scheme[i]) return false;
   return true;
 }
 
@@ -116,13 +117,17 @@ std::optional<TFtpAddress> ParseFtpAddress(std::string_view text, std::string* w
     return std::nullopt;
   };
   std::string_view rest = text;
+  TFtpAddress a;
   if (StartsWithScheme(text)) {
     rest.remove_prefix(kScheme.size());
+  } else if (StartsWithScheme(text, kTlsScheme)) {
+    rest.remove_prefix(kTlsScheme.size());
+    a.Ftps = true;
+    a.Port = 990;
   } else if (!schemeOptional || text.find("://") != std::string_view::npos) {
     return fail("not an ftp:// address");
   }
 
-  TFtpAddress a;
   const std::size_t slash = rest.find('/');
   std::string_view authority = rest.substr(0, slash);
   std::string rawPath(slash == std::string_view::npos ? std::string_view() : rest.substr(slash));

@@ -6,7 +6,8 @@
 
 namespace kaminex {
 
-// An "ftp://" address: ftp://[user[:password]@]host[:port][/path][;type=a|i|d]. User,
+// An "ftp://" address: ftp://[user[:password]@]host[:port][/path][;type=a|i|d]; "ftps://" is
+// the same with implicit TLS. User,
 // password and path are percent-decoded into bytes ("%C6%FC" gives the two bytes C6 FC);
 // an IPv6 host is written in brackets, "[::1]:2121".
 struct TFtpAddress {
@@ -16,8 +17,9 @@ struct TFtpAddress {
   bool HasPassword = false;  // "user:@host" has one, and it is empty
   std::string Host;          // an IPv6 literal without its brackets
   bool Bracketed = false;
-  int Port = 21;
+  int Port = 21;  // 990 for "ftps://"
   bool HasPort = false;
+  bool Ftps = false;  // "ftps://": TLS from the first byte (implicit FTPS)
   // Everything from the "/" after the host, decoded; "" when the address ends at the host.
   // Callers with a rule of their own (quick connect takes it from the server's root) read it
   // here; LoginPath() is the reading of RFC 1738 and curl.

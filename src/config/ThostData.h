@@ -20,8 +20,9 @@ struct ThostData {
   std::string HomeDir;  // the server's home, recorded after the login
   int TimeDiff = 0;
   int Port = 21;
-  int NameCode = 0;
+  int NameCode = 5;  // THost::NameCode; quick connect leaves it automatic
   int FileCode = 0;
+  int TlsMode = 0;  // THost::TlsMode
   bool FireWall = false;
   bool Pasv = false;
   bool UseList = false;

@@ -19,8 +19,8 @@ std::string WinsockReply(int error) {
 }
 
 // The fixed order in which the sequencer takes pending steps.
-constexpr TFtpStep kStepOrder[] = {stepPort, stepSize, stepRest, stepRetr, stepStor,
-                                   stepAppe, stepList, stepNlst, stepRnfr, stepRnto};
+constexpr TFtpStep kStepOrder[] = {stepPort, stepSize, stepRest, stepRetr, stepStor, stepAppe,
+                                   stepList, stepNlst, stepMlsd, stepRnfr, stepRnto};
 
 constexpr std::uint32_t Bit(TFtpStep s) {
   return 1u << s;
@@ -28,7 +28,7 @@ constexpr std::uint32_t Bit(TFtpStep s) {
 
 bool IsTransfer(TFtpRequest rq) {
   return rq == rqList || rq == rqNlst || rq == rqRetr || rq == rqRestRetr || rq == rqStor ||
-         rq == rqAppe || rq == rqAbort;
+         rq == rqAppe || rq == rqAbort || rq == rqMlsd;
 }
 
 // How long an abort waits for the replies ABOR is owed before the request ends anyway.
@@ -38,13 +38,13 @@ constexpr int kAborRepliesMs = 3000;
 
 const char* RequestName(TFtpRequest rq) {
   static constexpr std::pair<TFtpRequest, const char*> kNames[] = {
-      {rqNone, "rqNone"},  {rqOpen, "rqOpen"}, {rqUser, "rqUser"}, {rqPass, "rqPass"},
-      {rqCwd, "rqCwd"},    {rqList, "rqList"}, {rqNlst, "rqNlst"}, {rqPort, "rqPort"},
-      {rqRetr, "rqRetr"},  {rqQuit, "rqQuit"}, {rqStor, "rqStor"}, {rqAppe, "rqAppe"},
-      {rqMkd, "rqMkd"},    {rqRmd, "rqRmd"},   {rqDele, "rqDele"}, {rqRename, "rqRename"},
-      {rqRnto, "rqRnto"},  {rqRnfr, "rqRnfr"}, {rqPwd, "rqPwd"},   {rqQuote, "rqQuote"},
-      {rqCdup, "rqCdup"},  {rqType, "rqType"}, {rqRest, "rqRest"}, {rqRestRetr, "rqRestRetr"},
-      {rqAbort, "rqAbort"}};
+      {rqNone, "rqNone"},   {rqOpen, "rqOpen"}, {rqUser, "rqUser"}, {rqPass, "rqPass"},
+      {rqCwd, "rqCwd"},     {rqList, "rqList"}, {rqNlst, "rqNlst"}, {rqPort, "rqPort"},
+      {rqRetr, "rqRetr"},   {rqQuit, "rqQuit"}, {rqStor, "rqStor"}, {rqAppe, "rqAppe"},
+      {rqMkd, "rqMkd"},     {rqRmd, "rqRmd"},   {rqDele, "rqDele"}, {rqRename, "rqRename"},
+      {rqRnto, "rqRnto"},   {rqRnfr, "rqRnfr"}, {rqPwd, "rqPwd"},   {rqQuote, "rqQuote"},
+      {rqCdup, "rqCdup"},   {rqType, "rqType"}, {rqRest, "rqRest"}, {rqRestRetr, "rqRestRetr"},
+      {rqAbort, "rqAbort"}, {rqFeat, "rqFeat"}};
   for (const auto& [code, name] : kNames) {
     if (code == rq) return name;
   }
@@ -70,8 +70,14 @@ const char* PhaseName(TFtpPhase phase) {
                                            "AwaitingStoreReply",
                                            "Sending",
                                            "AwaitingStoreEnd",
-                                           "AwaitingAborReplies"};
-  static_assert(std::size(kNames) == static_cast<std::size_t>(TFtpPhase::AwaitingAborReplies) + 1);
+                                           "AwaitingAborReplies",
+                                           "AwaitingAuthReply",
+                                           "TlsHandshake",
+                                           "AwaitingCertificate",
+                                           "AwaitingPbszReply",
+                                           "AwaitingProtReply",
+                                           "AwaitingFeatReply"};
+  static_assert(std::size(kNames) == static_cast<std::size_t>(TFtpPhase::AwaitingFeatReply) + 1);
   const auto index = static_cast<std::size_t>(phase);
   return index < std::size(kNames) ? kNames[index] : "?";
 }
@@ -94,7 +100,7 @@ TCustomFtpCli::~TCustomFtpCli() {
 }
 
 bool TCustomFtpCli::IsReceive(TFtpRequest rq) {
-  return rq == rqRetr || rq == rqRestRetr || rq == rqList || rq == rqNlst;
+  return rq == rqRetr || rq == rqRestRetr || rq == rqList || rq == rqNlst || rq == rqMlsd;
 }
 
 TFtpShareMode TCustomFtpCli::ShareMode() const {
@@ -321,6 +327,8 @@ void TCustomFtpCli::StartStep(TFtpStep step) {
       return StepList();
     case stepNlst:
       return StepNlst();
+    case stepMlsd:
+      return StepMlsd();
     case stepRnfr:
       return StartRnfr();
     case stepRnto:
@@ -344,6 +352,8 @@ void TCustomFtpCli::StartOpen() {
   dnsResultCopy_.clear();
   errorMessage_.clear();
   stepContinuation_ = nullptr;
+  protP_ = greeted_ = epsvRefused_ = false;
+  peer_ = TTlsPeerInfo{};
   SetState(fsResolving);
   SetPhase(TFtpPhase::Resolving);
   ShowLine("! FControlSocket.DnsLookup");
@@ -413,6 +423,7 @@ void TCustomFtpCli::ControlConnected(int error) {
     return;
   }
   connected_ = true;
+  if (tlsMode_ == TFtpTlsMode::Implicit) return StartControlTls();
   SetPhase(TFtpPhase::AwaitingGreeting);
 }
 
@@ -439,6 +450,8 @@ void TCustomFtpCli::CloseControlAfterReply() {
 // ---- reply assembly ----
 
 void TCustomFtpCli::ControlDataAvailable() {
+  // Nothing the server says counts before its certificate is accepted; it waits in the socket.
+  if (phase_ == TFtpPhase::TlsHandshake || phase_ == TFtpPhase::AwaitingCertificate) return;
   if (readingControl_) {
     // Re-entered from a handler that pumps the loop: finish the outer round first.
     PostGuarded([this] { ControlDataAvailable(); });
@@ -558,7 +571,8 @@ void TCustomFtpCli::HandleLine() {
     case fsAwaitingGreeting:
       return HandleGreetingLine();
     case fsAwaitingReply:
-      if (IsFinalLine(lastReply_)) DispatchReply();
+      if (IsFinalLine(lastReply_)) return DispatchReply();
+      if (phase_ == TFtpPhase::AwaitingFeatReply) featLines_.push_back(lastReply_);
       return;
     default:
       IsFinalLine(lastReply_);  // keeps track of multi-line replies outside a request
@@ -575,6 +589,10 @@ void TCustomFtpCli::DispatchReply() {
     case TFtpPhase::AwaitingRestReply:
     case TFtpPhase::AwaitingRnfrReply:
     case TFtpPhase::AwaitingRntoReply:
+    case TFtpPhase::AwaitingAuthReply:
+    case TFtpPhase::AwaitingPbszReply:
+    case TFtpPhase::AwaitingProtReply:
+    case TFtpPhase::AwaitingFeatReply:
       return StandardReply();
     case TFtpPhase::AwaitingDataReply:
       return ReceiveReply();
@@ -593,6 +611,8 @@ void TCustomFtpCli::DispatchReply() {
     case TFtpPhase::Resolving:
     case TFtpPhase::Connecting:
     case TFtpPhase::AwaitingGreeting:
+    case TFtpPhase::TlsHandshake:
+    case TFtpPhase::AwaitingCertificate:
       break;
   }
   ReportError("Program error: FNext is nil");
@@ -607,9 +627,132 @@ void TCustomFtpCli::HandleGreetingLine() {
     controlSocket_->Close();  // the close ends the request
     return;
   }
+  greeted_ = true;
+  ContinueOpen();
+}
+
+// ---- TLS of the control connection ----
+
+// After the greeting: AUTH TLS (explicit), the handshake and its certificate, PBSZ and PROT;
+// the open request ends when the connection is as protected as the host asks.
+void TCustomFtpCli::ContinueOpen() {
+  const bool secure = ControlSecure();
+  if (!secure && (tlsMode_ == TFtpTlsMode::IfAvailable || tlsMode_ == TFtpTlsMode::Explicit))
+    return OpenStep("AUTH TLS", &TCustomFtpCli::AfterAuthTls, TFtpPhase::AwaitingAuthReply);
+  if (secure) return OpenStep("PBSZ 0", &TCustomFtpCli::AfterPbsz, TFtpPhase::AwaitingPbszReply);
+  EndOpen();
+}
+
+void TCustomFtpCli::EndOpen() {
+  inSequence_ = false;
   SetState(fsConnected);
   if (OnSessionConnected) OnSessionConnected(this, 0);
   FinishRequest(0);
+}
+
+void TCustomFtpCli::OpenStep(const char* command, Handler afterReply, TFtpPhase phase) {
+  // A step of the open request: the request keeps its name.
+  inSequence_ = true;
+  SetState(fsStepReady);
+  ExecCommand(rqOpen, command, afterReply, {200, 234}, phase);
+}
+
+void TCustomFtpCli::FailOpen(int error, const std::string& reply) {
+  lastReply_ = reply;
+  replyCode_ = 500;
+  requestResult_ = error;
+  errorMessage_ = reply;
+  ShowLine("! " + reply);
+  controlSocket_->Close();  // the close ends the request
+}
+
+void TCustomFtpCli::AfterAuthTls() {
+  if (requestResult_ == 0 && replyCode_ == 234) return StartControlTls();
+  if (tlsMode_ == TFtpTlsMode::IfAvailable) {
+    ShowLine("! AUTH TLS refused: this connection stays unencrypted");
+    requestResult_ = 0;
+    errorMessage_.clear();
+    return EndOpen();
+  }
+  FailOpen(requestResult_ != 0 ? requestResult_ : replyCode_,
+           "500 The server refused TLS (AUTH TLS): " + lastReply_);
+}
+
+void TCustomFtpCli::StartControlTls() {
+  SetPhase(TFtpPhase::TlsHandshake);
+  if (!tlsContext_) tlsContext_ = std::make_unique<TTlsContext>();
+  if (!tlsContext_->Ok())
+    return FailOpen(kTlsHandshakeFailed, "500 TLS unavailable: " + tlsContext_->Error());
+  tlsContext_->ClearSessions();
+  controlSocket_->OnTlsDone = [this](TWSocket*, int error) { ControlTlsDone(error); };
+  try {
+    controlSocket_->StartTls(*tlsContext_, hostName_);
+  } catch (const ESocketException& e) {
+    FailOpen(kTlsHandshakeFailed, std::string("500 TLS handshake failed: ") + e.what());
+  }
+}
+
+void TCustomFtpCli::ControlTlsDone(int error) {
+  const TTlsStream* tls = controlSocket_->Tls();
+  if (error != 0 || tls == nullptr) {
+    return FailOpen(kTlsHandshakeFailed,
+                    "500 TLS handshake failed: " + (tls ? tls->ErrorText() : std::string()));
+  }
+  peer_ = tls->PeerInfo();
+  ShowLine("! TLS " + peer_.Protocol + " " + peer_.Cipher + ", certificate " + peer_.Subject +
+           " (SHA-256 " + peer_.Fingerprint + ")");
+  if (peer_.Verified) return CertificateAccepted();
+  SetPhase(TFtpPhase::AwaitingCertificate);
+  if (!OnCertificateCheck) {
+    return FailOpen(kTlsCertificateRefused,
+                    "500 Server certificate not trusted: " + peer_.VerifyText);
+  }
+  const std::uint64_t ask = ++certificateAsk_;
+  const std::weak_ptr<bool> alive = alive_;
+  EventLoop& loop = loop_;
+  OnCertificateCheck(this, peer_, [this, alive, ask, &loop](bool accept) {
+    loop.Post([this, alive, ask, accept] {
+      if (alive.expired() || ask != certificateAsk_ || phase_ != TFtpPhase::AwaitingCertificate)
+        return;
+      if (accept) return CertificateAccepted();
+      FailOpen(kTlsCertificateRefused, "500 Server certificate refused: " + peer_.VerifyText);
+    });
+  });
+}
+
+void TCustomFtpCli::CertificateAccepted() {
+  // What came meanwhile (session tickets, an implicit server's greeting) was left in the
+  // socket, which then stopped reading: one read takes it and lets the socket read on.
+  PostGuarded([this] {
+    if (phase_ != TFtpPhase::TlsHandshake && phase_ != TFtpPhase::AwaitingCertificate)
+      ControlDataAvailable();
+  });
+  if (greeted_) return ContinueOpen();
+  // Implicit TLS: the greeting comes inside TLS.
+  SetState(fsAwaitingGreeting);
+  SetPhase(TFtpPhase::AwaitingGreeting);
+}
+
+void TCustomFtpCli::AfterPbsz() {
+  if (requestResult_ != 0 || replyCode_ != 200)
+    return FailOpen(requestResult_ != 0 ? requestResult_ : replyCode_,
+                    "500 The server refused PBSZ 0: " + lastReply_);
+  OpenStep("PROT P", &TCustomFtpCli::AfterProt, TFtpPhase::AwaitingProtReply);
+}
+
+void TCustomFtpCli::AfterProt() {
+  if (requestResult_ == 0 && replyCode_ == 200) {
+    protP_ = true;
+    return EndOpen();
+  }
+  if (tlsMode_ == TFtpTlsMode::IfAvailable) {
+    ShowLine("! PROT P refused: data connections stay unencrypted");
+    requestResult_ = 0;
+    errorMessage_.clear();
+    return EndOpen();
+  }
+  FailOpen(requestResult_ != 0 ? requestResult_ : replyCode_,
+           "500 The server refused protected data connections (PROT P): " + lastReply_);
 }
 
 void TCustomFtpCli::StandardReply() {
@@ -633,7 +776,7 @@ void TCustomFtpCli::StandardReply() {
     requestResult_ = code;
     TakeErrorMessage();
   }
-  if (passive_ && code == 227) pasvReply_ = lastReply_;
+  if (passive_ && (code == 227 || code == 229)) pasvReply_ = lastReply_;
   if (afterReply_ != nullptr) {
     (this->*afterReply_)();
     return;
@@ -728,6 +871,8 @@ void TCustomFtpCli::SendAbor() {
 // IAC IP IAC as urgent data (TCP marks its last byte), then DM and the command.
 void TCustomFtpCli::WriteTelnetAbort() {
   TWSocket& control = *controlSocket_;
+  // Inside TLS there is no urgent data, and Telnet bytes would reach the server as text.
+  if (control.Tls()) return SendCommand("ABOR", "");
   control.DeleteBufferedData();
   control.SetSendFlags(wsSendUrgent);
   control.Send("\xff\xf4\xff", 3);
@@ -824,6 +969,57 @@ void TCustomFtpCli::StartQuote() {
   ExecCommand(rqQuote, localFileName_, nullptr, {});
 }
 
+bool TFtpFeatures::Has(const std::string& name) const {
+  for (const auto& [n, argument] : Lines)
+    if (n == name) return true;
+  return false;
+}
+
+std::string TFtpFeatures::Argument(const std::string& name) const {
+  for (const auto& [n, argument] : Lines)
+    if (n == name) return argument;
+  return "";
+}
+
+void TCustomFtpCli::StartFeat() {
+  featLines_.clear();
+  features_ = TFtpFeatures{};
+  ExecCommand(rqFeat, "FEAT", &TCustomFtpCli::AfterFeat, {211}, TFtpPhase::AwaitingFeatReply);
+}
+
+// RFC 2389: a feature line begins with a blank; anything else between the first and the last
+// line is not the server's list and is left out, with a trace line.
+void TCustomFtpCli::AfterFeat() {
+  if (requestResult_ == 0) {
+    features_.Known = true;
+    for (const std::string& line : featLines_) {
+      if (line.rfind("211-", 0) == 0) continue;  // the opening line
+      if (line.empty() || line[0] != ' ' || line.find_first_not_of(' ') == std::string::npos) {
+        ShowLine("! FEAT: not a feature line, ignored: " + line);
+        continue;
+      }
+      const std::size_t begin = line.find_first_not_of(' ');
+      std::size_t end = line.find(' ', begin);
+      std::string name = line.substr(begin, end - begin);
+      for (char& c : name)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      std::string argument = end == std::string::npos ? "" : line.substr(end + 1);
+      while (!argument.empty() && (argument.back() == ' ' || argument.back() == '\r'))
+        argument.pop_back();
+      features_.Lines.emplace_back(std::move(name), std::move(argument));
+    }
+    // The lines are shown like the rest of the dialogue.
+    for (const std::string& line : featLines_)
+      ShowLine("< " + line);
+  } else {
+    // No FEAT is no failure: the server just tells nothing.
+    requestResult_ = 0;
+    errorMessage_.clear();
+  }
+  featLines_.clear();
+  FinishRequest(0);
+}
+
 // ---- transfer requests ----
 
 void TCustomFtpCli::StartPortRetr() {
@@ -839,6 +1035,9 @@ void TCustomFtpCli::StartPortList() {
 }
 void TCustomFtpCli::StartPortNlst() {
   StartSequence(rqNlst, Bit(stepPort) | Bit(stepNlst));
+}
+void TCustomFtpCli::StartPortMlsd() {
+  StartSequence(rqMlsd, Bit(stepPort) | Bit(stepMlsd));
 }
 void TCustomFtpCli::StartPortStor() {
   StartSequence(rqStor, Bit(stepPort) | Bit(stepStor));

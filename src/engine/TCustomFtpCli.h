@@ -8,6 +8,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/TReceiveTarget.h"
 #include "engine/TWSocket.h"
@@ -55,6 +57,10 @@ enum TFtpRequest : std::uint8_t {
   rqRestRetr = 38,
   // The abort of a running download or listing (StartAbort), which ends in its place.
   rqAbort = 39,
+  // FEAT, whose reply lines the engine reads into Features().
+  rqFeat = 40,
+  // A machine listing (steps Port, Mlsd).
+  rqMlsd = 41,
 };
 
 // What a running request waits for. The state above says whether the engine is busy; the
@@ -79,7 +85,27 @@ enum class TFtpPhase : std::uint8_t {
   Sending,              // the local file going out
   AwaitingStoreEnd,     // a store's end reply or its close has come; the other is awaited
   AwaitingAborReplies,  // ABOR sent; the replies the server still owes are awaited
+  AwaitingAuthReply,    // AUTH TLS of an explicit TLS log-in
+  TlsHandshake,         // the control connection's TLS handshake
+  AwaitingCertificate,  // the owner decides on a certificate the system does not vouch for
+  AwaitingPbszReply,    // PBSZ 0
+  AwaitingProtReply,    // PROT P
+  AwaitingFeatReply,    // FEAT: its lines are the server's features
 };
+
+// What FEAT told of the server: one entry per feature line, the name in upper case ("UTF8",
+// "MLST", "EPSV") and what followed it ("type*;size*;modify*;" for MLST).
+struct TFtpFeatures {
+  bool Known = false;  // FEAT was answered with 211
+  std::vector<std::pair<std::string, std::string>> Lines;
+  bool Has(const std::string& name) const;
+  std::string Argument(const std::string& name) const;
+};
+
+// How the control and data connections are protected: not at all; with TLS when the server
+// takes AUTH TLS, else in the clear; AUTH TLS required; TLS from the first byte (port 990).
+// The values are stored with the host.
+enum class TFtpTlsMode : std::uint8_t { None = 0, IfAvailable = 1, Explicit = 2, Implicit = 3 };
 
 // "rqRetr", "Receiving": the names the trace shows.
 const char* RequestName(TFtpRequest rq);
@@ -110,6 +136,7 @@ enum TFtpStep : std::uint8_t {
   stepNlst = 21,
   stepAppe = 22,
   stepPort = 23,
+  stepMlsd = 24,
 };
 
 // Raised for a refused request when no OnRequestError handler is assigned.
@@ -130,6 +157,11 @@ class TCustomFtpCli {
   using TFtpProgress = std::function<void(TCustomFtpCli* sender, std::int64_t count, bool& abort)>;
   using TBgExceptionEvent =
       std::function<void(TCustomFtpCli* sender, const std::exception& e, bool& canClose)>;
+  // A certificate the system CA store does not vouch for (or that names another host): the
+  // handler answers through decide, at once or later, from anywhere; the log-in waits.
+  using TCertificateDecision = std::function<void(bool accept)>;
+  using TFtpCertificateCheck = std::function<void(TCustomFtpCli* sender, const TTlsPeerInfo& peer,
+                                                  TCertificateDecision decide)>;
 
   explicit TCustomFtpCli(EventLoop& loop);
   virtual ~TCustomFtpCli();
@@ -176,6 +208,20 @@ class TCustomFtpCli {
   // names, unless this is set (for the rare set-ups whose data comes from another machine).
   bool FollowPasvAddress() const { return followPasvAddress_; }
   void SetFollowPasvAddress(bool v) { followPasvAddress_ = v; }
+  // Passive mode asks EPSV first and turns to PASV for the rest of the connection once a
+  // server refuses it; off, PASV only. Over IPv6 EPSV is the only way.
+  bool ExtendedPassive() const { return extendedPassive_; }
+  void SetExtendedPassive(bool v) { extendedPassive_ = v; }
+  // TLS of the next open.
+  TFtpTlsMode TlsMode() const { return tlsMode_; }
+  void SetTlsMode(TFtpTlsMode mode) { tlsMode_ = mode; }
+  // The control connection runs over TLS / data connections do too (PROT P was accepted).
+  bool ControlSecure() const { return controlSocket_->Tls() != nullptr; }
+  bool DataProtected() const { return protP_; }
+  // The server's certificate as the control connection's handshake showed it.
+  const TTlsPeerInfo& PeerCertificate() const { return peer_; }
+  // The features of the last FEAT of this connection.
+  const TFtpFeatures& Features() const { return features_; }
 
   // SOCKS settings, copied onto the sockets at connect time.
   std::string SocksServer, SocksLevel = "5", SocksPort, SocksUsercode, SocksPassword;
@@ -212,6 +258,7 @@ class TCustomFtpCli {
   TFtpProgress OnProgress;
   TBgExceptionEvent OnBgException;
   TFtpDisplay OnRequestError;
+  TFtpCertificateCheck OnCertificateCheck;
 
   // ---- requests ----
   // Each ends with OnRequestDone, unless it is refused at once through OnRequestError.
@@ -238,6 +285,7 @@ class TCustomFtpCli {
   void StartPortAppe();
   void StartPortList();
   void StartPortNlst();
+  void StartPortMlsd();
   void StartType();
   void StartTypeBinary();
   void StartTypeAscii();
@@ -251,6 +299,8 @@ class TCustomFtpCli {
   void StartRnto();
   void StartRename();
   void StartQuote();
+  // FEAT; the request succeeds also when the server has no FEAT (Features() stays unknown).
+  void StartFeat();
   // The REST step of a resumed download; started on its own, the request rqRest.
   void StepRest();
 
@@ -321,6 +371,25 @@ class TCustomFtpCli {
   void StandardReply();
   void CloseControlAfterReply();
 
+  // TLS of the control connection, inside the open request.
+  void ContinueOpen();
+  void EndOpen();
+  // Ends the open with error: the control connection closes and its close ends the request.
+  void FailOpen(int error, const std::string& reply);
+  void OpenStep(const char* command, Handler afterReply, TFtpPhase phase);
+  void AfterAuthTls();
+  void StartControlTls();
+  void ControlTlsDone(int error);
+  void CertificateAccepted();
+  void AfterPbsz();
+  void AfterProt();
+  void AfterFeat();
+  void AfterPassiveReply();
+  bool ControlIsIpv6() const;
+  // TLS of a data connection, resuming the control connection's session.
+  void StartDataTls();
+  void DataTlsDone(int error);
+
   // Abort of a receive.
   void SendAbor();
   bool AbortStore();
@@ -333,6 +402,7 @@ class TCustomFtpCli {
   void StepSize();
   void StepRetr();
   void StepNlst();
+  void StepMlsd();
   void StepStor();
   void StepAppe();
   void ResetDataSocket();
@@ -449,6 +519,19 @@ class TCustomFtpCli {
   bool cutBackResume_ = false;       // the server's data cannot follow the local part
   bool followPasvAddress_ = false;
   std::unique_ptr<char[]> ioBuffer_;
+
+  TFtpTlsMode tlsMode_ = TFtpTlsMode::None;
+  std::unique_ptr<TTlsContext> tlsContext_;
+  TTlsPeerInfo peer_;
+  bool protP_ = false;
+  bool storeTlsWaiting_ = false;  // a store's data connection is there; its handshake awaits 150
+  bool greeted_ = false;          // the 220 of this connection has come
+  std::uint64_t certificateAsk_ = 0;  // tells a late answer from the current question
+  TFtpFeatures features_;
+  bool extendedPassive_ = true;
+  bool epsvRefused_ = false;            // this connection's server refused EPSV
+  bool epsvSent_ = false;               // the port step in hand asked EPSV
+  std::vector<std::string> featLines_;  // the lines of the FEAT reply being read
 };
 
 }  // namespace kaminex

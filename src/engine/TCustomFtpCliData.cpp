@@ -118,14 +118,19 @@ void TCustomFtpCli::ResetDataSocket() {
 
 void TCustomFtpCli::StepPort() {
   std::string command;
+  Handler afterReply = nullptr;
   try {
     ResetDataSocket();
     if (passive_) {
       pasvReply_.clear();
-      command = "PASV";
+      const bool extended = ControlIsIpv6() || (extendedPassive_ && !epsvRefused_);
+      command = extended ? "EPSV" : "PASV";
+      epsvSent_ = extended;
+      afterReply = &TCustomFtpCli::AfterPassiveReply;
     } else {
       dataSocket_->SetLingerOnOff(wsLingerOn);
       dataSocket_->SetLingerTimeout(10);
+      if (ControlIsIpv6()) dataSocket_->SetAddr("::");
       dataSocket_->Listen();
       // Some servers connect as soon as they have the PORT command, before the transfer
       // command is sent: remember it, so the transfer step accepts the waiting connection.
@@ -137,11 +142,16 @@ void TCustomFtpCli::StepPort() {
       controlSocket_->GetSockName(localAddr, localPort);
       controlSocket_->GetPeerName(peerAddr, peerPort);
       std::string host = peerAddr == "127.0.0.1" ? "127.0.0.1" : localAddr;
-      for (char& c : host) {
-        if (c == '.') c = ',';
+      if (host.find(':') != std::string::npos) {
+        // RFC 2428: PORT cannot name an IPv6 address.
+        command = "EPRT |2|" + host + "|" + std::to_string(listenPort) + "|";
+      } else {
+        for (char& c : host) {
+          if (c == '.') c = ',';
+        }
+        command = "PORT " + host + "," + std::to_string(listenPort >> 8) + "," +
+                  std::to_string(listenPort & 0xff);
       }
-      command = "PORT " + host + "," + std::to_string(listenPort >> 8) + "," +
-                std::to_string(listenPort & 0xff);
     }
   } catch (const ESocketException& e) {
     // Active mode through a SOCKS server cannot listen: the request fails instead of hanging.
@@ -153,11 +163,63 @@ void TCustomFtpCli::StepPort() {
     return;
   }
   byteCount_ = 0;
-  ExecCommand(rqPort, command, nullptr, {200, 227}, TFtpPhase::AwaitingPortReply);
+  ExecCommand(rqPort, command, afterReply, {200, 227, 229}, TFtpPhase::AwaitingPortReply);
+}
+
+bool TCustomFtpCli::ControlIsIpv6() const {
+  std::string address;
+  int port = 0;
+  return controlSocket_->GetPeerName(address, port) && address.find(':') != std::string::npos;
+}
+
+// A refused or unusable EPSV turns this connection to PASV (over IPv4); an unusable PASV
+// fails the transfer with what the server said.
+void TCustomFtpCli::AfterPassiveReply() {
+  const bool extended = epsvSent_;
+  std::string address, port;
+  // An unusable 227 fails where the data connection is made, as it always has.
+  if (requestResult_ == 0 && (!extended || ParsePasvReply(address, port))) return FinishRequest(0);
+  if (requestResult_ == 0) ShowLine("! EPSV reply unusable: " + lastReply_);
+  if (extended && !ControlIsIpv6()) {
+    epsvRefused_ = true;
+    ShowLine("! EPSV not available: PASV for the rest of this connection");
+    requestResult_ = 0;
+    errorMessage_.clear();
+    pasvReply_.clear();
+    epsvSent_ = false;
+    SetState(fsStepReady);
+    ExecCommand(rqPort, "PASV", &TCustomFtpCli::AfterPassiveReply, {227},
+                TFtpPhase::AwaitingPortReply);
+    return;
+  }
+  if (requestResult_ == 0) {
+    requestResult_ = 500;
+    errorMessage_ = "500 Unusable reply to EPSV: " + lastReply_;
+  }
+  FinishRequest(requestResult_);
+}
+
+// "229 Entering Extended Passive Mode (|||port|)": the delimiter is the character after "(".
+static bool ParseEpsvPort(const std::string& reply, std::string& port) {
+  const std::size_t open = reply.find('(');
+  if (open == std::string::npos || open + 1 >= reply.size()) return false;
+  const char d = reply[open + 1];
+  if (d < 33 || d > 126 || std::isdigit(static_cast<unsigned char>(d))) return false;
+  std::size_t pos = open + 1;
+  for (int i = 0; i < 3; ++i, ++pos)
+    if (pos >= reply.size() || reply[pos] != d) return false;
+  const std::int64_t value = ReadDecimal(reply, pos);
+  if (value <= 0 || value > 65535 || pos >= reply.size() || reply[pos] != d) return false;
+  port = std::to_string(value);
+  return true;
 }
 
 bool TCustomFtpCli::ParsePasvReply(std::string& address, std::string& port) const {
   const std::string& r = pasvReply_;
+  if (r.rfind("229", 0) == 0) {
+    address.clear();  // the control connection's server
+    return ParseEpsvPort(r, port);
+  }
   int n[6] = {};
   std::size_t open = r.find('(');
   bool ok = false;
@@ -213,8 +275,9 @@ std::string TCustomFtpCli::ControlPeerAddress() const {
 // goes where the control connection goes. Through SOCKS the proxy connects onwards to the
 // host the user named.
 std::string TCustomFtpCli::PassiveDataAddress(const std::string& announced) {
-  if (followPasvAddress_) return announced;
   const std::string server = SocksServer.empty() ? ControlPeerAddress() : hostName_;
+  if (announced.empty()) return server.empty() ? hostName_ : server;  // EPSV names no address
+  if (followPasvAddress_) return announced;
   if (server.empty() || server == announced) return announced;
   ShowLine("! PASV names " + announced + ", connecting to the server at " + server);
   return server;
@@ -283,6 +346,9 @@ void TCustomFtpCli::StepList() {
 void TCustomFtpCli::StepNlst() {
   StartReceive("NLST", rqNlst);
 }
+void TCustomFtpCli::StepMlsd() {
+  StartReceive("MLSD", rqMlsd);
+}
 
 std::string TCustomFtpCli::DataCommand() const {
   if (dataVerb_ == "RETR") return "RETR " + hostFileName_;
@@ -347,10 +413,50 @@ int TCustomFtpCli::EndReceiveFile(int error) {
 
 int TCustomFtpCli::DataCloseFailure() {
   if (dataCloseError_ == 0) return 0;
+  const std::string what =
+      IsTlsError(dataCloseError_) ? TlsErrorText(dataCloseError_) : ErrorText(dataCloseError_);
   if (errorMessage_.empty())
-    errorMessage_ = "426 Data connection failed: " + ErrorText(dataCloseError_) + " (error #" +
-                    std::to_string(dataCloseError_) + ")";
+    errorMessage_ =
+        "426 Data connection failed: " + what + " (error #" + std::to_string(dataCloseError_) + ")";
   return dataCloseError_;
+}
+
+// ---- TLS of data connections ----
+
+void TCustomFtpCli::StartDataTls() {
+  dataSocket_->OnTlsDone = [this](TWSocket*, int error) { DataTlsDone(error); };
+  try {
+    dataSocket_->StartTls(*tlsContext_, hostName_, true);
+  } catch (const ESocketException&) {
+    DataTlsDone(kTlsHandshakeFailed);
+  }
+}
+
+void TCustomFtpCli::DataTlsDone(int error) {
+  const TTlsStream* tls = dataSocket_->Tls();
+  std::string why = tls ? tls->ErrorText() : std::string();
+  // Resumed or not, the data must come from the server the user accepted.
+  if (error == 0 && tls && tls->PeerInfo().Fingerprint != peer_.Fingerprint) {
+    error = kTlsPeerChanged;
+    why = tls->PeerInfo().Fingerprint;
+  }
+  if (error != 0 || tls == nullptr) {
+    if (error == 0) error = kTlsHandshakeFailed;
+    const std::string message = std::string("425 Data connection: ") + TlsErrorText(error) +
+                                (why.empty() ? "" : ": " + why);
+    ShowLine("! " + message);
+    FailTransfer(error, message);
+    ResetDataConnection();
+    return;
+  }
+  ShowLine(std::string("! Data connection TLS ") +
+           (tls->SessionReused() ? "resumed the control session" : "made a new session"));
+  if (rqType_ != rqStor && rqType_ != rqAppe) return;
+  dataReady_ = true;
+  if (storeAccepted_) {
+    sendingStarted_ = true;
+    PostGuarded([this] { StartSending(); });
+  }
 }
 
 // A download that ends cleanly with fewer bytes than the server announced, or a resumed one
@@ -386,6 +492,7 @@ void TCustomFtpCli::ReceiveConnected(int error) {
     return;
   }
   dataStartTick_ = NowMs();
+  if (protP_) StartDataTls();
 }
 
 void TCustomFtpCli::ReceiveAccept() {
@@ -395,6 +502,7 @@ void TCustomFtpCli::ReceiveAccept() {
   dataSocket_->Close();  // the listening socket; only one connection is taken
   dataSocket_->Dup(handle);
   dataStartTick_ = NowMs();
+  if (protP_) StartDataTls();
 }
 
 void TCustomFtpCli::ReceiveData() {
@@ -550,6 +658,7 @@ void TCustomFtpCli::StartStore(bool append) {
   if (localFileName_.empty()) return Refuse("LocalFileName empty");
   if (RefusedAsUnsafe(hostFileName_)) return;
   serverSaidDone_ = dataClosed_ = doneSignalled_ = dataReady_ = storeAccepted_ = false;
+  storeTlsWaiting_ = false;
   stopSending_ = sendingStarted_ = false;
   dataStartTick_ = 0;
   byteCount_ = 0;
@@ -595,7 +704,10 @@ void TCustomFtpCli::StoreConnected(int error) {
     FailDataRequest(550, "Unable to establish data connection, error #" + std::to_string(error));
     return;
   }
-  dataReady_ = true;
+  // Over TLS the data may go only once the handshake is through, and the handshake waits for
+  // the server's 150 (vsftpd drops an upload whose handshake came before it).
+  dataReady_ = !protP_;
+  storeTlsWaiting_ = protP_;
   dataStartTick_ = NowMs();
   SetState(fsAwaitingReply);
   SetPhase(TFtpPhase::AwaitingStoreReply);
@@ -610,6 +722,11 @@ void TCustomFtpCli::StoreAccept() {
   dataSocket_->SetLingerOnOff(wsLingerOff);
   dataSocket_->SetLingerTimeout(10);
   dataSocket_->Dup(handle);
+  if (protP_) {
+    storeTlsWaiting_ = !storeAccepted_;
+    if (storeAccepted_) StartDataTls();
+    return;
+  }
   dataReady_ = true;
   if (storeAccepted_ && !sendingStarted_) {
     sendingStarted_ = true;
@@ -628,6 +745,10 @@ void TCustomFtpCli::StoreReply() {
   if (code == 125 || code == 150) {
     storeAccepted_ = true;
     SetPhase(TFtpPhase::Sending);
+    if (storeTlsWaiting_) {
+      storeTlsWaiting_ = false;
+      StartDataTls();
+    }
     if (passive_) {
       if (!sendingStarted_) {
         sendingStarted_ = true;

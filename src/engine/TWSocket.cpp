@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,17 +25,43 @@ std::string Trim(const std::string& s) {
   return s.substr(begin, end - begin + 1);
 }
 
-std::string Dotted(const in_addr& a) {
-  char text[INET_ADDRSTRLEN] = {};
-  inet_ntop(AF_INET, &a, text, sizeof text);
+std::string AddressText(const sockaddr_storage& a) {
+  char text[INET6_ADDRSTRLEN] = {};
+  if (a.ss_family == AF_INET)
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&a)->sin_addr, text, sizeof text);
+  else if (a.ss_family == AF_INET6)
+    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&a)->sin6_addr, text, sizeof text);
   return text;
 }
 
-// The first IPv4 address of a lookup's result: the sockets speak IPv4 only.
-bool FirstIPv4(const std::vector<EventLoop::ResolvedAddress>& addrs, in_addr& out) {
+// An address written as such ("127.0.0.1", "::1"), without a lookup.
+bool ParseAddress(const std::string& text, sockaddr_storage& out) {
+  out = sockaddr_storage{};
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&out);
+  if (inet_pton(AF_INET, text.c_str(), &v4->sin_addr) == 1) {
+    v4->sin_family = AF_INET;
+    return true;
+  }
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(&out);
+  if (inet_pton(AF_INET6, text.c_str(), &v6->sin6_addr) == 1) {
+    v6->sin6_family = AF_INET6;
+    return true;
+  }
+  return false;
+}
+
+// Every address of a lookup, in the resolver's order (IPv6 and IPv4 alike).
+std::vector<sockaddr_storage> Addresses(const std::vector<EventLoop::ResolvedAddress>& addrs) {
+  std::vector<sockaddr_storage> out;
+  for (const auto& a : addrs)
+    if (a.addr.ss_family == AF_INET || a.addr.ss_family == AF_INET6) out.push_back(a.addr);
+  return out;
+}
+
+bool FirstIPv4(const std::vector<sockaddr_storage>& addrs, in_addr& out) {
   for (const auto& a : addrs) {
-    if (a.addr.ss_family != AF_INET) continue;
-    out = reinterpret_cast<const sockaddr_in*>(&a.addr)->sin_addr;
+    if (a.ss_family != AF_INET) continue;
+    out = reinterpret_cast<const sockaddr_in*>(&a)->sin_addr;
     return true;
   }
   return false;
@@ -63,6 +90,9 @@ bool ResolvePort(const std::string& text, int& port) {
     return false;
   return true;
 }
+
+// How long a closed TLS connection waits for the peer to close its side.
+constexpr int kLingerMs = 3000;
 
 bool IsConnectedState(TSocketState s) {
   return s == wsConnected;
@@ -139,8 +169,8 @@ void TWSocket::CopySocksSettings(const TWSocket& from) {
 
 // ---- handle and watch ----
 
-void TWSocket::OpenHandle() {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+void TWSocket::OpenHandle(int family) {
+  int fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     lastError_ = WinsockErrorFromErrno(errno);
     throw ESocketException("Error " + std::to_string(lastError_) + " in function socket");
@@ -176,6 +206,10 @@ void TWSocket::ReleaseHandle() {
   if (watch_ != 0) loop_.RemoveWatch(watch_);
   watch_ = 0;
   wantRead_ = wantWrite_ = false;
+  tls_.reset();
+  tlsHandshaking_ = false;
+  tlsDry_ = false;
+  cipherError_ = 0;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   ++generation_;
@@ -214,9 +248,9 @@ void TWSocket::DnsLookup(const std::string& hostName) {
       hostName, [this, alive](int error, const std::vector<EventLoop::ResolvedAddress>& addrs) {
         if (alive.expired()) return;
         lookup_ = 0;
-        in_addr address{};
-        if (error == 0 && !FirstIPv4(addrs, address)) error = WSANO_DATA;
-        if (error == 0) dnsResult_ = Dotted(address);
+        dnsAddresses_ = Addresses(addrs);
+        if (error == 0 && dnsAddresses_.empty()) error = WSANO_DATA;
+        if (error == 0) dnsResult_ = AddressText(dnsAddresses_.front());
         lastError_ = error;
         if (OnDnsLookupDone) Fire([&] { OnDnsLookupDone(this, error); });
       });
@@ -242,13 +276,22 @@ void TWSocket::Connect() {
   int port = 0;
   if (!ResolvePort(service, port))
     throw ESocketException("connect: cannot convert port '" + service + "'");
-  in_addr address{};
-  if (inet_pton(AF_INET, host.c_str(), &address) == 1) return ConnectTo(address, port);
+  // A name looked up just before (the engine's own lookup) is not looked up again: each of
+  // its addresses is tried in turn.
+  if (!dnsAddresses_.empty() && host == dnsResult_) {
+    candidates_ = dnsAddresses_;
+    candidate_ = 0;
+    candidatePort_ = port;
+    return ConnectTo(candidates_.front(), port);
+  }
   state_ = wsConnecting;
-  Resolve(host, [this, port](int error, const in_addr& resolved) {
+  Resolve(host, [this, port](int error, const std::vector<sockaddr_storage>& resolved) {
     if (error != 0) return ConnectFailed(error);
+    candidates_ = resolved;
+    candidate_ = 0;
+    candidatePort_ = port;
     try {
-      ConnectTo(resolved, port);
+      ConnectTo(candidates_.front(), port);
     } catch (const ESocketException&) {
       ConnectFailed(lastError_ != 0 ? lastError_ : WSAEINVAL);
     }
@@ -256,9 +299,9 @@ void TWSocket::Connect() {
 }
 
 void TWSocket::Resolve(const std::string& host, TResolved then) {
-  in_addr address{};
-  if (inet_pton(AF_INET, host.c_str(), &address) == 1) {
-    then(0, address);
+  sockaddr_storage address{};
+  if (ParseAddress(host, address)) {
+    then(0, {address});
     return;
   }
   std::weak_ptr<bool> alive = alive_;
@@ -267,26 +310,35 @@ void TWSocket::Resolve(const std::string& host, TResolved then) {
                                  int error, const std::vector<EventLoop::ResolvedAddress>& addrs) {
         if (alive.expired()) return;
         connectLookup_ = 0;
-        in_addr resolved{};
-        if (error == 0 && !FirstIPv4(addrs, resolved)) error = WSANO_DATA;
+        const std::vector<sockaddr_storage> resolved = Addresses(addrs);
+        if (error == 0 && resolved.empty()) error = WSANO_DATA;
         then(error, resolved);
       });
 }
 
-void TWSocket::ConnectTo(const in_addr& address, int port) {
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr = address;
-  sa.sin_port = htons(static_cast<std::uint16_t>(port));
-  OpenHandle();
+void TWSocket::ConnectTo(const sockaddr_storage& address, int port) {
+  sockaddr_storage sa = address;
+  socklen_t size = sizeof(sockaddr_in);
+  bool unspecified = false;
+  if (sa.ss_family == AF_INET6) {
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&sa);
+    v6->sin6_port = htons(static_cast<std::uint16_t>(port));
+    size = sizeof(sockaddr_in6);
+    unspecified = IN6_IS_ADDR_UNSPECIFIED(&v6->sin6_addr);
+  } else {
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&sa);
+    v4->sin_port = htons(static_cast<std::uint16_t>(port));
+    unspecified = v4->sin_addr.s_addr == htonl(INADDR_ANY);
+  }
+  OpenHandle(sa.ss_family);
   state_ = wsConnecting;
   connecting_ = true;
   // Windows refuses 0.0.0.0 as a destination where Linux would quietly use the local host.
-  if (sa.sin_addr.s_addr == htonl(INADDR_ANY)) {
+  if (unspecified) {
     PostGuarded([this] { ConnectFailed(WSAEADDRNOTAVAIL); });
     return;
   }
-  if (::connect(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 || errno == EINPROGRESS) {
+  if (::connect(fd_, reinterpret_cast<sockaddr*>(&sa), size) == 0 || errno == EINPROGRESS) {
     Watch(false, true);
     return;
   }
@@ -325,6 +377,15 @@ void TWSocket::CompleteConnect() {
 void TWSocket::ConnectFailed(int error) {
   bool viaSocks = !socksServer_.empty();
   ReleaseHandle();
+  // A name with several addresses: the next one is tried before the attempt counts as failed.
+  if (candidate_ + 1 < candidates_.size() && !socksPending_) {
+    ++candidate_;
+    try {
+      return ConnectTo(candidates_[candidate_], candidatePort_);
+    } catch (const ESocketException&) {
+    }
+  }
+  candidates_.clear();
   lastError_ = error;
   if (viaSocks && OnSocksConnected && !Fire([&] { OnSocksConnected(this, error); })) return;
   if (OnSessionConnected) Fire([&] { OnSessionConnected(this, error); });
@@ -336,16 +397,24 @@ void TWSocket::Listen() {
   if (!socksServer_.empty()) throw ESocketException("Listening is not supported thru socks server");
   if (proto_ != "tcp") throw ESocketException("listen: unsupported protocol " + proto_);
   if (fd_ >= 0) throw ESocketException("listen: socket already in use");
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  if (!addr_.empty() && inet_pton(AF_INET, addr_.c_str(), &sa.sin_addr) != 1)
+  sockaddr_storage sa{};
+  if (addr_.empty()) {
+    sa.ss_family = AF_INET;
+  } else if (!ParseAddress(addr_, sa)) {
     throw ESocketException("listen: " + ErrorText(WSAEINVAL) + " (" + addr_ + ")");
+  }
   int port = 0;
   if (!port_.empty() && !ResolvePort(port_, port))
     throw ESocketException("listen: cannot convert port '" + port_ + "'");
-  sa.sin_port = htons(static_cast<std::uint16_t>(port));
-  OpenHandle();
-  if (::bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(fd_, 5) != 0) {
+  socklen_t size = sizeof(sockaddr_in);
+  if (sa.ss_family == AF_INET6) {
+    reinterpret_cast<sockaddr_in6*>(&sa)->sin6_port = htons(static_cast<std::uint16_t>(port));
+    size = sizeof(sockaddr_in6);
+  } else {
+    reinterpret_cast<sockaddr_in*>(&sa)->sin_port = htons(static_cast<std::uint16_t>(port));
+  }
+  OpenHandle(sa.ss_family);
+  if (::bind(fd_, reinterpret_cast<sockaddr*>(&sa), size) != 0 || ::listen(fd_, 5) != 0) {
     lastError_ = WinsockErrorFromErrno(errno);
     ReleaseHandle();
     throw ESocketException("Error " + std::to_string(lastError_) + " in function listen");
@@ -438,6 +507,8 @@ void TWSocket::OnFdReady(bool readable, bool writable) {
   if (readable) {
     if (socksPending_)
       SocksReadable();
+    else if (tlsHandshaking_)
+      TlsHandshakeStep();
     else
       DeliverReadable();
   }
@@ -452,7 +523,8 @@ void TWSocket::DeliverReadable() {
   readServed_ = false;
   if (!Fire([&] { OnDataAvailable(this, 0); })) return;
   if (fd_ < 0 || eofSeen_) return;
-  if (!pendingRx_.empty()) {
+  if (RxPending() && readServed_) {
+    // Bytes the system no longer announces (behind a SOCKS reply, inside TLS).
     PostGuarded([this] { DeliverReadable(); });
   } else if (!readServed_) {
     // The handler chose not to read: wait for its next Receive, as Windows does.
@@ -483,6 +555,7 @@ std::int64_t TWSocket::Receive(void* buffer, std::size_t size) {
     readPaused_ = false;
     SetWantRead(true);
   }
+  if (tls_) return ReceiveTls(buffer, size);
   if (!pendingRx_.empty()) {
     std::size_t n = std::min(size, pendingRx_.size());
     std::memcpy(buffer, pendingRx_.data(), n);
@@ -540,10 +613,11 @@ std::int64_t TWSocket::QueueBytes(const void* buffer, std::size_t size, bool urg
 }
 
 std::int64_t TWSocket::Send(const void* buffer, std::size_t size) {
-  if (fd_ < 0 || state_ != wsConnected) {
+  if (fd_ < 0 || state_ != wsConnected || tlsHandshaking_) {
     lastError_ = WSAENOTCONN;
     return -1;
   }
+  if (tls_) return SendTls(buffer, size);
   dataSentPending_ = true;
   const bool urgent = sendFlags_ == wsSendUrgent;
   std::size_t written = 0;
@@ -635,6 +709,8 @@ void TWSocket::NotifyDataSentLater() {
 }
 
 void TWSocket::DeleteBufferedData() {
+  // TLS records cannot be dropped without breaking the stream.
+  if (tls_) return;
   // A segment that is partly out must be finished, or the peer sees a torn command.
   while (sendQueue_.size() > (sendQueue_.empty() || sendQueue_.front().offset == 0 ? 0u : 1u)) {
     sendQueued_ -= sendQueue_.back().bytes.size() - sendQueue_.back().offset;
@@ -655,11 +731,29 @@ void TWSocket::Close() {
   }
   bool wasConnected = IsConnectedState(state_);
   if (wasConnected) {
+    if (tls_ && !tlsHandshaking_ && !eofSeen_) {
+      // Bytes left unread (a session ticket) would make the system answer with a reset, and
+      // a reset can overtake the last data still on its way.
+      char scratch[4096];
+      TTlsStream::TStatus status;
+      while (tls_->Read(scratch, sizeof scratch, status) > 0) {
+      }
+      tls_->Shutdown();
+    }
     while (!sendQueue_.empty() && WriteSegment(sendQueue_.front())) {
     }
+    if (tls_) DrainBeforeClose();
     ::shutdown(fd_, SHUT_WR);
   }
+  int lingering = -1;
+  std::unique_ptr<TTlsStream> tls;
+  if (wasConnected && tls_) {
+    lingering = fd_;
+    fd_ = -1;
+    tls = std::move(tls_);
+  }
   ReleaseHandle();
+  if (lingering >= 0) CloseWhenPeerDone(lingering, std::move(tls));
   if (wasConnected && OnSessionClosed) Fire([&] { OnSessionClosed(this, 0); });
 }
 
@@ -676,6 +770,189 @@ void TWSocket::ProcessMessages(int waitMs) {
   loop_.ProcessPending(waitMs);
 }
 
+// ---- TLS ----
+
+void TWSocket::StartTls(TTlsContext& context, const std::string& serverName, bool resume) {
+  if (fd_ < 0 || state_ != wsConnected || tls_)
+    throw ESocketException("TLS: the socket is not a plain connection");
+  // Nothing can precede the server's part of the handshake.
+  pendingRx_.clear();
+  cipherError_ = 0;
+  tls_ = std::make_unique<TTlsStream>(
+      context, fd_, serverName, resume,
+      [this](const char* data, std::size_t size) { SendCipher(data, size); });
+  tlsHandshaking_ = true;
+  if (readPaused_) readPaused_ = false;
+  SetWantRead(true);
+  // The first flight goes out from the loop, so OnTlsDone never fires inside this call.
+  PostGuarded([this] { TlsHandshakeStep(); });
+}
+
+void TWSocket::TlsHandshakeStep() {
+  if (!tls_ || !tlsHandshaking_) return;
+  const TTlsStream::TStatus status = tls_->Handshake();
+  if (status == TTlsStream::TStatus::WantRead && cipherError_ == 0) {
+    SetWantRead(true);
+    return;
+  }
+  tlsHandshaking_ = false;
+  const int error =
+      status == TTlsStream::TStatus::Done && cipherError_ == 0 ? 0 : kTlsHandshakeFailed;
+  lastError_ = error;
+  if (OnTlsDone && !Fire([&] { OnTlsDone(this, error); })) return;
+  if (error == 0 && fd_ >= 0 && RxPending()) PostGuarded([this] { DeliverReadable(); });
+}
+
+// Records go straight to the system while nothing waits before them; the rest is queued for
+// the writable event, like any other bytes.
+void TWSocket::SendCipher(const char* data, std::size_t size) {
+  if (fd_ < 0 || cipherError_ != 0) return;
+  std::size_t written = 0;
+  if (sendQueue_.empty()) {
+    while (written < size) {
+      const ssize_t n = ::send(fd_, data + written, size - written, MSG_NOSIGNAL);
+      if (n > 0) {
+        written += static_cast<std::size_t>(n);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno != EAGAIN) {
+        cipherError_ = WinsockErrorFromErrno(errno);
+        return;
+      }
+      break;
+    }
+  }
+  if (written < size) {
+    QueueBytes(data + written, size - written, false);
+    SetWantWrite(true);
+  }
+}
+
+std::int64_t TWSocket::SendTls(const void* buffer, std::size_t size) {
+  dataSentPending_ = true;
+  lastError_ = 0;
+  if (!tls_->Write(buffer, size) || cipherError_ != 0) {
+    lastError_ = cipherError_ != 0 ? cipherError_ : kTlsProtocolError;
+    eofSeen_ = true;
+    SetWantWrite(false);
+    SchedulePeerClosed(lastError_);
+    return -1;
+  }
+  if (sendQueue_.empty()) NotifyDataSentLater();
+  return static_cast<std::int64_t>(size);
+}
+
+std::int64_t TWSocket::ReceiveTls(void* buffer, std::size_t size) {
+  if (fd_ < 0 || state_ != wsConnected || tlsHandshaking_) {
+    lastError_ = tlsHandshaking_ ? WSAEWOULDBLOCK : WSAENOTCONN;
+    return -1;
+  }
+  if (eofSeen_) return 0;
+  TTlsStream::TStatus status;
+  const std::size_t n = tls_->Read(buffer, size, status);
+  tlsDry_ = n == 0;
+  if (n > 0) return static_cast<std::int64_t>(n);
+  switch (status) {
+    case TTlsStream::TStatus::WantRead:
+    case TTlsStream::TStatus::Done:
+      lastError_ = WSAEWOULDBLOCK;
+      return -1;
+    case TTlsStream::TStatus::Closed:
+      // Answered in kind, so the server sees a complete shutdown.
+      tls_->Shutdown();
+      eofSeen_ = true;
+      SetWantRead(false);
+      SchedulePeerClosed(0);
+      return 0;
+    case TTlsStream::TStatus::Failed:
+      break;
+  }
+  lastError_ = tls_->Truncated() ? kTlsTruncated : kTlsProtocolError;
+  eofSeen_ = true;
+  SetWantRead(false);
+  SchedulePeerClosed(lastError_);
+  return -1;
+}
+
+// What the peer still sends after our close_notify (its own, a session ticket that the next
+// data connection resumes with) is read until it closes too: closing with unread bytes would
+// reset the connection, and the reset can destroy our last records before the peer has read
+// them. The socket object is free for its next connection meanwhile.
+void TWSocket::CloseWhenPeerDone(int fd, std::unique_ptr<TTlsStream> tls) {
+  struct Lingering {
+    Lingering(int handle, std::unique_ptr<TTlsStream> stream)
+        : fd(handle), tls(std::move(stream)) {}
+    Lingering(const Lingering&) = delete;
+    Lingering& operator=(const Lingering&) = delete;
+    ~Lingering() {
+      tls.reset();
+      ::close(fd);
+    }
+    // True while the peer may send more.
+    bool Drain() {
+      char scratch[4096];
+      for (;;) {
+        if (tls) {
+          TTlsStream::TStatus status;
+          if (tls->Read(scratch, sizeof scratch, status) > 0) continue;
+          if (status == TTlsStream::TStatus::WantRead) return true;
+          tls.reset();  // closed or failed: what follows is not ours to read
+          continue;
+        }
+        const ssize_t n = ::recv(fd, scratch, sizeof scratch, 0);
+        if (n > 0) continue;
+        if (n < 0 && errno == EINTR) continue;
+        return n < 0 && errno == EAGAIN;
+      }
+    }
+    int fd;
+    std::unique_ptr<TTlsStream> tls;
+    EventLoop::WatchId watch = 0;
+    EventLoop::TimerId timer = 0;
+  };
+  if (tls) {
+    tls->SetSink([fd](const char* data, std::size_t size) {
+      [[maybe_unused]] const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    });
+  }
+  auto lingering = std::make_shared<Lingering>(fd, std::move(tls));
+  EventLoop& loop = loop_;
+  auto finish = [&loop, weak = std::weak_ptr<Lingering>(lingering)] {
+    loop.Post([&loop, weak] {
+      auto l = weak.lock();
+      if (!l) return;
+      loop.RemoveWatch(l->watch);
+      loop.RemoveTimer(l->timer);  // frees the last owner
+    });
+  };
+  lingering->watch = loop.WatchFd(fd, true, false, [lingering, finish](int, bool, bool) {
+    if (!lingering->Drain()) finish();
+  });
+  lingering->timer = loop.AddTimer(kLingerMs, [lingering, finish] { finish(); });
+}
+
+bool TWSocket::RxPending() const {
+  // What waits inside TLS counts only while the last read found data: after a read that
+  // wanted more, the rest of a record is all there is, and only the socket can bring more.
+  return !pendingRx_.empty() || (tls_ && !tlsHandshaking_ && !tlsDry_ && tls_->HasPending());
+}
+
+// close_notify and what precedes it must reach the peer, or it takes the stream for cut
+// short; the few bytes left are waited for a moment.
+void TWSocket::DrainBeforeClose() {
+  const std::int64_t deadline = 2000;
+  std::int64_t waited = 0;
+  while (!sendQueue_.empty() && waited < deadline) {
+    pollfd p{fd_, POLLOUT, 0};
+    if (::poll(&p, 1, 50) < 0 && errno != EINTR) return;
+    waited += 50;
+    while (!sendQueue_.empty() && WriteSegment(sendQueue_.front())) {
+    }
+    if (lastError_ != 0 && lastError_ != WSAEWOULDBLOCK) return;
+  }
+}
+
 // ---- SOCKS client ----
 
 void TWSocket::StartSocksExchange() {
@@ -688,7 +965,9 @@ void TWSocket::StartSocksExchange() {
   }
   // Only level 4 carries an address; 4A and 5 leave the name to the proxy.
   if (socksLevel_ != "4") return BeginSocks(port, nullptr);
-  Resolve(addr_, [this, port](int error, const in_addr& address) {
+  Resolve(addr_, [this, port](int error, const std::vector<sockaddr_storage>& addresses) {
+    in_addr address{};
+    if (error == 0 && !FirstIPv4(addresses, address)) error = WSANO_DATA;
     if (error != 0) {
       SocksFailed(socksHostResolutionFailed, std::string(ESocketException::ClassName()) + ": " +
                                                  ErrorText(error) + " (" + addr_ + ")");

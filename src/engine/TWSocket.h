@@ -9,8 +9,10 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engine/TSocksClient.h"
+#include "engine/TTlsStream.h"
 #include "platform/EventLoop.h"
 
 namespace kaminex {
@@ -90,7 +92,7 @@ class TWSocket {
   void DnsLookup(const std::string& hostName);
   void CancelDnsLookup();
   void Connect();
-  // Listens on Addr (a dotted address) and Port.
+  // Listens on Addr (an IPv4 or IPv6 address) and Port.
   void Listen();
   // Local / remote address of the open handle; false when there is none.
   bool GetSockName(std::string& address, int& port) const;
@@ -116,6 +118,15 @@ class TWSocket {
   void ProcessMessages(int waitMs = 0);
   int Handle() const { return fd_; }
 
+  // Turns the connected socket into a TLS client connection; OnTlsDone reports the end of the
+  // handshake (0, or kTlsHandshakeFailed with the reason in Tls()->ErrorText()). Until then no
+  // data is delivered; afterwards Receive and Send carry plain bytes, urgent data goes in band,
+  // and Close sends close_notify first.
+  void StartTls(TTlsContext& context, const std::string& serverName, bool resume = false);
+  // The TLS layer of the connection, or nullptr.
+  const TTlsStream* Tls() const { return tls_.get(); }
+  bool TlsHandshaking() const { return tlsHandshaking_; }
+
   // Events.
   TErrorEvent OnDnsLookupDone;
   TErrorEvent OnSessionConnected;
@@ -127,6 +138,7 @@ class TWSocket {
   TSocksAuthStateEvent OnSocksAuthState;
   TSocksErrorEvent OnSocksError;
   TNotifyEvent OnError;
+  TErrorEvent OnTlsDone;
 
  private:
   struct Segment {
@@ -134,17 +146,17 @@ class TWSocket {
     std::size_t offset = 0;
     bool urgent = false;
   };
-  using TResolved = std::function<void(int error, const in_addr& address)>;
+  using TResolved = std::function<void(int error, const std::vector<sockaddr_storage>& addresses)>;
 
-  void OpenHandle();
+  void OpenHandle(int family);
   void Watch(bool wantRead, bool wantWrite);
   void SetWantRead(bool on);
   void SetWantWrite(bool on);
   void ReleaseHandle();
-  // Resolves host (a dotted address at once, a name through the loop's lookup), then calls
-  // then; a lookup still running when the handle is released is dropped.
+  // Resolves host (an address at once, a name through the loop's lookup: every IPv4 and IPv6
+  // address), then calls then; a lookup still running when the handle is released is dropped.
   void Resolve(const std::string& host, TResolved then);
-  void ConnectTo(const in_addr& address, int port);
+  void ConnectTo(const sockaddr_storage& address, int port);
   void OnFdReady(bool readable, bool writable);
   void CompleteConnect();
   void ConnectFailed(int error);
@@ -158,6 +170,15 @@ class TWSocket {
   std::int64_t QueueBytes(const void* buffer, std::size_t size, bool urgent);
   void ApplyLinger();
   void PostGuarded(std::function<void()> fn);
+
+  // TLS: the handshake's steps, records on their way out, the plain side of the data path.
+  void TlsHandshakeStep();
+  void SendCipher(const char* data, std::size_t size);
+  std::int64_t SendTls(const void* buffer, std::size_t size);
+  std::int64_t ReceiveTls(void* buffer, std::size_t size);
+  bool RxPending() const;
+  void DrainBeforeClose();
+  void CloseWhenPeerDone(int fd, std::unique_ptr<TTlsStream> tls);
 
   // The SOCKS exchange, driven through socks_.
   void StartSocksExchange();
@@ -187,6 +208,10 @@ class TWSocket {
   std::string port_;
   std::string proto_ = "tcp";
   std::string dnsResult_;
+  std::vector<sockaddr_storage> dnsAddresses_;  // of the last DnsLookup
+  std::vector<sockaddr_storage> candidates_;    // the addresses a Connect tries in turn
+  std::size_t candidate_ = 0;
+  int candidatePort_ = 0;
   EventLoop::LookupId lookup_ = 0;         // DnsLookup
   EventLoop::LookupId connectLookup_ = 0;  // a name Connect needs
   TSocketLingerOnOff lingerOnOff_ = wsLingerNoSet;
@@ -209,6 +234,11 @@ class TWSocket {
   TSocksAuthentication socksAuthentication_ = socksNoAuthentication;
   TSocksClient socks_;
   bool socksPending_ = false;  // connected to the proxy, its grant not yet there
+
+  std::unique_ptr<TTlsStream> tls_;
+  bool tlsHandshaking_ = false;
+  int cipherError_ = 0;  // a send of TLS records failed
+  bool tlsDry_ = false;  // the last read of plain bytes wanted more from the socket
 };
 
 }  // namespace kaminex

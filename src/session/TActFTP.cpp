@@ -68,7 +68,8 @@ void TActFTP::Apply(const TSessionSettings& settings) {
   FireID = settings.FireID;
   FirePass = settings.FirePass;
   FireType = settings.FireType;
-  NameCode = settings.NameCode;
+  NameCodeAuto = settings.NameCode == kNameCodeAuto;
+  NameCode = NameCodeAuto ? 0 : settings.NameCode;
   FileCode = settings.FileCode;
   TimeDiff = settings.TimeDiff;
   NotFullPath = settings.NotFullPath;
@@ -80,6 +81,8 @@ void TActFTP::Apply(const TSessionSettings& settings) {
   IgnoreCase = settings.IgnoreCase;
   AttribCmd = settings.AttribCmd;
   FollowPasv = settings.FollowPasv;
+  TlsMode = settings.TlsMode;
+  TrustedFingerprint = settings.TrustedFingerprint;
 }
 
 // ---- engine binding ----
@@ -126,6 +129,11 @@ void TActFTP::BindFreshEngine() {
     });
   };
   e.OnSessionConnected = [](TCustomFtpCli*, int) {};
+  e.OnCertificateCheck = [this, bound](TCustomFtpCli*, const TTlsPeerInfo& peer,
+                                       TCustomFtpCli::TCertificateDecision decide) {
+    if (!*bound) return decide(false);
+    EngineCall([&] { CheckCertificate(peer, std::move(decide)); });
+  };
   e.OnRequestDone = [this, bound](TCustomFtpCli*, TFtpRequest rq, int error) {
     if (*bound) EngineCall([&] { RequestDone(rq, error); });
   };

@@ -32,12 +32,18 @@ enum class TSessionPhase : std::uint8_t { Offline = 0, LoggingIn = 1, LoggedIn =
 inline constexpr int kAttemptOpening = -2;
 inline constexpr int kAttemptFailed = -3;
 
+// The host name code "自動": UTF-8 when the server's FEAT lists UTF8, else Shift_JIS.
+inline constexpr int kNameCodeAuto = 5;
+inline constexpr int kNameCodeUtf8 = 4;
+
 // ExpectedSize of a transfer whose size is not known.
 inline constexpr std::int64_t kUnknownTransferSize = 2147483647;
 
 // One FTP connection as the rest of the program sees it: it owns one engine, logs in by the
 // chosen firewall method, keeps a queue of action records and runs them one at a time, and
 // reports to its owner through events. Everything runs on the loop thread.
+class TCertTrustStore;
+
 class TActFTP {
  public:
   using TLineEvent = std::function<void(TActFTP* sender, std::string& line)>;
@@ -93,7 +99,17 @@ class TActFTP {
   TTransferCheck* TransferCheck = nullptr;
 
   // ---- per-host settings ----
+  // The name code in use; for a host set to kNameCodeAuto it is decided after the log-in.
   int NameCode = 0;
+  bool NameCodeAuto = false;
+  // Ask FEAT after the log-in (for the automatic name code and MLSD); scripted test servers
+  // that play a fixed dialogue turn it off.
+  bool LearnFeatures = true;
+  // List by MLSD where FEAT offers MLST (exact sizes and times; most servers give no link
+  // targets there).
+  bool UseMlsd = true;
+  // Passive mode asks EPSV first (PASV once the server refuses it); scripted tests turn it off.
+  bool UseEpsv = true;
   bool FollowPasv = false;
   int FileCode = 0;
   int TimeDiff = 0;
@@ -104,6 +120,11 @@ class TActFTP {
   bool KeepTimeStamp = false;
   bool IgnoreCase = false;
   std::string AttribCmd;
+  int TlsMode = 0;  // TFtpTlsMode
+  // A fingerprint the user vouched for beforehand; any other certificate is refused.
+  std::string TrustedFingerprint;
+  // Certificates trusted always, per host:port; owned by the owner, may be null.
+  TCertTrustStore* TrustStore = nullptr;
 
   // ---- login parameters ----
   std::string HostAddress, HostPort = "21", UserName, Password;
@@ -198,6 +219,8 @@ class TActFTP {
     Quote,
     Download,
     Upload,
+    Feat,
+    Mfmt,
     Ignore,
   };
   enum class TListEnd : std::uint8_t { Fetched, NotFetched, Unchanged };
@@ -243,6 +266,8 @@ class TActFTP {
   void QuoteDone(const TActRecPtr& rec, int error);
   void DownloadDone(const TActRecPtr& rec, int error);
   void UploadDone(const TActRecPtr& rec, int error);
+  bool SendMfmt(const TActRecPtr& rec);
+  void MfmtDone(const TActRecPtr& rec, int error);
   void TakeItem(TActRec& rec);
 
   // Login (TActFTPLogin.cpp).
@@ -256,7 +281,13 @@ class TActFTP {
   void AskOwner(const TActRecPtr& rec, const char* prompt, bool secret, TPromptContinuation then);
   void ExecutePass(const TActRecPtr& rec);
   void LoginStepDone(const TActRecPtr& rec, int error);
+  // The engine's question about a certificate the system does not vouch for.
+  void CheckCertificate(const TTlsPeerInfo& peer, TCustomFtpCli::TCertificateDecision decide);
+  std::string TrustKey() const;
+  void LogLine(std::string line);
   void AddOpenRecords(int fireType);
+  void ExecuteFeat(const TActRecPtr& rec);
+  void FeatDone(const TActRecPtr& rec, int error);
   std::string ServerAddressText() const;
 
   // Builders (TActFTPBuilders.cpp).
@@ -288,7 +319,10 @@ class TActFTP {
 
   TActParams done_;
   TDoneHandler doneHandler_ = TDoneHandler::None;
-  TActRecPtr pending_;  // the record whose request the engine is running
+  TActRecPtr pending_;          // the record whose request the engine is running
+  TActRecPtr mfmtFor_;          // the upload whose time stamp MFMT is setting
+  bool listingByMlsd_ = false;  // the listing being fetched is a machine listing
+  bool mlsdRefused_ = false;    // this connection's server refused MLSD
   // RunNext re-entered from inside an action runs the next head from the outer call.
   bool inRunNext_ = false;
   bool runAgain_ = false;

@@ -1,7 +1,10 @@
 // The action executor: runs the queue head by head, maps each record to one engine request and
 // reports its end to the owner.
+#include <sys/stat.h>
+
 #include <charconv>
 #include <chrono>
+#include <ctime>
 
 #include "engine/TFtpClient.h"
 #include "platform/FileSystem.h"
@@ -152,6 +155,10 @@ void TActFTP::RequestDone(TFtpRequest, int error) {
       return DownloadDone(rec, error);
     case TDoneHandler::Upload:
       return UploadDone(rec, error);
+    case TDoneHandler::Feat:
+      return FeatDone(rec, error);
+    case TDoneHandler::Mfmt:
+      return MfmtDone(rec, error);
     case TDoneHandler::None:
     case TDoneHandler::Ignore:
       return;
@@ -162,7 +169,8 @@ void TActFTP::ExecuteHead() {
   TActRecPtr rec = Head();
   if (!rec) return;
   rec->Running = 1;
-  if (rec->Kind >= akOpen && rec->Kind <= akLoginQuote) return ExecuteLoginAction(rec);
+  if ((rec->Kind >= akOpen && rec->Kind <= akLoginQuote) || rec->Kind == akFeat)
+    return ExecuteLoginAction(rec);
   if (rec->Kind != akList) {
     bool skip = false;
     if (OnBeforeAction) OnBeforeAction(this, *rec, skip);
@@ -494,7 +502,33 @@ void TActFTP::DownloadDone(const TActRecPtr& rec, int error) {
   FinishRecord(rec);
 }
 
+// An upload to a host that keeps time stamps gives the file the local file's time when the
+// server offers MFMT; a refusal is noted and changes nothing else.
+bool TActFTP::SendMfmt(const TActRecPtr& rec) {
+  if (!KeepTimeStamp || mfmtFor_ == rec || !engine_->Features().Has("MFMT")) return false;
+  const std::string sent = JoinLocalPath(rec->LocalDir, rec->LocalName);
+  const std::string userFile = rec->UserFilePath.empty() ? sent : rec->UserFilePath;
+  struct stat st {};
+  if (::stat(userFile.c_str(), &st) != 0) return false;
+  std::tm utc{};
+  if (gmtime_r(&st.st_mtime, &utc) == nullptr) return false;
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &utc);
+  mfmtFor_ = rec;
+  engine_->SetLocalFileName(std::string("MFMT ") + stamp + " " + rec->RemoteName);
+  Expect(TDoneHandler::Mfmt, rec);
+  StartRequest(&TCustomFtpCli::StartQuote);
+  return true;
+}
+
+void TActFTP::MfmtDone(const TActRecPtr& rec, int error) {
+  if (error != 0) LogLine("MFMT でタイムスタンプを設定できませんでした: " + engine_->LastReply());
+  UploadDone(rec, 0);
+}
+
 void TActFTP::UploadDone(const TActRecPtr& rec, int error) {
+  if (error == 0 && SendMfmt(rec)) return;
+  mfmtFor_.reset();
   DropJobOf(rec, error);
   const std::string sent = JoinLocalPath(rec->LocalDir, rec->LocalName);
   if (rec->Has(TActWord::KeepFile)) {

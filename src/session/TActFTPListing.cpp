@@ -5,6 +5,7 @@
 
 #include "engine/TFtpClient.h"
 #include "listing/ListingParser.h"
+#include "listing/MlsdParser.h"
 #include "platform/FileSystem.h"
 #include "platform/SteadyClock.h"
 #include "session/SessionTexts.h"
@@ -161,7 +162,12 @@ void TActFTP::ExecuteListFetch(const TActRecPtr& rec) {
   TransferStartTick = NowMs();
   TransferStartBytes = 0;
   Expect(TDoneHandler::Listing, rec);
-  if (UseList) {
+  // A server that offers machine listings gives exact sizes, kinds and times to the second.
+  listingByMlsd_ = LearnFeatures && UseMlsd && !mlsdRefused_ && e.Features().Has("MLST");
+  if (listingByMlsd_) {
+    e.SetHostFileName("");
+    StartRequest(&TCustomFtpCli::StartPortMlsd);
+  } else if (UseList) {
     e.SetHostFileName("");
     StartRequest(&TCustomFtpCli::StartPortList);
   } else {
@@ -172,7 +178,23 @@ void TActFTP::ExecuteListFetch(const TActRecPtr& rec) {
 
 void TActFTP::ListingDone(const TActRecPtr& rec, int error, TListEnd end) {
   TListingShape shape = TListingShape::Empty;
-  if (end == TListEnd::Fetched && error == 0) {
+  const bool mlsd = listingByMlsd_ && end == TListEnd::Fetched;
+  listingByMlsd_ = false;
+  if (mlsd && error != 0 && IsRefusal(error)) {
+    // Offered but refused (or not for this folder): LIST for the rest of the connection.
+    mlsdRefused_ = true;
+    FreeRemoteEntries(Listing);
+    LogLine("MLSD は拒否されました (" + std::to_string(error) +
+            ")。この接続では LIST で一覧を取ります");
+    return ExecuteListFetch(rec);
+  }
+  if (end == TListEnd::Fetched && error == 0 && mlsd) {
+    TMlsdResult result;
+    ParseMlsdFile(ListingFile, Listing, result);
+    if (result.Skipped > 0)
+      LogLine("MLSD の " + std::to_string(result.Skipped) + " 行は名前がないため読み飛ばしました");
+    shape = TListingShape::Long;
+  } else if (end == TListEnd::Fetched && error == 0) {
     int err = 0;
     // An unreadable listing file reads as an empty listing.
     ParseListingFile(ListingFile, ListingClockNow(), Listing, err, &shape);
@@ -181,7 +203,7 @@ void TActFTP::ListingDone(const TActRecPtr& rec, int error, TListEnd end) {
   // server would answer every NLST of this connection so, and LIST gives the long form on
   // every server that does. Fetched once more, with LIST from now on.
   const bool namesOnly = error == 0 && shape == TListingShape::NameOnly;
-  if (end == TListEnd::Fetched && !UseList && (namesOnly || IsRefusal(error))) {
+  if (end == TListEnd::Fetched && !mlsd && !UseList && (namesOnly || IsRefusal(error))) {
     UseList = true;
     FreeRemoteEntries(Listing);
     if (OnLogLine) {

@@ -1,4 +1,5 @@
 // Logging in: the action sequence of each firewall method, the prompts and the retries.
+#include "config/TCertTrustStore.h"
 #include "engine/TFtpClient.h"
 #include "session/SessionTexts.h"
 #include "session/TActFTP.h"
@@ -13,11 +14,13 @@ std::string TActFTP::ServerAddressText() const {
 void TActFTP::StartLogin() {
   ++Attempts;
   BindFreshEngine();
+  mlsdRefused_ = false;
   ClearAll();
   const int type = UseFirewall ? FireType : 0;
   // Listening is impossible through a SOCKS server.
   if (SocksForcesPassive(type)) Pasv = true;
   AddOpenRecords(type);
+  if (type <= 11 && LearnFeatures) NewRec(akFeat);
   NewRec(akLoggedIn);
   CommitStagedAt(0);
   Phase = TSessionPhase::LoggingIn;
@@ -115,6 +118,8 @@ void TActFTP::ExecuteLoginAction(const TActRecPtr& rec) {
       return ExecuteUser(rec);
     case akPass:
       return ExecutePass(rec);
+    case akFeat:
+      return ExecuteFeat(rec);
     default:
       engine_->SetLocalFileName(rec->Command);
       Expect(TDoneHandler::Login, rec);
@@ -127,6 +132,8 @@ void TActFTP::ExecuteOpen(const TActRecPtr& rec) {
   e.SetHostName(rec->Host);
   e.SetPort(rec->Port);
   e.SetFollowPasvAddress(FollowPasv);
+  e.SetExtendedPassive(UseEpsv);
+  e.SetTlsMode(static_cast<TFtpTlsMode>(TlsMode >= 0 && TlsMode <= 3 ? TlsMode : 0));
   std::string attemptHost = rec->Host;
   if (rec->Kind == akOpenSocks) {
     e.SocksServer = rec->SocksServer;
@@ -209,6 +216,93 @@ void TActFTP::AskOwner(const TActRecPtr& rec, const char* prompt, bool secret,
                      then(*this, rec, text);
                    });
                  });
+}
+
+std::string TActFTP::TrustKey() const {
+  const bool v6 = HostAddress.find(':') != std::string::npos;
+  return (v6 ? "[" + HostAddress + "]" : HostAddress) + ":" + HostPort;
+}
+
+void TActFTP::LogLine(std::string line) {
+  if (OnLogLine) OnLogLine(this, line);
+}
+
+// A fingerprint given beforehand decides alone; then the trust file, where a certificate
+// other than the one trusted is a warning sign and never asked about; then the user, with the
+// retry timer stopped while the question is open.
+void TActFTP::CheckCertificate(const TTlsPeerInfo& peer,
+                               TCustomFtpCli::TCertificateDecision decide) {
+  const std::string key = TrustKey();
+  if (!TrustedFingerprint.empty()) {
+    const bool same = TCertTrustStore::NormalFingerprint(TrustedFingerprint) == peer.Fingerprint;
+    if (!same)
+      LogLine("警告: " + key +
+              " の証明書は指定された指紋と一致しません。接続を中止しました (SHA-256 " +
+              peer.Fingerprint + ")");
+    return decide(same);
+  }
+  if (TrustStore) {
+    if (const auto stored = TrustStore->Find(key)) {
+      if (*stored == peer.Fingerprint) return decide(true);
+      LogLine(
+          "警告: " + key +
+          " の証明書が以前に信頼したものと違います。なりすましの恐れがあるため接続を中止しました "
+          "(信頼済み SHA-256 " +
+          *stored + "、今回 " + peer.Fingerprint + ")");
+      return decide(false);
+    }
+  }
+  if (!Owner) {
+    LogLine("証明書を確認できないため接続を中止しました: " + key + " (" + peer.VerifyText + ")");
+    return decide(false);
+  }
+  loop_.EnableTimer(retryTimer_, false);
+  const std::weak_ptr<bool> alive = alive_;
+  EventLoop& loop = loop_;
+  Owner->AskCertificate(
+      this, key, peer,
+      [this, alive, &loop, key, peer, decide](TSessionOwner::TCertificateAnswer answer) {
+        loop.Post([this, alive, key, peer, decide, answer] {
+          if (alive.expired()) return decide(false);
+          loop_.EnableTimer(retryTimer_, true);
+          using TAnswer = TSessionOwner::TCertificateAnswer;
+          if (answer == TAnswer::Cancel) {
+            LogLine("証明書を信頼しないため接続を中止しました: " + key);
+            return decide(false);
+          }
+          std::string error;
+          if (answer == TAnswer::Always && TrustStore &&
+              !TrustStore->Remember(key, peer.Fingerprint, error))
+            LogLine("証明書の信頼ファイルに保存できません: " + error);
+          decide(true);
+        });
+      });
+}
+
+// What the server offers is learned once per connection. A server that lists UTF8 gets
+// OPTS UTF8 ON (some switch their names only then) when the host leaves the name code to it.
+void TActFTP::ExecuteFeat(const TActRecPtr& rec) {
+  Expect(TDoneHandler::Feat, rec);
+  if (rec->Command.empty()) return StartRequest(&TCustomFtpCli::StartFeat);
+  engine_->SetLocalFileName(rec->Command);
+  StartRequest(&TCustomFtpCli::StartQuote);
+}
+
+void TActFTP::FeatDone(const TActRecPtr& rec, int error) {
+  const bool utf8 = engine_->Features().Has("UTF8");
+  if (rec->Command.empty() && NameCodeAuto && error == 0) {
+    if (utf8) {
+      NameCode = kNameCodeUtf8;
+      LogLine("サーバーは UTF8 に対応しています。ファイル名を UTF-8 として扱います");
+      rec->Command = "OPTS UTF8 ON";
+      rec->Running = 0;
+      return ExecuteFeat(rec);
+    }
+    NameCode = 0;
+    LogLine("サーバーは UTF8 を示しません。ファイル名を Shift_JIS (変換しない) として扱います");
+  }
+  // Neither FEAT nor OPTS can fail the log-in: the server's names decide the rest.
+  FinishRecord(rec);
 }
 
 void TActFTP::LoginStepDone(const TActRecPtr& rec, int error) {

@@ -39,6 +39,9 @@ enum TActKind : std::uint8_t {
   akLocalDelete = 28,
   akRename = 29,
   akQuote = 30,
+  // After the log-in: FEAT, and for a host whose name code is "自動" OPTS UTF8 ON when the
+  // server lists UTF8.
+  akFeat = 31,
 };
 
 // Numbers of the record's text slots, in field order; slot 9 holds SocksAuth.

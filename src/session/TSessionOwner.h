@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/TTlsStream.h"
+
 namespace kaminex {
 
 class TActFTP;
@@ -24,6 +26,18 @@ class TSessionOwner {
   using TTextAnswer = std::function<void(const std::string& text)>;
   virtual void AskText(TActFTP* session, const std::string& caption, const std::string& prompt,
                        bool secret, TTextAnswer answer) = 0;
+  // A server certificate that neither the system nor the trust file vouches for: the owner
+  // shows it (subject, issuer, validity, SHA-256 fingerprint) and answers later, as AskText.
+  // An owner that cannot ask refuses.
+  enum class TCertificateAnswer { Cancel, Once, Always };
+  using TCertificateAnswerFn = std::function<void(TCertificateAnswer answer)>;
+  virtual void AskCertificate(TActFTP* session, const std::string& hostPort,
+                              const TTlsPeerInfo& peer, TCertificateAnswerFn answer) {
+    (void)session;
+    (void)hostPort;
+    (void)peer;
+    answer(TCertificateAnswer::Cancel);
+  }
 };
 
 // The overwrite confirmation dialog as the session sees it: while it is visible the session

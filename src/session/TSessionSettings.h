@@ -30,6 +30,9 @@ struct TSessionSettings {
   bool IgnoreCase = false;
   std::string ListOption = "-alL";
   std::string AttribCmd;
+  int TlsMode = 0;  // TFtpTlsMode
+  // A certificate fingerprint the user vouched for on the command line ("" = none).
+  std::string TrustedFingerprint;
 };
 
 }  // namespace kaminex

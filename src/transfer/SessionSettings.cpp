@@ -30,6 +30,7 @@ TSessionSettings SessionSettingsOf(const ThostData& host, const TAppOptionsRec& 
   s.IgnoreCase = host.IgnoreCase;
   s.ListOption = host.ListOption;
   s.AttribCmd = host.AttribCmd;
+  s.TlsMode = host.TlsMode;
   return s;
 }
 

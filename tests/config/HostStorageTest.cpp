@@ -44,6 +44,7 @@ THost EveryFieldSet() {
   h.TimeDiff = -1440;
   h.NameCode = 4;  // UTF-8
   h.FileCode = 2;
+  h.TlsMode = 2;
   h.AttribCmd = "SITE CHMOD2";
   h.ListOption = "-la";
   return h;
@@ -73,7 +74,7 @@ TEST_F(HostStorageTest, GroupWithOneHostStoredAsTheFormatSays) {
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0], "A");
   EXPECT_EQ(items[1].rfind("B,dev.example.jp,2121,taro,/home/taro,", 0), 0u);
-  EXPECT_EQ(std::count(items[1].begin(), items[1].end(), ','), 29);  // 30 fields
+  EXPECT_EQ(std::count(items[1].begin(), items[1].end(), ','), 30);  // 31 fields
   EXPECT_EQ(ini.ReadString("Hosts", "Parent", ""), "-1,0");
   EXPECT_EQ(ini.ReadString("Hosts", "Expanded", ""), "1,0");
   EXPECT_EQ(ini.ReadInteger("Connect", "Selected", 7), -1);
@@ -206,6 +207,7 @@ TEST_F(HostStorageTest, LineFieldsByCount) {
     int version;
     bool saveCache, mirrorConfirm, savePass;
     int afterQueue, nameCode, fileCode;
+    int tlsMode = 0;
   } cases[] = {
       // 21 fields: the later ones default.
       {"h,a,21,u,/,,0,0,0,,,0,0,1,2,,0,0,0,0,1", 163, true, true, false, 0, 2, 1},
@@ -218,9 +220,17 @@ TEST_F(HostStorageTest, LineFieldsByCount) {
       {"h,a,21,u,/,,0,0,0,,,0,0,1,0,,0,0,0,0,0", 139, true, true, true, 0, 0, 0},
       // Two fields only.
       {"h,a", 163, true, true, false, 0, 0, 0},
-      // Name code 4 is UTF-8; nothing above it, and no file code above 2.
+      // Name code 4 is UTF-8, 5 automatic; nothing above it, and no file code above 2.
       {"h,a,21,u,/,,0,0,0,,,0,0,1,4,,0,0,0,0,2", 164, true, true, false, 0, 4, 2},
-      {"h,a,21,u,/,,0,0,0,,,0,0,1,5,,0,0,0,0,3", 164, true, true, false, 0, 0, 0},
+      {"h,a,21,u,/,,0,0,0,,,0,0,1,5,,0,0,0,0,2", 164, true, true, false, 0, 5, 2},
+      {"h,a,21,u,/,,0,0,0,,,0,0,1,6,,0,0,0,0,3", 164, true, true, false, 0, 0, 0},
+      // 30 fields (FollowPasv last) are plain FTP; field 31 is the TLS mode, 0 to 3.
+      {"h,a,21,u,/,,0,0,0,,,0,0,1,0,,0,0,0,1,0,1,0,0,0,1,0,0,0,1", 164, true, true, true, 0, 0, 0,
+       0},
+      {"h,a,21,u,/,,0,0,0,,,0,0,1,0,,0,0,0,1,0,1,0,0,0,1,0,0,0,1,3", 164, true, true, true, 0, 0, 0,
+       3},
+      {"h,a,21,u,/,,0,0,0,,,0,0,1,0,,0,0,0,1,0,1,0,0,0,1,0,0,0,1,7", 164, true, true, true, 0, 0, 0,
+       0},
   };
   for (const auto& c : cases) {
     const THost h = HostFromLine(c.line, c.version);
@@ -230,6 +240,7 @@ TEST_F(HostStorageTest, LineFieldsByCount) {
     EXPECT_EQ(h.AfterQueue, c.afterQueue) << c.line;
     EXPECT_EQ(h.NameCode, c.nameCode) << c.line;
     EXPECT_EQ(h.FileCode, c.fileCode) << c.line;
+    EXPECT_EQ(h.TlsMode, c.tlsMode) << c.line;
   }
 }
 

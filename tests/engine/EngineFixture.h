@@ -42,6 +42,8 @@ struct DoneEvent {
 class EngineFixture : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The scripted dialogues are written with PASV; EPSV has tests of its own.
+    ftp.SetExtendedPassive(false);
     ftp.OnDisplay = [this](TCustomFtpCli*, std::string& msg) { lines.push_back(msg); };
     ftp.OnRequestDone = [this](TCustomFtpCli*, TFtpRequest rq, int error) {
       done.push_back({rq, error});
@@ -91,6 +93,7 @@ class EngineFixture : public ::testing::Test {
   // Connects a second engine of the test (one with settings of its own) to the server; its
   // request ends are recorded with the fixture's.
   void OpenOther(TFtpClient& engine, int port) {
+    engine.SetExtendedPassive(false);
     engine.OnRequestDone = ftp.OnRequestDone;
     engine.SetHostName("127.0.0.1");
     engine.SetPort(std::to_string(port));

@@ -236,6 +236,7 @@ TEST_F(Transfer, RestartRefusedOrNotNeeded) {
   }
   // No local file: no REST, the download starts at 0.
   TFtpClient other(loop);
+  other.SetExtendedPassive(false);
   other.OnRequestDone = ftp.OnRequestDone;
   ScriptedFtpServer server(Join({{R("220 hi")},
                                  PortSteps(true),

@@ -32,6 +32,19 @@ class TestOwner : public TSessionOwner {
     if (secret) secretPrompts.push_back(prompt);
     answer(Answer(prompt));
   }
+  // Certificate questions: recorded, answered from the list (Cancel when it is empty).
+  void AskCertificate(TActFTP*, const std::string& hostPort, const TTlsPeerInfo& peer,
+                      TCertificateAnswerFn answer) override {
+    certificateAsks.push_back(hostPort + " " + peer.Fingerprint);
+    TCertificateAnswer a = TCertificateAnswer::Cancel;
+    if (!certificateAnswers.empty()) {
+      a = certificateAnswers.front();
+      certificateAnswers.pop_front();
+    }
+    answer(a);
+  }
+  std::vector<std::string> certificateAsks;
+  std::deque<TCertificateAnswer> certificateAnswers;
   std::vector<std::string> secretPrompts;
   std::vector<int> messages;
   std::vector<std::string> prompts;
@@ -77,7 +90,9 @@ class SessionFixture : public ::testing::Test {
     session = std::make_unique<TActFTP>(loop, &owner, retrySeconds);
     s = session.get();
     s->TempDir = dir.string();
-    s->Pasv = true;  // the scripted servers offer passive connections
+    s->Pasv = true;            // the scripted servers offer passive connections
+    s->LearnFeatures = false;  // their dialogues have no FEAT
+    s->UseEpsv = false;        // nor EPSV
     s->OnStatusLine = [this](TActFTP*, std::string& line) { status.push_back(line); };
     s->OnLogLine = [this](TActFTP*, std::string& line) { Note("Log " + line); };
     s->OnHomeDir = [this](TActFTP*, int e) {

@@ -22,6 +22,7 @@
 
 #include "app/cli/CliCommand.h"
 #include "app/cli/Netrc.h"
+#include "platform/ProgramDir.h"
 #include "platform/SteadyClock.h"
 #include "textconv/SjisUnicode.h"
 
@@ -157,6 +158,8 @@ void AddTransferOptions(CLI::App& app, TTransferOptions& o) {
                  "the server's file-name code: none (Shift_JIS), euc, jis, samba, utf8")
       ->check(CLI::IsMember(NameCodeWords()));
   app.add_flag("--use-nlst", o.UseNlst, "list with NLST and --list-option instead of LIST");
+  app.add_flag("--mlsd", o.UseMlsd,
+               "list with MLSD where the server offers it (exact sizes, times to the second)");
   app.add_flag_callback(
       "--use-list", [&o] { o.UseNlst = false; }, "list with LIST (the default)");
   app.add_option("--list-option", o.ListOption, "the argument of NLST (-alL)");
@@ -176,6 +179,22 @@ void AddTransferOptions(CLI::App& app, TTransferOptions& o) {
       ->check(CLI::Range(1, 86400));
   app.add_option("--netrc-file", o.NetrcFile, "read log-ins from this file instead of ~/.netrc");
   app.add_flag("--no-netrc", o.NoNetrc, "do not read ~/.netrc");
+  app.add_flag_callback(
+      "--tls", [&o] { o.TlsMode = static_cast<int>(TFtpTlsMode::Explicit); },
+      "require TLS (AUTH TLS) on the control and data connections");
+  app.add_flag_callback(
+      "--tls-if-available", [&o] { o.TlsMode = static_cast<int>(TFtpTlsMode::IfAvailable); },
+      "use TLS when the server offers it, else go on unencrypted");
+  app.add_flag_callback(
+      "--tls-implicit", [&o] { o.TlsMode = static_cast<int>(TFtpTlsMode::Implicit); },
+      "TLS from the first byte (implicit FTPS, as ftps:// addresses; port 990 by default)");
+  app.add_option("--trust-fingerprint", o.TrustFingerprint,
+                 "trust the server certificate with this SHA-256 fingerprint (and no other)");
+  app.add_flag("--insecure", o.Insecure,
+               "accept a certificate nobody vouches for, with a warning (tests only)");
+  app.add_option("--trust-file", o.TrustFile,
+                 "the file of certificates trusted always (trusted-certificates.txt in the "
+                 "program directory)");
   app.add_flag("-v,--verbose", o.Verbose, "the protocol log on stderr");
   app.add_flag_callback(
       "--trace", [&o] { o.Verbose = o.Trace = true; }, "the protocol log with trace lines");
@@ -183,12 +202,15 @@ void AddTransferOptions(CLI::App& app, TTransferOptions& o) {
       "URL: ftp://[user[:password]@]host[:port][/path]. The path is relative to the login\n"
       "directory; \"//\" or \"%2F\" after the host starts at the server's root. User,\n"
       "password and path take %XX escapes (also bytes in the server's code, %C6%FC).\n"
-      "Without a password in the URL it comes from ~/.netrc or is asked on the terminal.");
+      "Without a password in the URL it comes from ~/.netrc or is asked on the terminal.\n"
+      "ftps:// is implicit TLS (port 990); --tls asks for TLS with AUTH TLS.");
 }
 
 std::optional<int> CheckTransferOptions(const std::string& command, const TTransferOptions& o) {
   if (o.FirewallType != 0 && o.FirewallHost.empty())
     return UsageError(command, "--firewall-type needs --firewall-host");
+  if (!o.TrustFingerprint.empty() && TCertTrustStore::NormalFingerprint(o.TrustFingerprint).empty())
+    return UsageError(command, "--trust-fingerprint needs a SHA-256 fingerprint (64 hex digits)");
   return std::nullopt;
 }
 
@@ -227,7 +249,25 @@ TCliTransfer::TCliTransfer(std::string command, const TTransferOptions& options,
   settings.UseList = !options.UseNlst;
   settings.ListOption = options.ListOption;
   settings.NotFullPath = options.NotFullPath;
+  settings.TlsMode = options.TlsMode >= 0 ? options.TlsMode
+                     : address.Ftps       ? static_cast<int>(TFtpTlsMode::Implicit)
+                                          : static_cast<int>(TFtpTlsMode::None);
+  settings.TrustedFingerprint = options.TrustFingerprint;
   s.Apply(settings);
+  s.UseMlsd = options.UseMlsd;
+  std::string trustFile = options.TrustFile;
+  if (trustFile.empty()) {
+    const TProgramDirs dirs = ResolveProgramDirsForThisProcess();
+    if (!dirs.programDir.empty()) trustFile = dirs.programDir + "/trusted-certificates.txt";
+  }
+  if (!trustFile.empty()) {
+    trustStore_ = std::make_unique<TCertTrustStore>(trustFile);
+    std::vector<std::string> problems;
+    trustStore_->Load(problems);
+    for (const std::string& problem : problems)
+      std::fprintf(stderr, "kaminex-cli %s: %s\n", command_.c_str(), problem.c_str());
+    s.TrustStore = trustStore_.get();
+  }
   BindEvents();
 }
 
@@ -253,6 +293,8 @@ void TCliTransfer::BindEvents() {
   s.OnLogLine = [this](TActFTP*, std::string& line) {
     lastMessage_ = line;
     ++messageCount_;
+    // A certificate that changed is shown whatever the verbosity.
+    if (!options_.Verbose && line.rfind("警告", 0) == 0) Log(line);
     if (!options_.Verbose) return;
     logs_.MainMessage(line);
     for (const TLogLine& l : logs_.reLog.Lines())
@@ -445,6 +487,31 @@ void TCliTransfer::AskText(TActFTP*, const std::string&, const std::string& prom
                            TTextAnswer answer) {
   progress_.Clear();
   answer(AskOnTerminal(prompt, secret));
+}
+
+// Asked on the terminal only: without one (a script, a pipe) an unknown certificate is refused
+// unless --insecure or --trust-fingerprint said otherwise.
+void TCliTransfer::AskCertificate(TActFTP*, const std::string& hostPort, const TTlsPeerInfo& peer,
+                                  TCertificateAnswerFn answer) {
+  progress_.Clear();
+  // The server's texts, escaped one by one so that the lines stay lines.
+  const std::string facts = "  subject  " + DisplayText(peer.Subject) + "\n  issuer   " +
+                            DisplayText(peer.Issuer) + "\n  valid    " + peer.NotBefore + " to " +
+                            peer.NotAfter + "\n  SHA-256  " + peer.Fingerprint + "\n";
+  const std::string why =
+      "the certificate of " + hostPort + " is not trusted (" + peer.VerifyText + ")";
+  if (options_.Insecure) {
+    std::fprintf(stderr, "kaminex-cli %s: warning: %s; accepted because of --insecure\n%s",
+                 command_.c_str(), why.c_str(), facts.c_str());
+    return answer(TCertificateAnswer::Once);
+  }
+  std::fprintf(stderr, "kaminex-cli %s: %s:\n%s", command_.c_str(), why.c_str(), facts.c_str());
+  const std::string reply = AskOnTerminal("Trust it [o]nce, [a]lways, or [c]ancel?", false);
+  if (reply == "o" || reply == "once") return answer(TCertificateAnswer::Once);
+  if (reply == "a" || reply == "always") return answer(TCertificateAnswer::Always);
+  std::fprintf(stderr, "kaminex-cli %s: not trusted (--trust-fingerprint %s trusts it)\n",
+               command_.c_str(), peer.Fingerprint.c_str());
+  answer(TCertificateAnswer::Cancel);
 }
 
 std::string AskOnTerminal(const std::string& prompt, bool secret) {

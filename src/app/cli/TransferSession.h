@@ -12,6 +12,7 @@
 #include "app/cli/TProgressBar.h"
 #include "config/TAppFlagsRec.h"
 #include "config/TAppOptionsRec.h"
+#include "config/TCertTrustStore.h"
 #include "config/TFtpAddress.h"
 #include "config/TLogs.h"
 #include "platform/PollEventLoop.h"
@@ -36,6 +37,7 @@ struct TTransferOptions {
   std::string FirewallPass;
   std::string NameCodeWord = "none";
   bool UseNlst = false;  // LIST unless asked: a name-only reply to NLST loses kinds and sizes
+  bool UseMlsd = false;  // MLSD where offered: exact sizes and times, but few link targets
   std::string ListOption = "-alL";
   bool NotFullPath = false;
   int RetryInterval = 20;
@@ -46,6 +48,10 @@ struct TTransferOptions {
   bool NoNetrc = false;
   std::string NetrcFile;  // "" = ~/.netrc
   bool NoProgress = false;
+  int TlsMode = -1;  // TFtpTlsMode; -1 = by the address (ftps:// implicit, else plain)
+  std::string TrustFingerprint;
+  bool Insecure = false;
+  std::string TrustFile;  // "" = trusted-certificates.txt in the program directory
 
   int NameCode() const;
 };
@@ -112,8 +118,10 @@ class TCliTransfer : public TSessionOwner {
 
   // TSessionOwner
   void SessionMessage(TActFTP* session, int message) override;
-  void AskText(TActFTP* session, const std::string& caption, const std::string& prompt,
-               bool secret, TTextAnswer answer) override;
+  void AskText(TActFTP* session, const std::string& caption, const std::string& prompt, bool secret,
+               TTextAnswer answer) override;
+  void AskCertificate(TActFTP* session, const std::string& hostPort, const TTlsPeerInfo& peer,
+                      TCertificateAnswerFn answer) override;
 
  private:
   void BindEvents();
@@ -131,6 +139,7 @@ class TCliTransfer : public TSessionOwner {
   TLogs logs_{appOptions_, appFlags_};
   PollEventLoop loop_;
   TNameCodec names_;
+  std::unique_ptr<TCertTrustStore> trustStore_;
   std::unique_ptr<TActFTP> session_;
   TProgressBar progress_;
   std::string tempDir_;
