@@ -48,6 +48,17 @@ void TRemoteTree::Reset(const std::string& hostCaption) {
   if (observer_) observer_->EndReset();
 }
 
+void TRemoteTree::Recaption(TNameCodec codec) {
+  codec_ = codec;
+  if (observer_) observer_->BeginReset();
+  for (TRemoteNode* node : Nodes()) {
+    if (node->Parent) node->Caption = codec_.ToDisplay(node->RawName);
+    for (TremoteFileData& entry : node->Entries)
+      entry.SetDispName({});  // the list makes them again
+  }
+  if (observer_) observer_->EndReset();
+}
+
 std::string TRemoteTree::NodePath(const TRemoteNode& node) {
   if (!node.Parent) return "/";
   std::vector<const TRemoteNode*> chain;

@@ -50,6 +50,8 @@ class TRemoteTree {
 
   void SetObserver(TRemoteTreeObserver* observer) { observer_ = observer; }
   void SetNameCodec(TNameCodec codec) { codec_ = codec; }
+  // The server's code became known (after a log-in): every caption is made again from it.
+  void Recaption(TNameCodec codec);
   const TNameCodec& NameCodec() const { return codec_; }
   void SetIgnoreCase(bool ignoreCase) { ignoreCase_ = ignoreCase; }
 

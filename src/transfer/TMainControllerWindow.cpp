@@ -165,6 +165,7 @@ void TMainController::HandleMain(const TSessionEvent& e) {
     case TSessionEventKind::LoggedIn:
       if (mainRow_) mainRow_->Host.Pass = MainHost.Pass;
       Logs.MainMessage(kLoggedIn + MainHost.HostName);
+      RemotePane.UseNameCode(Session(TSessionRole::Main).NameCode);
       RenewConverter();
       Titles();
       break;

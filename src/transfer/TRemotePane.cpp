@@ -232,6 +232,17 @@ void TRemotePane::ListClicked() {
   if (OnHistoryChanged) OnHistoryChanged();
 }
 
+void TRemotePane::UseNameCode(int nameCode) {
+  const TNameCode code = NameCodeOfIndex(nameCode);
+  if (code == Tree.NameCodec().Code()) return;
+  Tree.Recaption(TNameCodec(code));
+  c_.DirHistory.SetNameCode(code);
+  if (TRemoteNode* node = Selected()) {
+    if (OnSelectInTree) OnSelectInTree(node);
+    Fill(*node);
+  }
+}
+
 void TRemotePane::SaveCache() {
   const ThostData& host = c_.MainHost;
   if (host.Host.empty()) return;

@@ -75,6 +75,8 @@ class TRemotePane {
   // rebuilt (with the path history) when a connection to a host is prepared.
   void SaveCache();
   void LoadCache();
+  // The code the session found for the server's names (the host's "自動" resolved).
+  void UseNameCode(int nameCode);
 
   // ---- operations on the server's files (TRemotePaneOps.cpp) ----
   // A command copies the selection when it starts (a listing may replace the entries while a

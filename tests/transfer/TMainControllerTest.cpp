@@ -315,5 +315,35 @@ TEST_F(MainController, LargeDirectoryAsksForAFilter) {
   std::filesystem::remove_all(dir);
 }
 
+// "自動": pyftpdlib announces UTF8 in FEAT, and the pane shows its names as UTF-8.
+TEST_F(MainController, AutomaticNameCodeReachesThePane) {
+  KX_SKIP_WITHOUT_SERVERS(servers, "pyftpd_port");
+  const std::string folder = servers.Get("pyftpd_root") + "/kx-auto";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/東京〜大阪.txt") << "x";
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kx-auto-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  controller.Start({}, dir.string());
+  ThostData host;
+  host.Host = "127.0.0.1";
+  host.Port = servers.Port("pyftpd_port");
+  host.User = servers.Get("pyftpd_user");
+  host.Pass = servers.Get("pyftpd_password");
+  host.HostDir = "/kx-auto";
+  host.Pasv = true;
+  host.NameCode = 5;  // 自動
+  controller.RequestConnection(host);
+  TRemotePane& pane = controller.RemotePane;
+  ASSERT_TRUE(RunUntil([&] { return pane.List.Count() == 1; }));
+  EXPECT_EQ(pane.List.DisplayName(0), "東京〜大阪.txt");
+  EXPECT_EQ(pane.Tree.NameCodec().Code(), TNameCode::Utf8);
+  controller.Disconnect();
+  loop.ProcessPending(50);
+  std::filesystem::remove_all(folder);
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace kaminex::test
