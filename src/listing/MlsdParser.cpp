@@ -9,6 +9,27 @@
 namespace kaminex {
 namespace {
 
+// unix.mode ("0644", "755") written as a LIST line writes it ("-rw-r--r--"), so that the
+// attribute column and the permission dialog read every listing alike; anything else stays.
+std::string SymbolicMode(const std::string& mode, int kind) {
+  // pyftpdlib writes Python's "0o644"; others "0644", "644" or the whole st_mode.
+  std::string digits = mode;
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'o' || digits[1] == 'O'))
+    digits.erase(0, 2);
+  if (digits.empty() || digits.size() > 7 ||
+      digits.find_first_not_of("01234567") != std::string::npos)
+    return mode;
+  const unsigned bits = static_cast<unsigned>(std::stoul(digits, nullptr, 8)) & 07777u;
+  std::string text(1, kind == rkDirectory ? 'd' : kind == rkLink ? 'l' : '-');
+  const char* const letters = "rwxrwxrwx";
+  for (int i = 0; i < 9; ++i)
+    text += (bits & (1u << (8 - i))) ? letters[i] : '-';
+  if (bits & 04000) text[3] = text[3] == 'x' ? 's' : 'S';
+  if (bits & 02000) text[6] = text[6] == 'x' ? 's' : 'S';
+  if (bits & 01000) text[9] = text[9] == 'x' ? 't' : 'T';
+  return text;
+}
+
 std::string Lower(std::string_view text) {
   std::string out(text);
   for (char& c : out)
@@ -110,7 +131,7 @@ bool ParseMlsdLine(std::string_view line, TremoteFileData& entry, bool& named) {
   // A size that is no number is no size, as in a LIST line; an exact one stays exact.
   if (!size.empty()) entry.SetSize(AllDigits(size) && size.size() <= 19 ? size : "");
   if (!modify.empty()) entry.SetDate(LocalTimeText(modify));
-  entry.SetAttr(mode);
+  entry.SetAttr(SymbolicMode(mode, entry.Kind));
   entry.SetOwner(owner);
   entry.SetGroup(group);
   entry.SetLinkTo(linkTo);

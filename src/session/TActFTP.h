@@ -287,6 +287,7 @@ class TActFTP {
   void LogLine(std::string line);
   void AddOpenRecords(int fireType);
   void ExecuteFeat(const TActRecPtr& rec);
+  void FeatStep(const TActRecPtr& rec, const std::string& command);
   void FeatDone(const TActRecPtr& rec, int error);
   std::string ServerAddressText() const;
 
@@ -328,5 +329,8 @@ class TActFTP {
   bool runAgain_ = false;
   bool clearCheck_ = false;
 };
+
+// The OPTS MLST command that switches on the facts a listing needs, or "" when they are on.
+std::string MlstOptions(const TFtpFeatures& features);
 
 }  // namespace kaminex

@@ -1,4 +1,6 @@
 // Logging in: the action sequence of each firewall method, the prompts and the retries.
+#include <cctype>
+
 #include "config/TCertTrustStore.h"
 #include "engine/TFtpClient.h"
 #include "session/SessionTexts.h"
@@ -290,19 +292,58 @@ void TActFTP::ExecuteFeat(const TActRecPtr& rec) {
 
 void TActFTP::FeatDone(const TActRecPtr& rec, int error) {
   const bool utf8 = engine_->Features().Has("UTF8");
-  if (rec->Command.empty() && NameCodeAuto && error == 0) {
+  const bool afterFeat = rec->Command.empty();
+  if (afterFeat && NameCodeAuto && error == 0) {
     if (utf8) {
       NameCode = kNameCodeUtf8;
       LogLine("サーバーは UTF8 に対応しています。ファイル名を UTF-8 として扱います");
-      rec->Command = "OPTS UTF8 ON";
-      rec->Running = 0;
-      return ExecuteFeat(rec);
+      return FeatStep(rec, "OPTS UTF8 ON");
     }
     NameCode = 0;
     LogLine("サーバーは UTF8 を示しません。ファイル名を Shift_JIS (変換しない) として扱います");
   }
   // Neither FEAT nor OPTS can fail the log-in: the server's names decide the rest.
+  if (rec->Command.rfind("OPTS MLST", 0) != 0) {
+    if (const std::string opts = MlstOptions(engine_->Features()); !opts.empty())
+      return FeatStep(rec, opts);
+  }
   FinishRecord(rec);
+}
+
+void TActFTP::FeatStep(const TActRecPtr& rec, const std::string& command) {
+  rec->Command = command;
+  rec->Running = 0;
+  ExecuteFeat(rec);
+}
+
+// MLSD lines carry only the facts the server has switched on; the mode and owners (which LIST
+// lines show) are asked for when the server offers them but leaves them off.
+std::string MlstOptions(const TFtpFeatures& features) {
+  if (!features.Has("MLST")) return {};
+  const std::string offered = features.Argument("MLST");
+  static const char* const wanted[] = {
+      "type",       "size",           "modify",         "perm",     "unix.mode", "unix.owner",
+      "unix.group", "unix.ownername", "unix.groupname", "unix.uid", "unix.gid"};
+  std::string facts;
+  bool missing = false;
+  std::size_t at = 0;
+  while (at < offered.size()) {
+    std::size_t end = offered.find(';', at);
+    if (end == std::string::npos) end = offered.size();
+    std::string fact = offered.substr(at, end - at);
+    at = end + 1;
+    const bool on = !fact.empty() && fact.back() == '*';
+    if (on) fact.pop_back();
+    std::string lower;
+    for (char c : fact)
+      lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* w : wanted) {
+      if (lower != w) continue;
+      facts += fact + ";";
+      missing = missing || !on;
+    }
+  }
+  return missing ? "OPTS MLST " + facts : std::string();
 }
 
 void TActFTP::LoginStepDone(const TActRecPtr& rec, int error) {

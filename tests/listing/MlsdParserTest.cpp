@@ -86,7 +86,14 @@ TEST_F(Mlsd, Lines) {
        "2026/01/01 00:00:00", rkFile, "", "", ""},
       // Fractions of seconds, facts in any case and order, unknown facts.
       {"Modify=19991231235959.123;X.weird=1;Type=File;Size=0;UNIX.mode=0640;UNIX.owner=7; a b",
-       true, "a b", "0", "1999/12/31 23:59:59", rkFile, "0640", "7", ""},
+       true, "a b", "0", "1999/12/31 23:59:59", rkFile, "-rw-r-----", "7", ""},
+      // The mode as a LIST line writes it, special bits included; a mode that is none stays.
+      {"type=dir;unix.mode=1777; tmp", true, "tmp", kUnknown, "", rkDirectory, "drwxrwxrwt", "",
+       ""},
+      {"type=file;unix.mode=4750; su", true, "su", kUnknown, "", rkFile, "-rwsr-x---", "", ""},
+      {"type=file;unix.mode=rw; odd", true, "odd", kUnknown, "", rkFile, "rw", "", ""},
+      {"type=file;unix.mode=0o644; py", true, "py", kUnknown, "", rkFile, "-rw-r--r--", "", ""},
+      {"type=file;unix.mode=100600; st", true, "st", kUnknown, "", rkFile, "-rw-------", "", ""},
       {"type=OS.unix=slink:/etc/target;size=11; ln", true, "ln", "11", "", rkLink, "", "",
        "/etc/target"},
       {"type=dir;modify=2024; d", true, "d", kUnknown, "", rkDirectory, "", "", ""},

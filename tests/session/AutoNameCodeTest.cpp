@@ -86,3 +86,29 @@ INSTANTIATE_TEST_SUITE_P(Servers, AutoNameCode,
 
 }  // namespace
 }  // namespace kaminex::test
+
+namespace kaminex::test {
+namespace {
+
+// The facts a listing needs are switched on only when the server offers them switched off.
+TEST(MlstOptions, AsksForOfferedFactsThatAreOff) {
+  const struct {
+    std::vector<std::pair<std::string, std::string>> lines;
+    const char* expected;
+  } cases[] = {
+      {{}, ""},
+      {{{"MLST", "type*;size*;modify*;unix.mode*;"}}, ""},
+      {{{"MLST", "type*;perm*;size*;modify*;unique*;unix.mode;unix.uid;unix.gid;"}},
+       "OPTS MLST type;perm;size;modify;unix.mode;unix.uid;unix.gid;"},
+      {{{"MLST", "Type*;Size*;UNIX.mode;lang;"}}, "OPTS MLST Type;Size;UNIX.mode;"},
+  };
+  for (const auto& c : cases) {
+    TFtpFeatures features;
+    features.Known = true;
+    features.Lines = c.lines;
+    EXPECT_EQ(MlstOptions(features), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace kaminex::test
