@@ -4,6 +4,7 @@
 
 #include "listing/ListingCache.h"
 #include "session/TActFTP.h"
+#include "textconv/MbString.h"
 #include "textconv/RemotePath.h"
 #include "transfer/TMainController.h"
 
@@ -200,6 +201,7 @@ void TRemotePane::Fill(TRemoteNode& node) {
   if (focus < 0 && !c_.Params.SelectFile.empty()) focus = List.FindName(c_.Params.SelectFile);
   c_.Params.SelectFile.clear();
   focusName_.clear();
+  if (focus < 0 && c_.Options.IndexFileOperation > 0) focus = IndexFileRow();
   c_.DirHistory.Enter(TRemoteTree::NodePath(node), !historyStep_);
   historyStep_ = false;
   if (OnListFilled) OnListFilled();
@@ -270,6 +272,19 @@ void TRemotePane::LoadCache() {
   if (OnListFilled) OnListFilled();
   if (OnHistoryChanged) OnHistoryChanged();
   if (loaded.StartNode) Show(*loaded.StartNode);
+}
+
+// The index file: the first row (in sorted order) whose name holds a pattern of IndexFiles,
+// the patterns tried in their order, letter case ignored.
+int TRemotePane::IndexFileRow() const {
+  for (const std::string& pattern : c_.Options.IndexFiles) {
+    if (pattern.empty()) continue;
+    const std::string wanted = LowerAscii(pattern);
+    for (std::size_t row = 0; row < List.Count(); ++row)
+      if (LowerAscii(List.Entry(row).Name()).find(wanted) != std::string::npos)
+        return static_cast<int>(row);
+  }
+  return -1;
 }
 
 void TRemotePane::ClearList() {

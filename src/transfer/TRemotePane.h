@@ -130,6 +130,7 @@ class TRemotePane {
   void Show(TRemoteNode& node);
   void Fill(TRemoteNode& node);
   void ClearList();
+  int IndexFileRow() const;
   bool CanRequest(bool allowBusy) const;
   TRemoteListOptions ListOptions() const;
   TRemoteOpPlan Stamped(TRemoteOpPlan plan, int generation) const;

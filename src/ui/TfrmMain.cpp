@@ -245,6 +245,7 @@ void TfrmMain::BuildMenus() {
 
   menuBar()->addMenu(remoteView_->CommandMenu());
   remoteView_->LocalFolder = [this] { return plLocal_->CurrentFolder(); };
+  AddHistoryMenus();
   QMenu* remoteMenu = remoteView_->CommandMenu();
   remoteMenu->addSeparator();
   QAction* gotoAction = AddAction(remoteMenu, "atRemoteGoto", "カレントの変更(&G)...");
@@ -574,6 +575,34 @@ void TfrmMain::OnlineChanged() {
 }
 
 // ---- help ----
+
+// The context menus' history submenus, rebuilt as they open: the remote tree goes to a
+// remote folder of its history, the remote list opens a local folder of the local history.
+void TfrmMain::AddHistoryMenus() {
+  constexpr std::size_t kMenuItems = 12;
+  QMenu* remote = remoteView_->TreeMenu()->addMenu(QString::fromUtf8("カレントの変更(&S)"));
+  remote->setObjectName(QStringLiteral("miHostHistory"));
+  connect(remote, &QMenu::aboutToShow, this, [this, remote] {
+    remote->clear();
+    for (const std::string& path : c_.DirHistory.Newest(kMenuItems)) {
+      QAction* item = remote->addAction(QIcon::fromTheme(QStringLiteral("folder")),
+                                        ToQString(c_.DirHistory.Display(path)));
+      connect(item, &QAction::triggered, this, [this, path] { c_.RemotePane.GoTo(path); });
+    }
+  });
+  connect(remoteView_->TreeMenu(), &QMenu::aboutToShow, this,
+          [this, remote] { remote->setEnabled(!c_.DirHistory.Newest(1).empty()); });
+  QMenu* local = remoteView_->ListMenu()->addMenu(QString::fromUtf8("ローカルカレント変更(&L)"));
+  local->setObjectName(QStringLiteral("miLocalHistory"));
+  connect(local, &QMenu::aboutToShow, this, [this, local] {
+    local->clear();
+    for (const std::string& path : c_.FolderHistory.Newest(kMenuItems)) {
+      QAction* item = local->addAction(QIcon::fromTheme(QStringLiteral("folder")),
+                                       ToQString(DisplayText(path)));
+      connect(item, &QAction::triggered, this, [this, path] { plLocal_->OpenFolder(path); });
+    }
+  });
+}
 
 // "カレントの変更": a typed path relative to the remote folder shown, in the server's code.
 void TfrmMain::OpenGoto() {

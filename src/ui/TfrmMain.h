@@ -61,6 +61,7 @@ class TfrmMain : public QMainWindow, public TMainView {
   void TogglePane(TPaneSwitch which);
   void ShowAbout();
   void OpenGoto();
+  void AddHistoryMenus();
   void OpenManual();
 
  protected:

@@ -238,6 +238,15 @@ TEST_F(MainController, RemotePaneBrowsesAndAnswersFromTheTree) {
   loop.ProcessPending(100);
   EXPECT_EQ(controller.Logs.reStatus.Lines().size(), lines);
 
+  // The index file gets the focus when the list is filled (patterns in order, any case).
+  int focused = -1;
+  pane.OnFocusRow = [&](int row) { focused = row; };
+  controller.Options.IndexFiles = {"nothing", "B.T"};
+  pane.OpenRow(0);  // サブ, listed: from the tree
+  pane.Up();
+  EXPECT_EQ(focused, 2);  // サブ, a.txt, b.txt
+  pane.OnFocusRow = nullptr;
+
   pane.SortBy(1);  // by size: 1 byte before 2, the directory first
   EXPECT_EQ(names(), (std::vector<std::string>{"サブ", "b.txt", "a.txt"}));
   pane.SetFilter("a*");

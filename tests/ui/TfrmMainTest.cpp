@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTextBlock>
@@ -277,6 +278,16 @@ TEST_F(MainWindow, RemotePaneBrowsesARealServer) {
   EXPECT_EQ(tree->currentIndex().data().toString(), QString::fromUtf8("フォルダ"));
   uitest::Key(list, Qt::Key_Backspace);
   EXPECT_EQ(list->model()->rowCount(), 3);  // from the tree, at once
+
+  // A folder left by choosing a path shows in the tree menu's history and leads back there.
+  controller.RemotePane.ChoosePath("/kx-ui-pane/フォルダ");
+  QMenu* history = window.findChild<QMenu*>("miHostHistory");
+  ASSERT_NE(history, nullptr);
+  emit history->aboutToShow();
+  ASSERT_EQ(history->actions().size(), 1);
+  EXPECT_EQ(history->actions()[0]->text(), QStringLiteral("/kx-ui-pane"));
+  history->actions()[0]->trigger();
+  EXPECT_EQ(list->model()->rowCount(), 3);
   window.Disconnect();
   WaitFor([&] { return window.windowTitle() == QString::fromUtf8("未接続 - Kaminex"); });
   std::filesystem::remove_all(folder);
