@@ -93,6 +93,8 @@ class TMainController : public TSessionOwner {
   // Before closing: idle sessions say goodbye, busy ones are cut.
   void CloseConnections();
   void SetView(TMainView* view) { view_ = view; }
+  // The local pane: a new connection opens the host's local start folder (or the default one).
+  std::function<void(const std::string& folder)> OnOpenLocalFolder;
   ~TMainController() override;
   TMainController(const TMainController&) = delete;
   TMainController& operator=(const TMainController&) = delete;

@@ -88,6 +88,10 @@ void TMainController::ReconnectMain() {
   MainHost = MainNextHost;
   if (!MainHost.Reconnect) {
     RemotePane.Prepare(MainHost);
+    if (OnOpenLocalFolder)
+      OnOpenLocalFolder(!MainHost.LocalDir.empty() && DirectoryExists(MainHost.LocalDir)
+                            ? MainHost.LocalDir
+                            : Options.SendTemp);
     RemotePane.LoadCache();
   }
   ReconnectMain(MainHost, Options);

@@ -101,6 +101,7 @@ TfrmMain::TfrmMain(TMainController& controller, QWidget* parent)
 
 TfrmMain::~TfrmMain() {
   c_.SetView(nullptr);
+  c_.OnOpenLocalFolder = nullptr;
   c_.SetPromptHandler(nullptr);
   if (!shutDown_) return;
   // The options first, the host tree last (a manager never opened is made for it).
@@ -364,6 +365,7 @@ void TfrmMain::StoreSplitters(QSplitter* moved) {
 // ---- local pane ----
 
 void TfrmMain::ConnectLocalPane() {
+  c_.OnOpenLocalFolder = [this](const std::string& folder) { plLocal_->OpenFolder(folder); };
   plLocal_->OnSummary = [this](int selected, std::int64_t bytes, int count) {
     c_.StatusBar.SetPanelText(1, SelectionSummary(selected, bytes, count, "*"));
   };

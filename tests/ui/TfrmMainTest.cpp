@@ -28,6 +28,7 @@
 #include "transfer/TMainController.h"
 #include "ui/QtEventLoop.h"
 #include "ui/QtText.h"
+#include "ui/TLocalPane.h"
 #include "ui/TfrmConnect.h"
 #include "ui/TfrmMain.h"
 #include "ui/TfrmPrompt.h"
@@ -251,6 +252,8 @@ TEST_F(MainWindow, RemotePaneBrowsesARealServer) {
   host.HostDir = "/kx-ui-pane";
   host.NameCode = 4;
   host.Pasv = true;
+  host.LocalDir = Dir() + "/ローカル";
+  std::filesystem::create_directories(host.LocalDir);
   window.ConnectHost(host);
   QTreeView* list = window.findChild<QTreeView*>("lvHost");
   QTreeView* tree = window.findChild<QTreeView*>("tvHost");
@@ -263,6 +266,7 @@ TEST_F(MainWindow, RemotePaneBrowsesARealServer) {
   EXPECT_EQ(cell(0), QString::fromUtf8("フォルダ"));
   EXPECT_EQ(cell(0, 1), QStringLiteral("<dir>"));
   EXPECT_EQ(tree->currentIndex().data().toString(), QStringLiteral("kx-ui-pane"));
+  EXPECT_EQ(window.LocalPane()->CurrentFolder(), host.LocalDir);  // the host's start folder
   EXPECT_EQ(window.findChild<QComboBox*>("cbHostPath")->currentText(),
             QStringLiteral("/kx-ui-pane"));
 
