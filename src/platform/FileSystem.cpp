@@ -32,8 +32,23 @@ struct DirCloser {
   void operator()(DIR* d) const { ::closedir(d); }
 };
 
-// Fills one entry from the directory; false when the entry vanished meanwhile.
-bool DescribeEntry(int dirFd, const char* name, TLocalDirEntry& entry) {
+bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // The file system has no no-replace rename: check first (a small race, as on such systems
+  // there is no better way).
+  struct stat st;
+  if (::lstat(to.c_str(), &st) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+}  // namespace
+
+bool DescribeDirEntry(int dirFd, const char* name, TLocalDirEntry& entry) {
+  entry.name = name;
   struct stat st;
   if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
   entry.isSymlink = S_ISLNK(st.st_mode);
@@ -50,21 +65,6 @@ bool DescribeEntry(int dirFd, const char* name, TLocalDirEntry& entry) {
   entry.modified = DateTimeFromTimeT(st.st_mtim.tv_sec);
   return true;
 }
-
-bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
-  // The file system has no no-replace rename: check first (a small race, as on such systems
-  // there is no better way).
-  struct stat st;
-  if (::lstat(to.c_str(), &st) == 0) {
-    errno = EEXIST;
-    return false;
-  }
-  return ::rename(from.c_str(), to.c_str()) == 0;
-}
-
-}  // namespace
 
 bool ToSystemPath(const std::string& localPath, std::string& systemPath) {
   if (localPath.find('\0') != std::string::npos) {
@@ -140,8 +140,7 @@ TLocalDirListing ListDirectory(const std::string& localPath) {
     const std::string name = ent->d_name;
     if (name == "." || name == "..") continue;
     TLocalDirEntry entry;
-    entry.name = name;
-    if (DescribeEntry(dirFd, name.c_str(), entry)) listing.entries.push_back(std::move(entry));
+    if (DescribeDirEntry(dirFd, name.c_str(), entry)) listing.entries.push_back(std::move(entry));
   }
   std::sort(listing.entries.begin(), listing.entries.end(),
             [](const TLocalDirEntry& a, const TLocalDirEntry& b) { return a.name < b.name; });

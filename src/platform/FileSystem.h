@@ -17,6 +17,10 @@ struct TLocalDirEntry {
   TDateTime modified = 0;
 };
 
+// Fills entry (name, kind, size, time; a link described by its target, a dangling one as a
+// file of size 0) for the name in the open directory dirFd; false when the entry vanished.
+bool DescribeDirEntry(int dirFd, const char* name, TLocalDirEntry& entry);
+
 struct TLocalDirListing {
   std::vector<TLocalDirEntry> entries;  // without "." and ".."
   int error = 0;                        // errno of opening the directory, 0 on success

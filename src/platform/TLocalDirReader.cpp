@@ -1,5 +1,7 @@
 #include "platform/TLocalDirReader.h"
 
+#include "platform/FileSystem.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,24 +14,6 @@ namespace {
 
 bool IsDotOrDotDot(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
-
-bool DescribeAt(int dirFd, const char* name, TLocalDirEntry& entry) {
-  struct stat st;
-  if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-  entry.name = name;
-  entry.isSymlink = S_ISLNK(st.st_mode);
-  if (entry.isSymlink) {
-    struct stat target;
-    if (::fstatat(dirFd, name, &target, 0) == 0)
-      st = target;
-    else
-      st.st_size = 0;
-  }
-  entry.isDirectory = S_ISDIR(st.st_mode);
-  entry.size = entry.isDirectory ? 0 : static_cast<std::int64_t>(st.st_size);
-  entry.modified = DateTimeFromTimeT(st.st_mtim.tv_sec);
-  return true;
 }
 
 bool IsFolderAt(int dirFd, const dirent* ent) {
@@ -80,7 +64,7 @@ std::size_t TLocalDirReader::ReadSome(std::size_t maxCount, std::vector<TLocalDi
     const dirent* ent = Next();
     if (!ent) break;
     TLocalDirEntry entry;
-    if (DescribeAt(::dirfd(dir_), ent->d_name, entry)) {
+    if (DescribeDirEntry(::dirfd(dir_), ent->d_name, entry)) {
       out.push_back(std::move(entry));
       ++added;
     }
@@ -108,7 +92,7 @@ void DescribeLocalEntries(const std::string& folder, const std::vector<std::stri
     TLocalDirEntry entry;
     const bool isName = !name.empty() && name.find('/') == std::string::npos &&
                         name.find('\0') == std::string::npos && !IsDotOrDotDot(name.c_str());
-    if (dirFd >= 0 && isName && DescribeAt(dirFd, name.c_str(), entry))
+    if (dirFd >= 0 && isName && DescribeDirEntry(dirFd, name.c_str(), entry))
       found.push_back(std::move(entry));
     else
       missing.push_back(name);
