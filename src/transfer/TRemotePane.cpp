@@ -68,11 +68,8 @@ bool TRemotePane::AnswerFromTree(const std::string& path, const std::string& act
   // A tree deletion goes by what the server lists now, never by a stored listing.
   const bool deletion = HasWord(actionText, "DeleDir") || HasWord(actionText, "DeleRmd");
   if (!HasWord(actionText, "RefreshNodeData") && !deletion) {
-    const TRemoteNode* node = Tree.FindNodeByPath(path);
-    if (node && node->Listed) {
-      entries = &node->Entries;
-      return true;
-    }
+    entries = ListingFromTree(Tree, path);
+    if (entries) return true;
   }
   const std::string line = kListing + Tree.NameCodec().ToDisplay(NormalizeRemotePath(path));
   const auto& lines = c_.Logs.reLog.Lines();
