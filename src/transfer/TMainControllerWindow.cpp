@@ -34,50 +34,43 @@ bool HasConnection(TSessionState state) {
 TCommandLine TMainController::Start(const std::vector<std::string>& args,
                                     const std::string& programDir,
                                     const std::function<void()>& afterLocalSort) {
-  SetProgramDir(Params, programDir);
-  const TCommandLine line = ParseCommandLine(args, Params);
+  SetProgramDir(App.Params, programDir);
+  const TCommandLine line = ParseCommandLine(args, App.Params);
   std::string iniNote;
-  ini_.SetFileName(ChooseIniPath(Params, iniNote));
-  if (!Logs.CreateLogFiles(Params.ProgramDir))
-    Logs.MainMessage("ログファイルを作れません： " + Params.ProgramDir, clLogRed);
-  if (!iniNote.empty()) Logs.MainMessage(iniNote);
-  LoadOptions(ini_, Options, Flags, Layout, afterLocalSort);
-  FolderHistory.Load(ini_);
-  if (const std::string note = ini_.ReadingNote(); !note.empty()) Logs.MainMessage(note, clLogRed);
-  for (TActFTP* s :
-       {&Session(TSessionRole::Main), &Session(TSessionRole::Sub), &Session(TSessionRole::Staging)})
-    s->Online = online_;
-  keepAlive_ = loop_.AddTimer(Options.Noop * 1000, [this] { KeepAliveTick(); });
-  loop_.EnableTimer(keepAlive_, Options.UseNoop);
-  Titles();
+  App.Ini.SetFileName(ChooseIniPath(App.Params, iniNote));
+  if (!App.Logs.CreateLogFiles(App.Params.ProgramDir))
+    App.Logs.MainMessage("ログファイルを作れません： " + App.Params.ProgramDir, clLogRed);
+  if (!iniNote.empty()) App.Logs.MainMessage(iniNote);
+  LoadOptions(App.Ini, App.Options, App.Flags, App.Layout, afterLocalSort);
+  FolderHistory.Load(App.Ini);
+  if (const std::string note = App.Ini.ReadingNote(); !note.empty())
+    App.Logs.MainMessage(note, clLogRed);
+  Sessions.StartKeepAlive();
+  Notify(TMainNoticeKind::Titles);
   return line;
 }
 
 void TMainController::Shutdown() {
   try {
-    SaveOptions(ini_, Options, Flags, Layout);
-    FolderHistory.Save(ini_);
+    SaveOptions(App.Ini, App.Options, App.Flags, App.Layout);
+    FolderHistory.Save(App.Ini);
   } catch (const EConfigError& e) {
-    Logs.MainMessage(e.what(), clLogRed);
+    App.Logs.MainMessage(e.what(), clLogRed);
   }
-  for (TSessionRole role : {TSessionRole::Main, TSessionRole::Sub}) {
-    Session(role).OnLogLine = nullptr;
-    Session(role).OnDisconnected = nullptr;
-    Session(role).Disconnect();
-  }
-  DeleteNumberedTempFiles(Params);
+  // What the sessions say while they close is not shown: the window is going.
+  sessionEvents_.Reset();
+  Sessions.DisconnectAll();
+  DeleteNumberedTempFiles(App.Params);
 }
 
 void TMainController::RequestConnection(const ThostData& host) {
-  rows_.push_back(std::make_unique<TConnectionRow>(TConnectionRow{host}));
-  mainRow_ = rows_.back().get();
-  MainNextHost = host;
+  MainNextHost() = host;
   // The tree of the host in use is written now: its record is cleared below, before the
   // session's disconnection reaches us.
   SaveCacheIfConnected();
   // The session may be on the stack (a prompt's answer, an event): recreate it from the loop.
-  Session(TSessionRole::Main).Disconnect();
-  MainHost.Host.clear();
+  Sessions.Disconnect(TSessionRole::Main);
+  MainHost().Host.clear();
   const std::weak_ptr<bool> alive = alive_;
   loop_.Post([this, alive] {
     if (!alive.expired()) ReconnectMain();
@@ -85,52 +78,47 @@ void TMainController::RequestConnection(const ThostData& host) {
 }
 
 void TMainController::ReconnectMain() {
-  MainHost = MainNextHost;
-  if (!MainHost.Reconnect) {
-    RemotePane.Prepare(MainHost);
-    if (OnOpenLocalFolder)
-      OnOpenLocalFolder(!MainHost.LocalDir.empty() && DirectoryExists(MainHost.LocalDir)
-                            ? MainHost.LocalDir
-                            : Options.SendTemp);
+  const ThostData host = MainNextHost();
+  // The pane is prepared for the host before the session exists: it reads the host in use.
+  MainHost() = host;
+  if (!host.Reconnect) {
+    RemotePane.Prepare(host);
+    Notify(TMainNoticeKind::OpenLocalFolder,
+           !host.LocalDir.empty() && DirectoryExists(host.LocalDir) ? host.LocalDir
+                                                                    : App.Options.SendTemp);
     RemotePane.LoadCache();
   }
-  ReconnectMain(MainHost, Options);
-  Session(TSessionRole::Main).ConnectionRow = nullptr;
-  Titles();
+  Sessions.Connect(TSessionRole::Main, host, Sessions.AddConnection(host));
+  Notify(TMainNoticeKind::Titles);
 }
 
 void TMainController::Disconnect() {
-  DisconnectMain();
+  Sessions.Disconnect(TSessionRole::Main);
 }
 
 void TMainController::SetOnline(bool online) {
-  online_ = online;
-  for (TActFTP* s :
-       {&Session(TSessionRole::Main), &Session(TSessionRole::Sub), &Session(TSessionRole::Staging)})
-    s->Online = online;
-  if (view_) view_->OnlineChanged();
+  Sessions.SetOnline(online);
+  Notify(TMainNoticeKind::Online);
 }
 
 std::string TMainController::WindowTitle() const {
-  const TSessionState state = Session(TSessionRole::Main).SessionState();
-  if (state == ssLoggingIn || !HasConnection(state) || MainHost.HostName.empty())
+  const TSessionState state = Sessions.State(TSessionRole::Main);
+  if (state == ssLoggingIn || !HasConnection(state) || MainHost().HostName.empty())
     return std::string(kNotConnected) + kAppName;
-  return MainHost.HostName + kAppName;
+  return MainHost().HostName + kAppName;
 }
 
 std::string TMainController::ApplicationTitle() const {
   const std::string main =
-      HasConnection(Session(TSessionRole::Main).SessionState()) ? MainHost.HostName : kNotConnected;
-  // The sub-connection's host comes with the queue window; until then it is never connected.
-  const bool sub = HasConnection(Session(TSessionRole::Sub).SessionState());
-  if (!sub) return main + kAppName;
-  return main + " (" + Session(TSessionRole::Sub).HostAddress + ")" + kAppName;
+      Sessions.Connected(TSessionRole::Main) ? MainHost().HostName : kNotConnected;
+  if (!Sessions.Connected(TSessionRole::Sub)) return main + kAppName;
+  return main + " (" + Sessions.Session(TSessionRole::Sub).HostAddress + ")" + kAppName;
 }
 
 std::string TMainController::CloseQuestion(bool queueRunning) const {
-  if (!Options.QuitConfirmation) return "";
-  const bool main = Session(TSessionRole::Main).SessionState() == ssBusy;
-  const bool sub = Session(TSessionRole::Sub).SessionState() == ssBusy;
+  if (!App.Options.QuitConfirmation) return "";
+  const bool main = Sessions.State(TSessionRole::Main) == ssBusy;
+  const bool sub = Sessions.State(TSessionRole::Sub) == ssBusy;
   if (main || sub) {
     std::string who = main ? "主接続" : "";
     if (main && sub) who += "と";
@@ -141,67 +129,60 @@ std::string TMainController::CloseQuestion(bool queueRunning) const {
 }
 
 void TMainController::SaveCacheIfConnected() {
-  if (!MainHost.Host.empty() && Session(TSessionRole::Main).SessionState() != ssDisconnected)
+  if (!MainHost().Host.empty() && Sessions.State(TSessionRole::Main) != ssDisconnected)
     RemotePane.SaveCache();
 }
 
 void TMainController::CloseConnections() {
   // The program may end before the disconnection's event is delivered.
   SaveCacheIfConnected();
-  for (TSessionRole role : {TSessionRole::Main, TSessionRole::Sub})
-    Session(role).Disconnect();
+  Sessions.DisconnectAll();
 }
 
 void TMainController::Handle(const TSessionEvent& event) {
-  if (event.Role == TSessionRole::Main) HandleMain(event);
-  if (listener_) listener_(event);
+  if (event.Role == TSessionRole::Main)
+    HandleMain(event);
+  else
+    HandleSub(event);
 }
 
 void TMainController::HandleMain(const TSessionEvent& e) {
   switch (e.Kind) {
     case TSessionEventKind::StatusLine:
-      Logs.MainStatusLine(e.Text);
-      RestartKeepAlive();
+      App.Logs.MainStatusLine(e.Text);
       break;
     case TSessionEventKind::LogLine:
-      Logs.MainMessage(e.Text);
+      App.Logs.MainMessage(e.Text);
       break;
     case TSessionEventKind::LoggedIn:
-      if (mainRow_) mainRow_->Host.Pass = MainHost.Pass;
-      Logs.MainMessage(kLoggedIn + MainHost.HostName);
-      RemotePane.UseNameCode(Session(TSessionRole::Main).NameCode);
+      App.Logs.MainMessage(kLoggedIn + MainHost().HostName);
       RenewConverter();
-      Titles();
+      Notify(TMainNoticeKind::Titles);
       break;
     case TSessionEventKind::Disconnected:
-      Logs.MainMessage(kDisconnected + e.Text);
-      StatusBar.SetPanelText(3, "");
-      RemotePane.SaveCache();
-      Titles();
+      App.Logs.MainMessage(kDisconnected + e.Text);
+      App.StatusBar.SetPanelText(3, "");
+      Notify(TMainNoticeKind::Titles);
       break;
     case TSessionEventKind::ConnectAttempt:
-      LogAttempt(e);
+      LogAttempt(e, [this](const std::string& line) { App.Logs.MainMessage(line); });
       break;
     case TSessionEventKind::PasswordLearned:
-      MainHost.Pass = e.Text;
+      MainHost().Pass = e.Text;
       break;
     case TSessionEventKind::HomeDir:
       HomeDirFound(e.RemoteDir);
       break;
     case TSessionEventKind::Progress:
-      StatusBar.SetPanelText(
+      App.StatusBar.SetPanelText(
           3, ProgressPanelText(e.Percent, e.Text, e.SecondsLeft, e.BytesPerSecond, e.Count));
       break;
     case TSessionEventKind::ListDone:
-      RemotePane.ListingFinished(e);
-      StatusBar.SetPanelText(3, "");
-      break;
-    case TSessionEventKind::DirChanged:
-      RemotePane.DirectoryChanged(e);
+      App.StatusBar.SetPanelText(3, "");
       break;
     case TSessionEventKind::DownloadDone:
     case TSessionEventKind::UploadDone:
-      StatusBar.SetPanelText(3, "");
+      App.StatusBar.SetPanelText(3, "");
       break;
     case TSessionEventKind::DeleteDone:
     case TSessionEventKind::MkdDone:
@@ -219,7 +200,7 @@ void TMainController::LogReply(const TSessionEvent& e) {
   std::string reply = RemotePane.Tree.NameCodec().ToDisplay(e.Reply);
   while (!reply.empty() && (reply.back() == '\n' || reply.back() == '\r'))
     reply.pop_back();
-  Logs.MainMessage(reply, clLogRed);
+  App.Logs.MainMessage(reply, clLogRed);
 }
 
 void TMainController::RemoteOperationDone(const TSessionEvent& e) {
@@ -228,18 +209,18 @@ void TMainController::RemoteOperationDone(const TSessionEvent& e) {
     case TSessionEventKind::DeleteDone:
       if (e.Error != 0) return LogReply(e);
       if (e.ActionText.find("DeleRmd") != std::string::npos)
-        Logs.MainMessage(kDeleted + names.ToDisplay(JoinRemotePath(e.RemoteDir, e.RemoteName)),
-                         kDirectoryColor);
+        App.Logs.MainMessage(kDeleted + names.ToDisplay(JoinRemotePath(e.RemoteDir, e.RemoteName)),
+                             kDirectoryColor);
       else
-        Logs.MainMessage(kDeleted + names.ToDisplay(e.RemoteName), kFileColor);
+        App.Logs.MainMessage(kDeleted + names.ToDisplay(e.RemoteName), kFileColor);
       return;
     case TSessionEventKind::MkdDone:
-      Logs.MainMessage(kMade + names.ToDisplay(e.RemoteName), kFileColor);
+      App.Logs.MainMessage(kMade + names.ToDisplay(e.RemoteName), kFileColor);
       if (e.Error != 0) LogReply(e);
       return;
     case TSessionEventKind::RenameDone:
       if (e.Error != 0) return LogReply(e);
-      return RemotePane.RenameDone(e);
+      return;
     case TSessionEventKind::QuoteDone:
       if (e.Error != 0) LogReply(e);
       return;
@@ -248,45 +229,70 @@ void TMainController::RemoteOperationDone(const TSessionEvent& e) {
   }
 }
 
-void TMainController::LogAttempt(const TSessionEvent& e) {
+// The sub-connection's lines go to the queue window's pane (and to the message log as the
+// option says); its progress to panel 4.
+void TMainController::HandleSub(const TSessionEvent& e) {
+  switch (e.Kind) {
+    case TSessionEventKind::StatusLine:
+      App.Logs.SubStatusLine(e.Text);
+      break;
+    case TSessionEventKind::LogLine:
+      App.Logs.SubMessage(e.Text);
+      break;
+    case TSessionEventKind::LoggedIn:
+      App.Logs.SubMessage(kLoggedIn + Sessions.Host(TSessionRole::Sub).HostName);
+      Notify(TMainNoticeKind::Titles);
+      break;
+    case TSessionEventKind::Disconnected:
+      App.Logs.SubMessage(kDisconnected + e.Text);
+      App.StatusBar.SetPanelText(4, "");
+      Notify(TMainNoticeKind::Titles);
+      break;
+    case TSessionEventKind::ConnectAttempt:
+      LogAttempt(e, [this](const std::string& line) { App.Logs.SubMessage(line); });
+      break;
+    case TSessionEventKind::PasswordLearned:
+      Sessions.Host(TSessionRole::Sub).Pass = e.Text;
+      break;
+    case TSessionEventKind::Progress:
+      App.StatusBar.SetPanelText(
+          4, ProgressPanelText(e.Percent, e.Text, e.SecondsLeft, e.BytesPerSecond, e.Count));
+      break;
+    case TSessionEventKind::DownloadDone:
+    case TSessionEventKind::UploadDone:
+    case TSessionEventKind::ListDone:
+      App.StatusBar.SetPanelText(4, "");
+      break;
+    default:
+      break;
+  }
+}
+
+void TMainController::LogAttempt(const TSessionEvent& e,
+                                 const std::function<void(const std::string&)>& log) {
   if (e.Attempt == 1)
-    Logs.MainMessage(kConnecting + e.Text);
+    log(kConnecting + e.Text);
   else if (e.Attempt >= 2)
-    Logs.MainMessage(kReconnecting + e.Text + " " + std::to_string(e.Attempt) + kTimes);
+    log(kReconnecting + e.Text + " " + std::to_string(e.Attempt) + kTimes);
   else if (e.Attempt == kAttemptFailed)
-    Logs.MainMessage(kCannotConnect);
+    log(kCannotConnect);
 }
 
 void TMainController::HomeDirFound(const std::string& home) {
-  if (!MainHost.HomeDir.empty()) return;
-  MainHost.HomeDir = home;
-  Logs.MainMessage(kHome + RemotePane.Tree.NameCodec().ToDisplay(home));
-  if (!MainHost.Reconnect) RemotePane.RequestRemoteDir("SelectNode FDirHistoryNewMove", StartDir());
-  MainHost.Reconnect = true;
+  ThostData& host = MainHost();
+  if (!host.HomeDir.empty()) return;
+  host.HomeDir = home;
+  App.Logs.MainMessage(kHome + RemotePane.Tree.NameCodec().ToDisplay(home));
+  if (!host.Reconnect) RemotePane.RequestRemoteDir("SelectNode FDirHistoryNewMove", StartDir());
+  host.Reconnect = true;
 }
 
 std::string TMainController::StartDir() const {
-  const std::string& dir = MainHost.HostDir;
-  if (dir.empty()) return MainHost.HomeDir;
+  const ThostData& host = MainHost();
+  const std::string& dir = host.HostDir;
+  if (dir.empty()) return host.HomeDir;
   if (dir.front() == '/') return dir;
-  return JoinRemotePath(MainHost.HomeDir, dir);
-}
-
-void TMainController::RestartKeepAlive() {
-  if (!keepAlive_) return;
-  loop_.EnableTimer(keepAlive_, false);
-  loop_.SetTimerInterval(keepAlive_, Options.Noop * 1000);
-  loop_.EnableTimer(keepAlive_, Options.UseNoop);
-}
-
-void TMainController::KeepAliveTick() {
-  TActFTP& s = Session(TSessionRole::Main);
-  if (!Options.UseNoop || s.SessionState() != ssIdle) return;
-  s.QueueKeepAlive(Options.NoopCmd);
-}
-
-void TMainController::Titles() {
-  if (view_) view_->TitlesChanged();
+  return JoinRemotePath(host.HomeDir, dir);
 }
 
 }  // namespace kaminex

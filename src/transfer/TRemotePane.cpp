@@ -6,7 +6,6 @@
 #include "session/TActFTP.h"
 #include "textconv/MbString.h"
 #include "textconv/RemotePath.h"
-#include "transfer/TMainController.h"
 
 namespace kaminex {
 namespace {
@@ -19,20 +18,55 @@ constexpr const char* kListing = "リスト取得： ";
 
 }  // namespace
 
-TRemotePane::TRemotePane(TMainController& controller) : c_(controller) {}
+TRemotePane::TRemotePane(TRemotePaneContext context) : ctx_(std::move(context)) {
+  // Subscribed before any other peer of the owner: the tree is up to date when they hear.
+  sessionEvents_ = ctx_.Sessions.Subscribe([this](const TSessionEvent& e) {
+    if (e.Role == TSessionRole::Main) HandleMain(e);
+  });
+}
+
+void TRemotePane::HandleMain(const TSessionEvent& e) {
+  switch (e.Kind) {
+    case TSessionEventKind::LoggedIn:
+      UseNameCode(ctx_.Sessions.Session(TSessionRole::Main).NameCode);
+      break;
+    case TSessionEventKind::Disconnected:
+      SaveCache();
+      break;
+    case TSessionEventKind::ListDone:
+      ListingFinished(e);
+      break;
+    case TSessionEventKind::DirChanged:
+      DirectoryChanged(e);
+      break;
+    case TSessionEventKind::RenameDone:
+      if (e.Error == 0) RenameDone(e);
+      break;
+    default:
+      break;
+  }
+}
+
+const ThostData& TRemotePane::MainHost() const {
+  return ctx_.Sessions.Host(TSessionRole::Main);
+}
+
+void TRemotePane::Notify(TRemotePaneNoticeKind kind, TRemoteNode* node, int row) {
+  notices_.Publish(TRemotePaneNotice{kind, node, row});
+}
 
 void TRemotePane::Prepare(const ThostData& host) {
   Tree.SetNameCodec(TNameCodec(NameCodeOfIndex(host.NameCode)));
   Tree.SetIgnoreCase(host.IgnoreCase);
-  c_.DirHistory.Clear();
-  c_.DirHistory.SetNameCode(NameCodeOfIndex(host.NameCode));
-  c_.DirHistory.SetIgnoreCase(host.IgnoreCase);
+  ctx_.History.Clear();
+  ctx_.History.SetNameCode(NameCodeOfIndex(host.NameCode));
+  ctx_.History.SetIgnoreCase(host.IgnoreCase);
   Tree.Reset(host.Host);
   ++generation_;
   List.Clear();
   selectedPath_.clear();
   focusName_.clear();
-  if (OnListFilled) OnListFilled();
+  Notify(TRemotePaneNoticeKind::ListFilled);
 }
 
 TRemoteNode* TRemotePane::Selected() const {
@@ -40,27 +74,28 @@ TRemoteNode* TRemotePane::Selected() const {
 }
 
 bool TRemotePane::CanRequest(bool allowBusy) const {
-  const TActFTP& main = c_.Session(TSessionRole::Main);
-  return !c_.MainHost.Host.empty() && c_.Online() && (allowBusy || main.SessionState() != ssBusy);
+  const TActFTP& main = ctx_.Sessions.Session(TSessionRole::Main);
+  return !MainHost().Host.empty() && ctx_.Sessions.Online() &&
+         (allowBusy || main.SessionState() != ssBusy);
 }
 
 void TRemotePane::RequestRemoteDir(const std::string& words, const std::string& path, bool useTree,
                                    bool allowBusy, TRemoteNode* pending) {
   TRemoteNode* node = Tree.FindNodeByPath(path);
   if (useTree && node && node->Listed) {
-    if (OnPending) OnPending(nullptr);
+    Notify(TRemotePaneNoticeKind::Pending, nullptr);
     Show(*node);
     return;
   }
   if (!CanRequest(allowBusy)) {
-    if (OnPending) OnPending(nullptr);
+    Notify(TRemotePaneNoticeKind::Pending, nullptr);
     return;
   }
-  if (OnPending) OnPending(pending);
+  Notify(TRemotePaneNoticeKind::Pending, pending);
   TActParams p;
   p.RemoteDir = path;
   p.ActionText = words + " NoNeedMove";
-  c_.Session(TSessionRole::Main).QueueList(p, true);
+  ctx_.Sessions.Session(TSessionRole::Main).QueueList(p, true);
 }
 
 bool TRemotePane::AnswerFromTree(const std::string& path, const std::string& actionText,
@@ -72,9 +107,9 @@ bool TRemotePane::AnswerFromTree(const std::string& path, const std::string& act
     if (entries) return true;
   }
   const std::string line = kListing + Tree.NameCodec().ToDisplay(NormalizeRemotePath(path));
-  const auto& lines = c_.Logs.reLog.Lines();
+  const auto& lines = ctx_.Logs.reLog.Lines();
   // The message rule adds a full-width blank to every line.
-  if (lines.empty() || lines.back().Text != line + "　") c_.Logs.MainMessage(line);
+  if (lines.empty() || lines.back().Text != line + "　") ctx_.Logs.MainMessage(line);
   return false;
 }
 
@@ -92,21 +127,21 @@ void TRemotePane::ListingFinished(const TSessionEvent& e) {
   if (HasWord(words, "ReOpen")) {
     // The subdirectories' listings follow; their nodes must be there when they arrive.
     Tree.MergeListing(*node);
-    Tree.AddDirNodes(*node, c_.Options.Disp);
+    Tree.AddDirNodes(*node, ctx_.Options.Disp);
   }
   if (HasWord(words, "SelectNode") ||
       (HasWord(words, "SelectIfSelected") &&
        NormalizeRemotePath(selectedPath_) == NormalizeRemotePath(e.RemoteDir)))
     Show(*node);
   if (HasWord(words, "ExpandNode") || (HasWord(words, "ExpandIfExpanded") && wasExpanded)) {
-    if (ExpandNode(*node) && OnExpandInTree) OnExpandInTree(node);
+    if (ExpandNode(*node)) Notify(TRemotePaneNoticeKind::ExpandInTree, node);
   }
 }
 
 void TRemotePane::DirectoryChanged(const TSessionEvent& e) {
   if (e.Error != 0) {
     TRemoteNode* node = Tree.FindNodeByPath(e.RemoteDir);
-    const std::string& home = c_.MainHost.HomeDir;
+    const std::string& home = MainHost().HomeDir;
     int slashes = 0;
     for (std::size_t i = 0; i + 1 < home.size(); ++i)
       slashes += home[i] == '/';
@@ -114,14 +149,14 @@ void TRemotePane::DirectoryChanged(const TSessionEvent& e) {
       Tree.DeleteNode(*node);
       if (!Selected()) ClearList();
     }
-    if (OnPending) OnPending(nullptr);
-    c_.DirHistory.Remove(e.RemoteDir);  // it no longer leads anywhere
-    if (OnHistoryChanged) OnHistoryChanged();
+    Notify(TRemotePaneNoticeKind::Pending, nullptr);
+    ctx_.History.Remove(e.RemoteDir);  // it no longer leads anywhere
+    Notify(TRemotePaneNoticeKind::HistoryChanged);
     return;
   }
   TRemoteNode& node = Tree.EnsurePathNodes(e.RemoteDir);
-  if (HasWord(e.ActionText, "SelectNode") && OnExpandInTree && node.Parent)
-    OnExpandInTree(node.Parent);  // made visible
+  if (HasWord(e.ActionText, "SelectNode") && node.Parent)
+    Notify(TRemotePaneNoticeKind::ExpandInTree, node.Parent);  // made visible
 }
 
 bool TRemotePane::SelectNode(TRemoteNode& node) {
@@ -132,8 +167,8 @@ bool TRemotePane::SelectNode(TRemoteNode& node) {
   selectedPath_ = TRemoteTree::NodePath(node);
   Tree.MergeListing(node);
   Fill(node);
-  if (!c_.Options.NotAutoNoCache) {
-    Tree.AddDirNodes(node, c_.Options.Disp);
+  if (!ctx_.Options.NotAutoNoCache) {
+    Tree.AddDirNodes(node, ctx_.Options.Disp);
   } else if (node.HasButton != List.HasDirectory()) {
     node.HasButton = List.HasDirectory();
   }
@@ -143,7 +178,7 @@ bool TRemotePane::SelectNode(TRemoteNode& node) {
 bool TRemotePane::ExpandNode(TRemoteNode& node) {
   if (node.Listed) {
     Tree.MergeListing(node);
-    Tree.AddDirNodes(node, c_.Options.Disp);
+    Tree.AddDirNodes(node, ctx_.Options.Disp);
     Tree.SetExpanded(node, true);
     return true;
   }
@@ -154,23 +189,23 @@ bool TRemotePane::ExpandNode(TRemoteNode& node) {
 // The view moves its selection without acting on it (its guard is set); the list is filled
 // again even when the node was selected already.
 void TRemotePane::Show(TRemoteNode& node) {
-  if (OnSelectInTree) OnSelectInTree(&node);
+  Notify(TRemotePaneNoticeKind::SelectInTree, &node);
   SelectNode(node);
 }
 
 TRemoteListOptions TRemotePane::ListOptions() const {
   TRemoteListOptions o;
-  o.HideDot = c_.Options.Disp;
-  o.GatherDir = c_.Options.GatherDir;
-  o.GatherMode = c_.Options.GatherMode;
-  o.TimeDiffMinutes = c_.Options.ListOnTime ? c_.MainHost.TimeDiff : 0;
-  o.IgnoreCase = c_.MainHost.IgnoreCase;
+  o.HideDot = ctx_.Options.Disp;
+  o.GatherDir = ctx_.Options.GatherDir;
+  o.GatherMode = ctx_.Options.GatherMode;
+  o.TimeDiffMinutes = ctx_.Options.ListOnTime ? MainHost().TimeDiff : 0;
+  o.IgnoreCase = MainHost().IgnoreCase;
   return o;
 }
 
 void TRemotePane::ApplyFilterAnswer(const std::string& answer) {
   if (answer.empty()) return;
-  auto& history = c_.Flags.RemoteFilters;
+  auto& history = ctx_.Flags.RemoteFilters;
   if (history.empty() || history.front() != "*") history.insert(history.begin(), "*");
   history.erase(std::remove(history.begin() + 1, history.end(), answer), history.end());
   if (answer != "*") history.insert(history.begin() + 1, answer);
@@ -179,7 +214,7 @@ void TRemotePane::ApplyFilterAnswer(const std::string& answer) {
 }
 
 void TRemotePane::Fill(TRemoteNode& node) {
-  const int limit = c_.Options.RemoteFilterAskLmit;
+  const int limit = ctx_.Options.RemoteFilterAskLmit;
   if (OnAskFilter && (Filter.empty() || Filter == "*") && limit > 0 &&
       node.Entries.size() > static_cast<std::size_t>(limit)) {
     const std::string path = TRemoteTree::NodePath(node);
@@ -190,72 +225,72 @@ void TRemotePane::Fill(TRemoteNode& node) {
                     ApplyFilterAnswer(answer);
                 });
   }
-  const int kind = c_.Flags.lvHostSortMode;
-  List.Sort(kind, c_.Layout.RemoteSortArray[static_cast<std::size_t>(kind)]);
+  const int kind = ctx_.Flags.lvHostSortMode;
+  List.Sort(kind, ctx_.Layout.RemoteSortArray[static_cast<std::size_t>(kind)]);
   List.Fill(node, Filter, ListOptions(), Tree.NameCodec());
   int focus = -1;
   if (!focusName_.empty()) focus = List.FindName(focusName_);
-  if (focus < 0 && !c_.Params.SelectFile.empty()) focus = List.FindName(c_.Params.SelectFile);
-  c_.Params.SelectFile.clear();
+  if (focus < 0 && !ctx_.Params.SelectFile.empty()) focus = List.FindName(ctx_.Params.SelectFile);
+  ctx_.Params.SelectFile.clear();
   focusName_.clear();
-  if (focus < 0 && c_.Options.IndexFileOperation > 0) focus = IndexFileRow();
-  c_.DirHistory.Enter(TRemoteTree::NodePath(node), !historyStep_);
+  if (focus < 0 && ctx_.Options.IndexFileOperation > 0) focus = IndexFileRow();
+  ctx_.History.Enter(TRemoteTree::NodePath(node), !historyStep_);
   historyStep_ = false;
-  if (OnListFilled) OnListFilled();
-  if (OnHistoryChanged) OnHistoryChanged();
-  if (focus >= 0 && OnFocusRow) OnFocusRow(focus);
-  c_.StatusBar.SetPanelText(0, SelectionSummary(0, 0, static_cast<int>(List.Count()), Filter));
+  Notify(TRemotePaneNoticeKind::ListFilled);
+  Notify(TRemotePaneNoticeKind::HistoryChanged);
+  if (focus >= 0) Notify(TRemotePaneNoticeKind::FocusRow, nullptr, focus);
+  ctx_.StatusBar.SetPanelText(0, SelectionSummary(0, 0, static_cast<int>(List.Count()), Filter));
 }
 
 bool TRemotePane::HistoryStep(bool forward) {
-  TDirHistory& history = c_.DirHistory;
+  TDirHistory& history = ctx_.History;
   if (!selectedPath_.empty()) history.Record(selectedPath_, false);
   const std::optional<std::string> path = forward ? history.GoNext() : history.GoPrevious();
   if (!path) return false;
   historyStep_ = true;
   RequestRemoteDir("SelectNode FDirHistoryNextPrev", *path);
-  if (OnHistoryChanged) OnHistoryChanged();
+  Notify(TRemotePaneNoticeKind::HistoryChanged);
   return true;
 }
 
 void TRemotePane::ChoosePath(const std::string& path) {
-  if (!selectedPath_.empty()) c_.DirHistory.Record(selectedPath_, true);
+  if (!selectedPath_.empty()) ctx_.History.Record(selectedPath_, true);
   RequestRemoteDir("SelectNode", path);
-  if (OnHistoryChanged) OnHistoryChanged();
+  Notify(TRemotePaneNoticeKind::HistoryChanged);
 }
 
 void TRemotePane::ListClicked() {
   clickedEntry_.clear();
   if (selectedPath_.empty()) return;
-  if (!c_.DirHistory.Record(selectedPath_, true)) clickedEntry_ = selectedPath_;
-  if (OnHistoryChanged) OnHistoryChanged();
+  if (!ctx_.History.Record(selectedPath_, true)) clickedEntry_ = selectedPath_;
+  Notify(TRemotePaneNoticeKind::HistoryChanged);
 }
 
 void TRemotePane::UseNameCode(int nameCode) {
   const TNameCode code = NameCodeOfIndex(nameCode);
   if (code == Tree.NameCodec().Code()) return;
   Tree.Recaption(TNameCodec(code));
-  c_.DirHistory.SetNameCode(code);
+  ctx_.History.SetNameCode(code);
   if (TRemoteNode* node = Selected()) {
-    if (OnSelectInTree) OnSelectInTree(node);
+    Notify(TRemotePaneNoticeKind::SelectInTree, node);
     Fill(*node);
   }
 }
 
 void TRemotePane::SaveCache() {
-  const ThostData& host = c_.MainHost;
+  const ThostData& host = MainHost();
   if (host.Host.empty()) return;
   TCacheSaveOptions options;
   options.SaveCache = host.SaveCache;
   options.OnlyTree = host.OnlyTree;
   const TCacheResult saved =
-      SaveListingCache(CacheFileName(c_.Params.ProgramDir, host.User, host.Host), Tree,
-                       c_.DirHistory.CacheLines(), options);
-  if (!saved.Ok) c_.Logs.MainMessage(saved.Message, clLogRed);
+      SaveListingCache(CacheFileName(ctx_.Params.ProgramDir, host.User, host.Host), Tree,
+                       ctx_.History.CacheLines(), options);
+  if (!saved.Ok) ctx_.Logs.MainMessage(saved.Message, clLogRed);
 }
 
 void TRemotePane::LoadCache() {
-  const ThostData& host = c_.MainHost;
+  const ThostData& host = MainHost();
   TCacheLoadOptions options;
   options.HostCaption = host.Host;
   options.SaveCache = host.SaveCache;
@@ -263,18 +298,18 @@ void TRemotePane::LoadCache() {
   options.HostDir = host.HostDir;
   options.HomeDir = host.HomeDir;
   const TCacheLoadResult loaded =
-      LoadListingCache(CacheFileName(c_.Params.ProgramDir, host.User, host.Host), Tree, options);
-  if (!loaded.Message.empty()) c_.Logs.MainMessage(loaded.Message, clLogRed);
-  if (loaded.Read) c_.DirHistory.Restore(loaded.History);
-  if (OnListFilled) OnListFilled();
-  if (OnHistoryChanged) OnHistoryChanged();
+      LoadListingCache(CacheFileName(ctx_.Params.ProgramDir, host.User, host.Host), Tree, options);
+  if (!loaded.Message.empty()) ctx_.Logs.MainMessage(loaded.Message, clLogRed);
+  if (loaded.Read) ctx_.History.Restore(loaded.History);
+  Notify(TRemotePaneNoticeKind::ListFilled);
+  Notify(TRemotePaneNoticeKind::HistoryChanged);
   if (loaded.StartNode) Show(*loaded.StartNode);
 }
 
 // The index file: the first row (in sorted order) whose name holds a pattern of IndexFiles,
 // the patterns tried in their order, letter case ignored.
 int TRemotePane::IndexFileRow() const {
-  for (const std::string& pattern : c_.Options.IndexFiles) {
+  for (const std::string& pattern : ctx_.Options.IndexFiles) {
     if (pattern.empty()) continue;
     const std::string wanted = LowerAscii(pattern);
     for (std::size_t row = 0; row < List.Count(); ++row)
@@ -286,7 +321,7 @@ int TRemotePane::IndexFileRow() const {
 
 void TRemotePane::ClearList() {
   List.Clear();
-  if (OnListFilled) OnListFilled();
+  Notify(TRemotePaneNoticeKind::ListFilled);
 }
 
 void TRemotePane::Refresh() {
@@ -329,7 +364,7 @@ void TRemotePane::GoTo(const std::string& path) {
 
 void TRemotePane::OpenRow(std::size_t row) {
   // The click that began this double click leaves no entry behind.
-  if (!clickedEntry_.empty()) c_.DirHistory.Remove(clickedEntry_);
+  if (!clickedEntry_.empty()) ctx_.History.Remove(clickedEntry_);
   clickedEntry_.clear();
   if (row >= List.Count()) return;
   const TremoteFileData& entry = List.Entry(row);
@@ -351,7 +386,8 @@ void TRemotePane::OpenRow(std::size_t row) {
     if (NormalizeRemotePath(dir) != NormalizeRemotePath(base))
       return RequestRemoteDir("SelectNode", dir);
     focusName_.clear();
-    if (const int found = List.FindName(last); found >= 0 && OnFocusRow) OnFocusRow(found);
+    if (const int found = List.FindName(last); found >= 0)
+      Notify(TRemotePaneNoticeKind::FocusRow, nullptr, found);
     return;
   }
   focusName_.clear();
@@ -359,15 +395,15 @@ void TRemotePane::OpenRow(std::size_t row) {
 }
 
 void TRemotePane::SortBy(int kind) {
-  auto& directions = c_.Layout.RemoteSortArray;
+  auto& directions = ctx_.Layout.RemoteSortArray;
   const std::size_t k = static_cast<std::size_t>(std::clamp(kind, 0, kRemoteColumnCount - 1));
-  if (c_.Flags.lvHostSortMode == k)
+  if (ctx_.Flags.lvHostSortMode == k)
     directions[k] = -directions[k];
   else
     directions[k] = 1;
-  c_.Flags.lvHostSortMode = static_cast<std::uint8_t>(k);
+  ctx_.Flags.lvHostSortMode = static_cast<std::uint8_t>(k);
   List.Sort(static_cast<int>(k), directions[k]);
-  if (OnListFilled) OnListFilled();
+  Notify(TRemotePaneNoticeKind::ListFilled);
 }
 
 void TRemotePane::SetFilter(const std::string& filter) {

@@ -3,15 +3,52 @@
 #include <functional>
 #include <string>
 
+#include "config/StatusTexts.h"
+#include "config/TAppFlagsRec.h"
+#include "config/TAppOptionsRec.h"
+#include "config/TAppParamsRec.h"
+#include "config/TLogs.h"
+#include "config/TMainLayoutRec.h"
+#include "config/ThostData.h"
 #include "listing/TRemoteList.h"
 #include "listing/TRemoteTree.h"
+#include "localfs/TDirHistory.h"
+#include "transfer/TEventHub.h"
 #include "transfer/TRemoteOps.h"
 #include "transfer/TSessionEvent.h"
+#include "transfer/TSessionHub.h"
 
 namespace kaminex {
 
-class TMainController;
-struct ThostData;
+// What the remote pane reads and writes beside its own tree and list: the options and flags
+// it reads, the layout's sort directions, the logs and the status bar, the remote path
+// history, and the session hub (the main session, its host, the online switch).
+struct TRemotePaneContext {
+  TAppParamsRec& Params;
+  const TAppOptionsRec& Options;
+  TAppFlagsRec& Flags;
+  TMainLayoutRec& Layout;
+  TLogs& Logs;
+  TStatusBarModel& StatusBar;
+  TDirHistory& History;
+  TSessionHub& Sessions;
+};
+
+// What the pane tells whoever shows it, at once, while the node it names is valid.
+enum class TRemotePaneNoticeKind : std::uint8_t {
+  ListFilled,      // the list shows other entries
+  SelectInTree,    // Node becomes the tree's selection
+  ExpandInTree,    // Node is expanded
+  FocusRow,        // the list's cursor goes to Row
+  Pending,         // Node's listing is on its way (highlighted); none: nothing is
+  HistoryChanged,  // the path history's previous/next changed
+};
+
+struct TRemotePaneNotice {
+  TRemotePaneNoticeKind Kind = TRemotePaneNoticeKind::ListFilled;
+  TRemoteNode* Node = nullptr;
+  int Row = -1;
+};
 
 // What a command works on, copied when it starts: the selected directory and list entries.
 struct TRemoteSelection {
@@ -25,7 +62,9 @@ struct TRemoteSelection {
 // every listing it was given; the widgets show the tree and the list through item models.
 class TRemotePane {
  public:
-  explicit TRemotePane(TMainController& controller);
+  explicit TRemotePane(TRemotePaneContext context);
+  TRemotePane(const TRemotePane&) = delete;
+  TRemotePane& operator=(const TRemotePane&) = delete;
 
   TRemoteTree Tree;
   TRemoteList List;
@@ -114,13 +153,9 @@ class TRemotePane {
   // A finished rename of a directory: its node follows.
   void RenameDone(const TSessionEvent& event);
 
-  // What the view does when the pane changes things.
-  std::function<void()> OnListFilled;
-  std::function<void(TRemoteNode*)> OnSelectInTree;
-  std::function<void(TRemoteNode*)> OnExpandInTree;
-  std::function<void(int row)> OnFocusRow;
-  std::function<void(TRemoteNode*)> OnPending;  // highlight while its listing is on its way
-  std::function<void()> OnHistoryChanged;
+  [[nodiscard]] TSubscription SubscribeNotices(TEventHub<TRemotePaneNotice>::THandler handler) {
+    return notices_.Subscribe(std::move(handler));
+  }
   // A directory with more entries than RemoteFilterAskLmit under the filter "*": the view asks
   // for a filter (title given) and answers later; the list shows everything meanwhile.
   std::function<void(const std::string& title, std::function<void(const std::string&)> answer)>
@@ -137,7 +172,13 @@ class TRemotePane {
   // The entries now listed for dir (names a new one must not take), or none.
   TremoteFileList EntriesNow(const std::string& dir) const;
 
-  TMainController& c_;
+  void HandleMain(const TSessionEvent& event);
+  const ThostData& MainHost() const;
+  void Notify(TRemotePaneNoticeKind kind, TRemoteNode* node = nullptr, int row = -1);
+
+  TRemotePaneContext ctx_;
+  TEventHub<TRemotePaneNotice> notices_;
+  TSubscription sessionEvents_;
   std::string selectedPath_;  // "" when nothing is selected
   std::string focusName_;
   bool historyStep_ = false;  // the next arrival comes from previous/next

@@ -7,7 +7,6 @@
 #include "textconv/MbString.h"
 #include "textconv/RemotePath.h"
 #include "textconv/SjisUnicode.h"
-#include "transfer/TMainController.h"
 #include "transfer/TRemotePane.h"
 
 namespace kaminex {
@@ -20,8 +19,8 @@ bool HasWord(const std::string& words, const char* word) {
 }  // namespace
 
 bool TRemotePane::MainAvailable() const {
-  return !c_.MainHost.Host.empty() && c_.Online() &&
-         c_.Session(TSessionRole::Main).SessionState() != ssBusy;
+  return !MainHost().Host.empty() && ctx_.Sessions.Online() &&
+         ctx_.Sessions.Session(TSessionRole::Main).SessionState() != ssBusy;
 }
 
 TRemoteCommandStates TRemotePane::CommandStates(int listSelected) const {
@@ -70,7 +69,7 @@ TRemoteOpPlan TRemotePane::PlanDelete(const TRemoteSelection& sel) const {
 TRemoteOpPlan TRemotePane::PlanRename(const TRemoteSelection& sel, const std::string& typed) const {
   if (sel.Dir.empty() || sel.Entries.empty()) return {};
   return Stamped(kaminex::PlanRename(sel.Dir, sel.Entries.front(), typed, EntriesNow(sel.Dir),
-                                     Tree.NameCodec(), c_.MainHost.IgnoreCase),
+                                     Tree.NameCodec(), MainHost().IgnoreCase),
                  sel.Generation);
 }
 
@@ -79,7 +78,7 @@ TRemoteOpPlan TRemotePane::PlanRenameNode(const TRemoteNode& node, const std::st
   const std::string parent = TRemoteTree::NodePath(*node.Parent);
   const TremoteFileData entry(TremoteFileTexts{.Name = node.RawName}, rkDirectory);
   return Stamped(kaminex::PlanRename(parent, entry, typed, EntriesNow(parent), Tree.NameCodec(),
-                                     c_.MainHost.IgnoreCase),
+                                     MainHost().IgnoreCase),
                  generation_);
 }
 
@@ -101,7 +100,7 @@ TRemoteOpPlan TRemotePane::PlanChangeExtension(const TRemoteSelection& sel,
   if (sel.Dir.empty()) return {};
   return Stamped(
       PlanRenames(sel.Dir, sel.Entries, EntriesNow(sel.Dir), Tree.NameCodec(),
-                  c_.MainHost.IgnoreCase,
+                  MainHost().IgnoreCase,
                   [&ext](const std::string& name) { return ChangeExtension(name, ext); }),
       sel.Generation);
 }
@@ -110,7 +109,7 @@ TRemoteOpPlan TRemotePane::PlanNameCase(const TRemoteSelection& sel, bool upper)
   if (sel.Dir.empty()) return {};
   return Stamped(
       PlanRenames(
-          sel.Dir, sel.Entries, EntriesNow(sel.Dir), Tree.NameCodec(), c_.MainHost.IgnoreCase,
+          sel.Dir, sel.Entries, EntriesNow(sel.Dir), Tree.NameCodec(), MainHost().IgnoreCase,
           [upper](const std::string& name) { return upper ? UpperAscii(name) : LowerAscii(name); }),
       sel.Generation);
 }
@@ -128,7 +127,7 @@ int TRemotePane::ModeOf(const TRemoteSelection& sel) {
 TRemoteOpPlan TRemotePane::PlanChangeMode(const TRemoteSelection& sel, int mode) const {
   if (sel.Dir.empty()) return {};
   return Stamped(
-      kaminex::PlanChangeMode(sel.Dir, sel.Entries, mode, c_.MainHost.AttribCmd, Tree.NameCodec()),
+      kaminex::PlanChangeMode(sel.Dir, sel.Entries, mode, MainHost().AttribCmd, Tree.NameCodec()),
       sel.Generation);
 }
 
@@ -138,15 +137,15 @@ TRemoteOpPlan TRemotePane::PlanQuote(const std::string& typed) const {
 
 void TRemotePane::LogRefusals(TRemoteOpPlan& plan) {
   for (const std::string& line : plan.Refusals)
-    c_.Logs.MainMessage(line, clLogRed);
+    ctx_.Logs.MainMessage(line, clLogRed);
   plan.Refusals.clear();
 }
 
 void TRemotePane::Run(TRemoteOpPlan plan) {
   LogRefusals(plan);
   // Answered after the connection changed: the plan's paths belong to another server.
-  if (plan.Empty() || plan.Generation != generation_ || c_.MainHost.Host.empty()) return;
-  TActFTP& s = c_.Session(TSessionRole::Main);
+  if (plan.Empty() || plan.Generation != generation_ || MainHost().Host.empty()) return;
+  TActFTP& s = ctx_.Sessions.Session(TSessionRole::Main);
   s.MarkStaging();
   for (const TRemoteAction& a : plan.Actions) {
     switch (a.Kind) {
@@ -183,20 +182,20 @@ void TRemotePane::SpaceUsage() {
   const TRemoteNode* node = Selected();
   if (!node) return;
   for (const std::string& line : SpaceUsageLines(*node, Tree.NameCodec()))
-    c_.Logs.MainMessage(line);
+    ctx_.Logs.MainMessage(line);
 }
 
 bool TRemotePane::MatchLocalTimes(const TRemoteSelection& sel, const std::string& localDir) {
   if (sel.Entries.empty()) return false;
   const std::vector<TLocalTimeMatch> matches =
-      kaminex::MatchLocalTimes(sel.Entries, localDir, Tree.NameCodec(), c_.MainHost.TimeDiff);
-  if (!matches.empty()) c_.Logs.MainMessage(" ");
+      kaminex::MatchLocalTimes(sel.Entries, localDir, Tree.NameCodec(), MainHost().TimeDiff);
+  if (!matches.empty()) ctx_.Logs.MainMessage(" ");
   for (const TLocalTimeMatch& m : matches) {
     if (!m.LocalPath.empty() && !SetFileModTime(m.LocalPath, m.When)) {
-      c_.Logs.MainMessage("更新日時を設定できません： " + DisplayText(m.LocalPath), clLogRed);
+      ctx_.Logs.MainMessage("更新日時を設定できません： " + DisplayText(m.LocalPath), clLogRed);
       continue;
     }
-    c_.Logs.MainMessage(m.Line);
+    ctx_.Logs.MainMessage(m.Line);
   }
   return true;
 }

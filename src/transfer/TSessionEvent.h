@@ -9,11 +9,10 @@ namespace kaminex {
 
 struct TBookListItemData;
 
-// The three sessions the main window owns.
+// The sessions of the program.
 enum class TSessionRole : std::uint8_t {
-  Main,     // drives the remote pane and runs reservations
-  Sub,      // runs reservations beside the main session
-  Staging,  // never connects; the planners write records into it
+  Main,  // drives the remote pane and runs reservations
+  Sub,   // runs reservations beside the main session
 };
 
 enum class TSessionEventKind : std::uint8_t {

@@ -41,14 +41,8 @@ TRemotePaneView::TRemotePaneView(TMainController& controller, QWidget* parent)
 }
 
 TRemotePaneView::~TRemotePaneView() {
-  TRemotePane& pane = c_.RemotePane;
-  pane.OnListFilled = nullptr;
-  pane.OnSelectInTree = nullptr;
-  pane.OnExpandInTree = nullptr;
-  pane.OnFocusRow = nullptr;
-  pane.OnPending = nullptr;
-  pane.OnHistoryChanged = nullptr;
-  pane.OnAskFilter = nullptr;
+  paneNotices_.Reset();
+  c_.RemotePane.OnAskFilter = nullptr;
 }
 
 void TRemotePaneView::BuildWidgets(QWidget* parent) {
@@ -108,17 +102,7 @@ void TRemotePaneView::BuildWidgets(QWidget* parent) {
 }
 
 void TRemotePaneView::Connect() {
-  TRemotePane& pane = c_.RemotePane;
-  pane.OnListFilled = [this] { ListFilled(); };
-  pane.OnSelectInTree = [this](TRemoteNode* node) { SelectInTree(node); };
-  pane.OnExpandInTree = [this](TRemoteNode* node) {
-    Guarded([&] { tvHost_->expand(treeModel_->IndexOf(node)); });
-  };
-  pane.OnFocusRow = [this](int row) {
-    const QModelIndex index = listModel_->index(row, 0);
-    lvHost_->setCurrentIndex(index);
-    lvHost_->scrollTo(index);
-  };
+  paneNotices_ = c_.RemotePane.SubscribeNotices([this](const TRemotePaneNotice& n) { Notice(n); });
   connect(tvHost_->selectionModel(), &QItemSelectionModel::currentChanged, this,
           &TRemotePaneView::TreeCurrentChanged);
   connect(tvHost_, &QTreeView::expanded, this, &TRemotePaneView::TreeExpanded);
@@ -138,7 +122,6 @@ void TRemotePaneView::Connect() {
   connect(btnRefresh_, &QToolButton::clicked, this, [this] { c_.RemotePane.Refresh(); });
   cbHostPath_->OnChoose = [this](const std::string& path) { c_.RemotePane.ChoosePath(path); };
   cbHostPath_->OnTyped = [this](const std::string& text) { GoToTypedPath(text); };
-  c_.RemotePane.OnHistoryChanged = [this] { ShowHistoryButtons(); };
   c_.RemotePane.OnAskFilter = [this](const std::string& title,
                                      std::function<void(const std::string&)> answer) {
     AskFilter(title, std::move(answer));
@@ -148,9 +131,30 @@ void TRemotePaneView::Connect() {
   connect(btnNext_, &QToolButton::clicked, this, [this] { c_.RemotePane.HistoryStep(true); });
 }
 
+void TRemotePaneView::Notice(const TRemotePaneNotice& n) {
+  switch (n.Kind) {
+    case TRemotePaneNoticeKind::ListFilled:
+      return ListFilled();
+    case TRemotePaneNoticeKind::SelectInTree:
+      return SelectInTree(n.Node);
+    case TRemotePaneNoticeKind::ExpandInTree:
+      return Guarded([&] { tvHost_->expand(treeModel_->IndexOf(n.Node)); });
+    case TRemotePaneNoticeKind::FocusRow: {
+      const QModelIndex index = listModel_->index(n.Row, 0);
+      lvHost_->setCurrentIndex(index);
+      lvHost_->scrollTo(index);
+      return;
+    }
+    case TRemotePaneNoticeKind::Pending:
+      return;  // the tree shows no highlight for a listing on its way
+    case TRemotePaneNoticeKind::HistoryChanged:
+      return ShowHistoryButtons();
+  }
+}
+
 template <typename Fn>
 void TRemotePaneView::Guarded(Fn&& fn) {
-  bool& guard = c_.Flags.RemoteTreeGuard;
+  bool& guard = c_.App.Flags.RemoteTreeGuard;
   const bool was = guard;
   guard = true;
   fn();
@@ -158,7 +162,7 @@ void TRemotePaneView::Guarded(Fn&& fn) {
 }
 
 void TRemotePaneView::TreeCurrentChanged(const QModelIndex& current, const QModelIndex& previous) {
-  if (c_.Flags.RemoteTreeGuard) return;
+  if (c_.App.Flags.RemoteTreeGuard) return;
   TRemoteNode* node = TRemoteTreeModel::NodeOf(current);
   if (!node) return;
   if (!c_.RemotePane.SelectNode(*node)) {
@@ -168,7 +172,7 @@ void TRemotePaneView::TreeCurrentChanged(const QModelIndex& current, const QMode
 }
 
 void TRemotePaneView::TreeExpanded(const QModelIndex& index) {
-  if (c_.Flags.RemoteTreeGuard) return;
+  if (c_.App.Flags.RemoteTreeGuard) return;
   TRemoteNode* node = TRemoteTreeModel::NodeOf(index);
   if (!node) return;
   if (!c_.RemotePane.ExpandNode(*node)) Guarded([&] { tvHost_->collapse(index); });
@@ -205,7 +209,7 @@ void TRemotePaneView::GoToTypedPath(const std::string& typed) {
   if (typed.empty()) return;
   const auto server = c_.RemotePane.Tree.NameCodec().ToServer(typed);
   if (!server) {
-    c_.Logs.MainMessage("このパスはサーバーの文字コードで表せません： " + typed, clLogRed);
+    c_.App.Logs.MainMessage("このパスはサーバーの文字コードで表せません： " + typed, clLogRed);
     return;
   }
   c_.RemotePane.GoTo(NormalizeRemotePath(*server));
@@ -237,7 +241,7 @@ std::array<int, 7> TRemotePaneView::ColumnWidths() const {
 }
 
 void TRemotePaneView::ApplyColumnSettings() {
-  const auto columns = HostColumnsOf(c_.Options.lvHostColumnProp);
+  const auto columns = HostColumnsOf(c_.App.Options.lvHostColumnProp);
   listModel_->SetColumns(VisibleHostColumns(columns));
   std::array<int, 7> widths{};
   for (const THostColumn& col : columns)

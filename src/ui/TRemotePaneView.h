@@ -16,6 +16,7 @@ class QWidget;
 class QModelIndex;
 
 #include "transfer/TRemoteOps.h"
+#include "transfer/TRemotePane.h"
 
 namespace kaminex {
 class TMainController;
@@ -81,6 +82,7 @@ class TRemotePaneView : public QObject {
  private:
   void BuildWidgets(QWidget* parent);
   void Connect();
+  void Notice(const TRemotePaneNotice& notice);
   void TreeCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
   void TreeExpanded(const QModelIndex& index);
   void SelectInTree(TRemoteNode* node);
@@ -106,6 +108,7 @@ class TRemotePaneView : public QObject {
   bool HandleKey(QObject* watched, int key);
 
   TMainController& c_;
+  TSubscription paneNotices_;
   TRemoteTreeModel* treeModel_ = nullptr;
   TRemoteListModel* listModel_ = nullptr;
   QTreeView* tvHost_ = nullptr;

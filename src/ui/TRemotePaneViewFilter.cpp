@@ -39,7 +39,7 @@ void TRemotePaneView::FillFilterMenu(QMenu* menu) {
     AskFilter(kFilterTitle,
               [this](const std::string& text) { c_.RemotePane.ApplyFilterAnswer(text); });
   });
-  const auto& history = c_.Flags.RemoteFilters;
+  const auto& history = c_.App.Flags.RemoteFilters;
   if (history.size() > 1) menu->addSeparator();
   for (std::size_t i = 1; i < history.size(); ++i) {
     const std::string filter = history[i];

@@ -300,7 +300,7 @@ void TRemotePaneView::AttribCommand() {
   UpdateCommands();
   if (!atRemoteAttrib_->isEnabled()) return;
   const TRemoteSelection selection = c_.RemotePane.Selection(SelectedRows());
-  auto* dialog = new TfrmAttrib(c_.Ini(), TRemotePane::ModeOf(selection), DialogParent());
+  auto* dialog = new TfrmAttrib(c_.App.Ini, TRemotePane::ModeOf(selection), DialogParent());
   dialog->OnAccepted = [this, selection](int mode, const std::string&) {
     RunAsked(c_.RemotePane.PlanChangeMode(selection, mode));
   };

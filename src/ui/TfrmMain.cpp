@@ -85,14 +85,15 @@ TfrmMain::TfrmMain(TMainController& controller, QWidget* parent)
                                  QIcon::fromTheme(QStringLiteral("network-server"))));
   BuildPanes();
   BuildMenus();
-  sbMain_ = new TStatusPanels(c_.StatusBar, this);
+  sbMain_ = new TStatusPanels(c_.App.StatusBar, this);
   statusBar()->addWidget(sbMain_, 1);
-  ShowPane(c_.Logs.reStatus, reStatus_);
-  ShowPane(c_.Logs.reLog, reLog_);
-  c_.Logs.AddProtocolLine(VersionBanner(), clLogBlack, &c_.Logs.reStatus);
-  c_.SetView(this);
-  c_.SetPromptHandler([this](TSessionRole, const std::string& caption, const std::string& prompt,
-                             bool secret, TSessionOwner::TTextAnswer answer) {
+  ShowPane(c_.App.Logs.reStatus, reStatus_);
+  ShowPane(c_.App.Logs.reLog, reLog_);
+  c_.App.Logs.AddProtocolLine(VersionBanner(), clLogBlack, &c_.App.Logs.reStatus);
+  mainNotices_ = c_.SubscribeNotices([this](const TMainNotice& notice) { Notice(notice); });
+  c_.Sessions.SetPromptHandler([this](TSessionRole, const std::string& caption,
+                                      const std::string& prompt, bool secret,
+                                      TSessionOwner::TTextAnswer answer) {
     AskText(caption, prompt, secret, std::move(answer));
   });
   resize(900, 640);
@@ -100,16 +101,15 @@ TfrmMain::TfrmMain(TMainController& controller, QWidget* parent)
 }
 
 TfrmMain::~TfrmMain() {
-  c_.SetView(nullptr);
-  c_.OnOpenLocalFolder = nullptr;
-  c_.SetPromptHandler(nullptr);
+  mainNotices_.Reset();
+  c_.Sessions.SetPromptHandler(nullptr);
   if (!shutDown_) return;
   // The options first, the host tree last (a manager never opened is made for it).
   StoreGeometry();
   StoreColumnWidths();
   c_.Shutdown();
   if (const std::string error = HostManager().SaveToIni(); !error.empty())
-    c_.Logs.MainMessage(error, clLogRed);
+    c_.App.Logs.MainMessage(error, clLogRed);
 }
 
 void TfrmMain::Start(const std::vector<std::string>& args, const std::string& programDir,
@@ -117,11 +117,11 @@ void TfrmMain::Start(const std::vector<std::string>& args, const std::string& pr
   splash_ = splash;
   const TCommandLine line = c_.Start(args, programDir);
   shutDown_ = true;
-  plLocal_->SetSort(c_.Layout.lvLocalSortColIndex, c_.Layout.LocalSortArray);
-  plLocal_->SetDefaultFolder(c_.Options.SendTemp);
+  plLocal_->SetSort(c_.App.Layout.lvLocalSortColIndex, c_.App.Layout.LocalSortArray);
+  plLocal_->SetDefaultFolder(c_.App.Options.SendTemp);
   plLocal_->PathBox()->SetHistory(&c_.FolderHistory);
   ConnectLocalPane();
-  plLocal_->OpenFolder(line.LocalStartDir.empty() ? c_.Options.SendTemp : line.LocalStartDir);
+  plLocal_->OpenFolder(line.LocalStartDir.empty() ? c_.App.Options.SendTemp : line.LocalStartDir);
   RestoreGeometry();
   ApplyFonts();
   SyncWindowMenu();
@@ -230,7 +230,7 @@ void TfrmMain::BuildMenus() {
     SyncWindowMenu();
     ApplyLayout();
   });
-  connect(miTrace_, &QAction::toggled, this, [this](bool on) { c_.Flags.Trace = on; });
+  connect(miTrace_, &QAction::toggled, this, [this](bool on) { c_.App.Flags.Trace = on; });
   QMenu* tools = window->addMenu(QString::fromUtf8("ツールバー(&B)"));
   miWindowToolServer_ = AddAction(tools, "miWindowToolServer", "サーバー(&S)", true);
 
@@ -240,7 +240,7 @@ void TfrmMain::BuildMenus() {
   tbarServer_->addAction(quick);
   tbarServer_->addAction(atDisconnect_);
   connect(miWindowToolServer_, &QAction::toggled, this, [this](bool on) {
-    c_.Layout.tbarServerVisible = on;
+    c_.App.Layout.tbarServerVisible = on;
     tbarServer_->setVisible(on);
   });
 
@@ -289,7 +289,7 @@ void TfrmMain::ApplyLayout() {
 }
 
 void TfrmMain::SyncWindowMenu() {
-  const TMainLayoutRec& l = c_.Layout;
+  const TMainLayoutRec& l = c_.App.Layout;
   atWindowRemote_->setChecked(l.miWindowRemote);
   atWindowLocal_->setChecked(l.miWindowLocal);
   atWindowRemoteTree_->setChecked(l.miWindowRemoteTree);
@@ -303,7 +303,7 @@ void TfrmMain::SyncWindowMenu() {
   miWindowLogLR_->setChecked(l.miWindowLogLR);
   miWindowToolServer_->setChecked(l.tbarServerVisible);
   tbarServer_->setVisible(l.tbarServerVisible);
-  miTrace_->setChecked(c_.Flags.Trace);
+  miTrace_->setChecked(c_.App.Flags.Trace);
 }
 
 void TfrmMain::ChooseArrangement(TArrangement arrangement) {
@@ -315,28 +315,29 @@ void TfrmMain::ChooseArrangement(TArrangement arrangement) {
 }
 
 void TfrmMain::StoreColumnWidths() {
-  (arrangement_.Current() == TArrangement::UD ? c_.Layout.lvLocalColumn
-                                              : c_.Layout.lvLocalColumnLR) =
+  (arrangement_.Current() == TArrangement::UD ? c_.App.Layout.lvLocalColumn
+                                              : c_.App.Layout.lvLocalColumnLR) =
       plLocal_->ColumnWidths();
-  c_.Layout.lvLocalSortColIndex = plLocal_->SortColumn();
-  c_.Layout.LocalSortArray = plLocal_->SortDirections();
+  c_.App.Layout.lvLocalSortColIndex = plLocal_->SortColumn();
+  c_.App.Layout.LocalSortArray = plLocal_->SortDirections();
   const std::array<int, 7> widths = remoteView_->ColumnWidths();
   if (arrangement_.Current() != TArrangement::UD) {
-    c_.Layout.lvHostColumnLR = widths;
+    c_.App.Layout.lvHostColumnLR = widths;
     return;
   }
-  auto columns = HostColumnsOf(c_.Options.lvHostColumnProp);
+  auto columns = HostColumnsOf(c_.App.Options.lvHostColumnProp);
   for (THostColumn& col : columns)
     col.Width = widths[static_cast<std::size_t>(col.Kind)];
-  c_.Options.lvHostColumnProp = HostColumnItems(columns);
+  c_.App.Options.lvHostColumnProp = HostColumnItems(columns);
 }
 
 void TfrmMain::ApplyColumnWidths() {
-  plLocal_->SetColumnWidths(arrangement_.Current() == TArrangement::UD ? c_.Layout.lvLocalColumn
-                                                                       : c_.Layout.lvLocalColumnLR);
+  plLocal_->SetColumnWidths(arrangement_.Current() == TArrangement::UD
+                                ? c_.App.Layout.lvLocalColumn
+                                : c_.App.Layout.lvLocalColumnLR);
   remoteView_->ApplyColumnSettings();
   if (arrangement_.Current() != TArrangement::UD)
-    remoteView_->SetColumnWidths(c_.Layout.lvHostColumnLR);
+    remoteView_->SetColumnWidths(c_.App.Layout.lvHostColumnLR);
 }
 
 void TfrmMain::TogglePane(TPaneSwitch which) {
@@ -365,9 +366,8 @@ void TfrmMain::StoreSplitters(QSplitter* moved) {
 // ---- local pane ----
 
 void TfrmMain::ConnectLocalPane() {
-  c_.OnOpenLocalFolder = [this](const std::string& folder) { plLocal_->OpenFolder(folder); };
   plLocal_->OnSummary = [this](int selected, std::int64_t bytes, int count) {
-    c_.StatusBar.SetPanelText(1, SelectionSummary(selected, bytes, count, "*"));
+    c_.App.StatusBar.SetPanelText(1, SelectionSummary(selected, bytes, count, "*"));
   };
   plLocal_->OnFolderChanged = [this](const std::string& folder) {
     TFolderHistory& history = c_.FolderHistory;
@@ -394,7 +394,7 @@ void TfrmMain::ConnectLocalPane() {
     localClicked_.clear();
   });
   plLocal_->OnReadError = [this](const std::string& folder, int error) {
-    c_.Logs.MainMessage(
+    c_.App.Logs.MainMessage(
         "フォルダを読めません： " + DisplayText(folder) + " (" + std::to_string(error) + ")",
         clLogRed);
   };
@@ -423,7 +423,7 @@ void TfrmMain::ShowLocalHistoryButtons() {
 // ---- geometry and fonts ----
 
 void TfrmMain::RestoreGeometry() {
-  const TMainLayoutRec& l = c_.Layout;
+  const TMainLayoutRec& l = c_.App.Layout;
   resize(std::max(l.Width, 400), std::max(l.Height, 300));
   QScreen* screen = QGuiApplication::primaryScreen();
   const QPoint wanted(l.Left, l.Top);
@@ -438,7 +438,7 @@ void TfrmMain::RestoreGeometry() {
 }
 
 void TfrmMain::StoreGeometry() {
-  TMainLayoutRec& l = c_.Layout;
+  TMainLayoutRec& l = c_.App.Layout;
   const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
   l.Top = g.top();
   l.Left = g.left();
@@ -447,23 +447,23 @@ void TfrmMain::StoreGeometry() {
 }
 
 void TfrmMain::ApplyFonts() {
-  ApplyIniFont(sbMain_, c_.Layout.sbMainFont);
+  ApplyIniFont(sbMain_, c_.App.Layout.sbMainFont);
 }
 
 // ---- connecting ----
 
 TfrmConnect& TfrmMain::HostManager() {
   if (!hostManager_) {
-    hostManager_ = std::make_unique<TfrmConnect>(c_.Ini(), c_.Options, this);
+    hostManager_ = std::make_unique<TfrmConnect>(c_.App.Ini, c_.App.Options, this);
     hostManager_->OnConnect = [this](const THost& host) { ConnectHost(host); };
     hostManager_->OnMailAddress = [this](const std::string& address) {
-      c_.Options.MailAddress = address;
+      c_.App.Options.MailAddress = address;
     };
     // Settings edited for the host in use apply to the running connection at once.
     hostManager_->OnClose = [this] {
       const THostNode* host = hostManager_->ConnectedHost();
-      if (host && !c_.MainHost.Quick)
-        ApplyHostSettings(c_.MainHost, host->Host, c_.Options.MailAddress);
+      if (host && !c_.MainHost().Quick)
+        ApplyHostSettings(c_.MainHost(), host->Host, c_.App.Options.MailAddress);
     };
   }
   return *hostManager_;
@@ -475,7 +475,7 @@ void TfrmMain::OpenHostManager() {
 
 void TfrmMain::OpenQuickConnect(const std::string& url) {
   if (!quickConnect_) {
-    quickConnect_ = new TfrmQConnect(c_.Ini(), c_.Options, this);
+    quickConnect_ = new TfrmQConnect(c_.App.Ini, c_.App.Options, this);
     quickConnect_->setAttribute(Qt::WA_DeleteOnClose);
     quickConnect_->OnConnect = [this](const ThostData& host, const std::string& selectFile) {
       ConnectQuick(host, selectFile);
@@ -486,15 +486,15 @@ void TfrmMain::OpenQuickConnect(const std::string& url) {
 }
 
 void TfrmMain::ConnectHost(const THost& host) {
-  FillHostData(c_.MainNextHost, host, c_.Options.MailAddress);
-  c_.Params.SelectFile.clear();
-  c_.RequestConnection(c_.MainNextHost);
+  FillHostData(c_.MainNextHost(), host, c_.App.Options.MailAddress);
+  c_.App.Params.SelectFile.clear();
+  c_.RequestConnection(c_.MainNextHost());
 }
 
 void TfrmMain::ConnectQuick(const ThostData& host, const std::string& selectFile) {
-  c_.MainNextHost = host;
-  c_.Params.SelectFile = selectFile;
-  c_.RequestConnection(c_.MainNextHost);
+  c_.MainNextHost() = host;
+  c_.App.Params.SelectFile = selectFile;
+  c_.RequestConnection(c_.MainNextHost());
 }
 
 void TfrmMain::Disconnect() {
@@ -512,20 +512,20 @@ void TfrmMain::Activated() {
     splash_->close();
     splash_->deleteLater();
   }
-  TAppParamsRec& params = c_.Params;
+  TAppParamsRec& params = c_.App.Params;
   if (!params.ConnectName.empty()) {
     const std::string name = params.ConnectName;
     params.ConnectName.clear();
-    if (HostManager().ConnectByName(name)) c_.Flags.StartupConnected = true;
+    if (HostManager().ConnectByName(name)) c_.App.Flags.StartupConnected = true;
   }
   if (!params.Url.empty()) {
     const std::string url = params.Url;
     params.Url.clear();
-    c_.Flags.StartupConnected = true;
+    c_.App.Flags.StartupConnected = true;
     OpenQuickConnect(url);
   }
-  if (c_.Options.ConnectStart && !c_.Flags.StartupConnected) {
-    c_.Flags.StartupConnected = true;
+  if (c_.App.Options.ConnectStart && !c_.App.Flags.StartupConnected) {
+    c_.App.Flags.StartupConnected = true;
     OpenHostManager();
   }
 }
@@ -566,10 +566,23 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 
 // ---- titles ----
 
+void TfrmMain::Notice(const TMainNotice& notice) {
+  switch (notice.Kind) {
+    case TMainNoticeKind::Titles:
+      return TitlesChanged();
+    case TMainNoticeKind::Online:
+      return OnlineChanged();
+    case TMainNoticeKind::OpenLocalFolder:
+      // Before the start-up opened the local pane's first folder, there is none to replace.
+      if (shutDown_) plLocal_->OpenFolder(notice.Folder);
+      return;
+  }
+}
+
 void TfrmMain::TitlesChanged() {
   setWindowTitle(ToQString(c_.WindowTitle()));
   QGuiApplication::setApplicationDisplayName(QString());
-  if (atDisconnect_) atDisconnect_->setEnabled(!c_.MainHost.Host.empty());
+  if (atDisconnect_) atDisconnect_->setEnabled(!c_.MainHost().Host.empty());
 }
 
 void TfrmMain::OnlineChanged() {
@@ -608,13 +621,13 @@ void TfrmMain::AddHistoryMenus() {
 
 // "カレントの変更": a typed path relative to the remote folder shown, in the server's code.
 void TfrmMain::OpenGoto() {
-  auto* dialog = new TfrmGoto(c_.Ini(), this);
+  auto* dialog = new TfrmGoto(c_.App.Ini, this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->OnGo = [this](const std::string& typed) {
     TRemotePane& pane = c_.RemotePane;
     const auto server = pane.Tree.NameCodec().ToServer(typed);
     if (!server) {
-      c_.Logs.MainMessage("このパスはサーバーの文字コードで表せません： " + typed, clLogRed);
+      c_.App.Logs.MainMessage("このパスはサーバーの文字コードで表せません： " + typed, clLogRed);
       return;
     }
     pane.GoTo(GotoTarget(pane.SelectedPath().empty() ? "/" : pane.SelectedPath(), *server));
@@ -629,9 +642,10 @@ void TfrmMain::ShowAbout() {
 }
 
 void TfrmMain::OpenManual() {
-  const QString manual = ToQString(c_.Params.ProgramDir + "/manual.txt");
+  const QString manual = ToQString(c_.App.Params.ProgramDir + "/manual.txt");
   if (!QFileInfo::exists(manual)) return;
-  QProcess::startDetached(QStringLiteral("xdg-open"), {manual}, ToQString(c_.Params.ProgramDir));
+  QProcess::startDetached(QStringLiteral("xdg-open"), {manual},
+                          ToQString(c_.App.Params.ProgramDir));
 }
 
 // ---- logs ----

@@ -28,7 +28,7 @@ class TSplash;
 // The main window: remote and local panes over the two logs, the menus and tool bar, the
 // status bar. Everything it shows comes from the controller, which owns the sessions and the
 // program's state; the window forwards commands and keeps the layout of its widgets.
-class TfrmMain : public QMainWindow, public TMainView {
+class TfrmMain : public QMainWindow {
   Q_OBJECT
 
  public:
@@ -41,7 +41,7 @@ class TfrmMain : public QMainWindow, public TMainView {
              TSplash* splash = nullptr);
 
   TMainController& Controller() { return c_; }
-  TLogs& Logs() { return c_.Logs; }
+  TLogs& Logs() { return c_.App.Logs; }
   QTextEdit* ProtocolLog() const { return reStatus_; }
   QTextEdit* MessageLog() const { return reLog_; }
   QSplitter* PaneSplitter() const { return spPanes_; }
@@ -70,9 +70,9 @@ class TfrmMain : public QMainWindow, public TMainView {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  // TMainView
-  void TitlesChanged() override;
-  void OnlineChanged() override;
+  void Notice(const TMainNotice& notice);
+  void TitlesChanged();
+  void OnlineChanged();
 
   void BuildPanes();
   void BuildMenus();
@@ -97,7 +97,7 @@ class TfrmMain : public QMainWindow, public TMainView {
   static void AppendLine(QTextEdit* view, const TLogLine& line);
 
   TMainController& c_;
-  TWindowArrangement arrangement_{c_.Layout, c_.Options};
+  TWindowArrangement arrangement_{c_.App.Layout, c_.App.Options};
   std::unique_ptr<TfrmConnect> hostManager_;
   QPointer<TfrmQConnect> quickConnect_;
   QPointer<TSplash> splash_;
@@ -106,6 +106,7 @@ class TfrmMain : public QMainWindow, public TMainView {
   std::string localChoice_;        // a path box entry the local pane is going to
   std::string localClicked_;       // the entry a click in the local list made
   bool shutDown_ = false;
+  TSubscription mainNotices_;
 
   QSplitter* spFileMisc_ = nullptr;  // file area above the log area
   QSplitter* spPanes_ = nullptr;     // remote and local pane

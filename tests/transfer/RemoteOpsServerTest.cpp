@@ -36,7 +36,7 @@ class RemoteOpsOnServer : public ::testing::Test {
       loop.ProcessPending(20);
     return done();
   }
-  bool Idle() { return controller.Session(TSessionRole::Main).SessionState() == ssIdle; }
+  bool Idle() { return controller.Sessions.State(TSessionRole::Main) == ssIdle; }
 
   // The server's form of a name: what stands on its disk.
   std::string Disk(const std::string& name) const { return *codec_.ToServer(name); }
@@ -99,13 +99,13 @@ class RemoteOpsOnServer : public ::testing::Test {
     ASSERT_TRUE(RunUntil([&] { return done() && Idle(); })) << Log();
   }
   bool Logged(const std::string& text, unsigned color) const {
-    for (const TLogLine& line : controller.Logs.reLog.Lines())
+    for (const TLogLine& line : controller.App.Logs.reLog.Lines())
       if (line.Text.rfind(text, 0) == 0 && line.Color == color) return true;
     return false;
   }
   std::string Log() const {
     std::string all;
-    for (const TLogLine& line : controller.Logs.reLog.Lines())
+    for (const TLogLine& line : controller.App.Logs.reLog.Lines())
       all += line.Text + "\n";
     all += "list of " + pane.SelectedPath() + ":";
     for (std::size_t i = 0; i < pane.List.Count(); ++i)
@@ -127,14 +127,14 @@ class RemoteOpsOnServer : public ::testing::Test {
     }));
 
     // Refused before anything is sent: an existing name, an empty one.
-    const std::size_t sent = controller.Logs.reStatus.Lines().size();
+    const std::size_t sent = controller.App.Logs.reStatus.Lines().size();
     for (const char* bad : {"c.txt", "", ".."}) {
       TRemoteOpPlan plan = pane.PlanRename(Sel({"名前.txt"}), bad);
       EXPECT_TRUE(plan.Empty()) << bad;
       pane.Run(std::move(plan));
     }
     loop.ProcessPending(100);
-    EXPECT_EQ(controller.Logs.reStatus.Lines().size(), sent);
+    EXPECT_EQ(controller.App.Logs.reStatus.Lines().size(), sent);
     EXPECT_TRUE(Logged("名前を変更できません： 同じ名前があります： c.txt", clLogRed)) << Log();
     EXPECT_TRUE(fs::exists(OnDisk("c.txt")) && fs::exists(OnDisk("名前.txt")));
 
@@ -193,7 +193,7 @@ class RemoteOpsOnServer : public ::testing::Test {
 
     // A raw command the server refuses: its reply in red.
     ASSERT_NO_FATAL_FAILURE(RunAndWait(pane.PlanQuote("SITE KXBOGUS"), [&] {
-      for (const TLogLine& line : controller.Logs.reLog.Lines())
+      for (const TLogLine& line : controller.App.Logs.reLog.Lines())
         if (line.Color == clLogRed && line.Text.rfind("5", 0) == 0) return true;
       return false;
     }));
@@ -243,7 +243,7 @@ TEST_F(RemoteOpsOnServer, EveryOperationOnVsftpdWithEucNames) {
   ASSERT_TRUE(RunUntil([&] { return Row("守る.txt") >= 0 && Idle(); })) << Log();
   const auto refusals = [&] {
     std::size_t n = 0;
-    for (const TLogLine& line : controller.Logs.reLog.Lines())
+    for (const TLogLine& line : controller.App.Logs.reLog.Lines())
       n += line.Color == clLogRed && line.Text.rfind("550", 0) == 0;
     return n;
   };
@@ -275,7 +275,7 @@ TEST_F(RemoteOpsOnServer, EveryOperationOnPyftpdlib) {
   pane.Run(pane.PlanDelete(Sel({"後で.txt"})));
   ASSERT_TRUE(RunUntil([&] {
     bool red = false;
-    for (const TLogLine& line : controller.Logs.reLog.Lines())
+    for (const TLogLine& line : controller.App.Logs.reLog.Lines())
       red |= line.Color == clLogRed && line.Text.rfind("550", 0) == 0;
     return red && Row("後で.txt") < 0 && Idle();
   })) << Log();
@@ -284,7 +284,7 @@ TEST_F(RemoteOpsOnServer, EveryOperationOnPyftpdlib) {
   // An answer that comes after the tree was made for a new connection does nothing.
   TRemoteOpPlan late = pane.PlanMakeDirectory(pane.Selection({}), "遅い");
   ASSERT_FALSE(late.Empty());
-  pane.Prepare(controller.MainHost);
+  pane.Prepare(controller.MainHost());
   pane.Run(std::move(late));
   loop.ProcessPending(200);
   EXPECT_FALSE(fs::exists(OnDisk("遅い")));

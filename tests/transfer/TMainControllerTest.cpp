@@ -21,7 +21,15 @@ namespace {
 class MainController : public ::testing::Test {
  protected:
   void SetUp() override {
-    controller.SetListener([this](const TSessionEvent& e) { events.push_back(e); });
+    listener =
+        controller.Sessions.Subscribe([this](const TSessionEvent& e) { events.push_back(e); });
+  }
+  // Queues a listing of dir on the main session, as the remote pane's open does.
+  void ListMain(const std::string& dir) {
+    TActParams p;
+    p.RemoteDir = dir;
+    p.ActionText = "RefreshNodeData";
+    controller.Sessions.Session(TSessionRole::Main).QueueList(p, true);
   }
   bool RunUntil(const std::function<bool()>& done, int limitMs = 10000) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
@@ -38,6 +46,7 @@ class MainController : public ::testing::Test {
   PollEventLoop loop;
   TMainController controller{loop, 20};
   std::vector<TSessionEvent> events;
+  TSubscription listener;
   ServerHarness servers;
 };
 
@@ -58,11 +67,10 @@ TEST_F(MainController, LogsInListsAndReconnectsAgainstVsftpd) {
   host.Pasv = true;
   host.UseList = true;
   host.NameCode = 4;  // UTF-8 names pass unchanged
-  TAppOptionsRec options;
-  controller.ReconnectMain(host, options);
+  controller.Sessions.Connect(TSessionRole::Main, host);
   ASSERT_TRUE(RunUntil([&] { return Find(TSessionEventKind::LoggedIn) != nullptr; }));
 
-  controller.ListMain("/kx-controller");
+  ListMain("/kx-controller");
   ASSERT_TRUE(RunUntil([&] { return Find(TSessionEventKind::ListDone) != nullptr; }));
   const TSessionEvent& listed = *Find(TSessionEventKind::ListDone);
   EXPECT_EQ(listed.Error, 0);
@@ -72,21 +80,21 @@ TEST_F(MainController, LogsInListsAndReconnectsAgainstVsftpd) {
 
   // A reconnect from inside an event: the old session is retired through the loop.
   events.clear();
-  controller.SetListener([&](const TSessionEvent& e) {
+  listener = controller.Sessions.Subscribe([&](const TSessionEvent& e) {
     events.push_back(e);
     if (e.Kind == TSessionEventKind::QueueIdle && e.Role == TSessionRole::Main &&
         events.size() < 200)
-      controller.ReconnectMain(host, options);
+      controller.Sessions.Connect(TSessionRole::Main, host);
   });
-  controller.ListMain("/kx-controller");
+  ListMain("/kx-controller");
   ASSERT_TRUE(RunUntil([&] {
     int logins = 0;
     for (const auto& e : events)
       logins += e.Kind == TSessionEventKind::LoggedIn;
     return logins >= 1;
   }));
-  controller.SetListener(nullptr);
-  controller.DisconnectMain();
+  listener.Reset();
+  controller.Sessions.Disconnect(TSessionRole::Main);
   loop.ProcessPending(50);
   std::filesystem::remove_all(folder);
 }
@@ -101,19 +109,20 @@ TEST_F(MainController, PromptsAreAnsweredLater) {
   host.User = servers.Get("vsftpd_user");
   host.Pasv = true;
   std::vector<std::string> prompts;
-  controller.SetPromptHandler([&](TSessionRole role, const std::string&, const std::string& prompt,
-                                  bool secret, TSessionOwner::TTextAnswer answer) {
+  controller.Sessions.SetPromptHandler([&](TSessionRole role, const std::string&,
+                                           const std::string& prompt, bool secret,
+                                           TSessionOwner::TTextAnswer answer) {
     EXPECT_EQ(role, TSessionRole::Main);
     EXPECT_TRUE(secret);
     prompts.push_back(prompt);
     const std::string password = servers.Get("vsftpd_password");
     loop.Post([answer, password] { answer(password); });
   });
-  controller.ReconnectMain(host, TAppOptionsRec{});
+  controller.Sessions.Connect(TSessionRole::Main, host);
   ASSERT_TRUE(RunUntil([&] { return Find(TSessionEventKind::LoggedIn) != nullptr; }));
   EXPECT_EQ(prompts, std::vector<std::string>{"ホストパスワードを入力してください"});
   EXPECT_NE(Find(TSessionEventKind::PasswordLearned), nullptr);
-  controller.DisconnectMain();
+  controller.Sessions.Disconnect(TSessionRole::Main);
   loop.ProcessPending(50);
 }
 
@@ -127,8 +136,9 @@ TEST_F(MainController, ConnectionRowTitlesAndLogs) {
   controller.Start({}, dir.string());
   EXPECT_EQ(controller.WindowTitle(), "未接続 - Kaminex");
   const std::string password = servers.Get("vsftpd_password");
-  controller.SetPromptHandler([&](TSessionRole, const std::string&, const std::string&, bool,
-                                  TSessionOwner::TTextAnswer answer) { answer(password); });
+  controller.Sessions.SetPromptHandler(
+      [&](TSessionRole, const std::string&, const std::string&, bool,
+          TSessionOwner::TTextAnswer answer) { answer(password); });
   ThostData host;
   host.HostName = "試験サーバー";
   host.Host = "127.0.0.1";
@@ -140,22 +150,23 @@ TEST_F(MainController, ConnectionRowTitlesAndLogs) {
   // The start directory is listed after the login; the close question waits for that.
   ASSERT_TRUE(RunUntil([&] {
     return !controller.RemotePane.SelectedPath().empty() &&
-           controller.Session(TSessionRole::Main).SessionState() == ssIdle;
+           controller.Sessions.State(TSessionRole::Main) == ssIdle;
   }));
   EXPECT_EQ(controller.WindowTitle(), "試験サーバー - Kaminex");
   EXPECT_EQ(controller.ApplicationTitle(), "試験サーバー - Kaminex");
-  ASSERT_NE(controller.MainRow(), nullptr);
-  EXPECT_EQ(controller.MainRow()->Host.Pass, password);
+  const TConnectionRow* row = controller.Sessions.Connection(controller.MainRow());
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->Host.Pass, password);
   EXPECT_EQ(controller.CloseQuestion(false), "");
   EXPECT_EQ(controller.CloseQuestion(true), "予約処理中です。終了しますか");
   auto logged = [&](const std::string& text) {
-    for (const TLogLine& line : controller.Logs.reLog.Lines())
+    for (const TLogLine& line : controller.App.Logs.reLog.Lines())
       if (line.Text.rfind(text, 0) == 0) return true;
     return false;
   };
   EXPECT_TRUE(logged("ログイン： 試験サーバー"));
   EXPECT_TRUE(logged("ホーム： /"));
-  EXPECT_FALSE(controller.Logs.reStatus.Lines().empty());
+  EXPECT_FALSE(controller.App.Logs.reStatus.Lines().empty());
 
   events.clear();
   controller.Disconnect();
@@ -179,7 +190,7 @@ TEST_F(MainController, RefusedConnectionIsLogged) {
   host.Port = 1;  // nothing listens there
   controller.RequestConnection(host);
   auto failed = [&] {
-    for (const TLogLine& line : controller.Logs.reLog.Lines())
+    for (const TLogLine& line : controller.App.Logs.reLog.Lines())
       if (line.Text.rfind("接続できません", 0) == 0) return true;
     return false;
   };
@@ -231,21 +242,23 @@ TEST_F(MainController, RemotePaneBrowsesAndAnswersFromTheTree) {
   ASSERT_TRUE(RunUntil([&] { return pane.SelectedPath() == "/kx-pane/サブ"; }));
   EXPECT_EQ(names(), std::vector<std::string>{"中.txt"});
 
-  const std::size_t lines = controller.Logs.reStatus.Lines().size();
+  const std::size_t lines = controller.App.Logs.reStatus.Lines().size();
   pane.Up();  // listed before: from the tree, nothing sent
   EXPECT_EQ(pane.SelectedPath(), "/kx-pane");
   EXPECT_EQ(names().size(), 3u);
   loop.ProcessPending(100);
-  EXPECT_EQ(controller.Logs.reStatus.Lines().size(), lines);
+  EXPECT_EQ(controller.App.Logs.reStatus.Lines().size(), lines);
 
   // The index file gets the focus when the list is filled (patterns in order, any case).
   int focused = -1;
-  pane.OnFocusRow = [&](int row) { focused = row; };
-  controller.Options.IndexFiles = {"nothing", "B.T"};
+  TSubscription focus = pane.SubscribeNotices([&](const TRemotePaneNotice& n) {
+    if (n.Kind == TRemotePaneNoticeKind::FocusRow) focused = n.Row;
+  });
+  controller.App.Options.IndexFiles = {"nothing", "B.T"};
   pane.OpenRow(0);  // サブ, listed: from the tree
   pane.Up();
   EXPECT_EQ(focused, 2);  // サブ, a.txt, b.txt
-  pane.OnFocusRow = nullptr;
+  focus.Reset();
 
   pane.SortBy(1);  // by size: 1 byte before 2, the directory first
   EXPECT_EQ(names(), (std::vector<std::string>{"サブ", "b.txt", "a.txt"}));
@@ -295,7 +308,7 @@ TEST_F(MainController, LargeDirectoryAsksForAFilter) {
       std::filesystem::temp_directory_path() / ("kx-filter-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   controller.Start({}, dir.string());
-  controller.Options.RemoteFilterAskLmit = 3;
+  controller.App.Options.RemoteFilterAskLmit = 3;
   std::string asked;
   controller.RemotePane.OnAskFilter = [&](const std::string& title,
                                           std::function<void(const std::string&)> answer) {
@@ -314,10 +327,10 @@ TEST_F(MainController, LargeDirectoryAsksForAFilter) {
   ASSERT_TRUE(RunUntil([&] { return pane.Filter == "*.txt"; }));
   EXPECT_EQ(asked, "4個のファイルがあります");
   EXPECT_EQ(pane.List.Count(), 3u);  // d, a.txt, b.txt
-  EXPECT_EQ(controller.Flags.RemoteFilters, (std::vector<std::string>{"*", "*.txt"}));
+  EXPECT_EQ(controller.App.Flags.RemoteFilters, (std::vector<std::string>{"*", "*.txt"}));
   pane.ApplyFilterAnswer("*.bin");
   pane.ApplyFilterAnswer("*.txt");
-  EXPECT_EQ(controller.Flags.RemoteFilters, (std::vector<std::string>{"*", "*.txt", "*.bin"}));
+  EXPECT_EQ(controller.App.Flags.RemoteFilters, (std::vector<std::string>{"*", "*.txt", "*.bin"}));
   controller.Disconnect();
   loop.ProcessPending(50);
   std::filesystem::remove_all(folder);

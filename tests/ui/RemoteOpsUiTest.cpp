@@ -190,7 +190,7 @@ class RemoteOpsWindow : public ::testing::Test {
     ASSERT_TRUE(WaitFor([&] { return Row("a.txt") >= 0 && Idle(); })) << Messages();
   }
 
-  bool Idle() { return controller.Session(TSessionRole::Main).SessionState() == ssIdle; }
+  bool Idle() { return controller.Sessions.State(TSessionRole::Main) == ssIdle; }
   int Row(const QString& name) const {
     for (int r = 0; r < list_->model()->rowCount(); ++r)
       if (list_->model()->index(r, 0).data().toString() == name) return r;
@@ -220,12 +220,12 @@ class RemoteOpsWindow : public ::testing::Test {
   }
   std::string Messages() const {
     std::string all;
-    for (const TLogLine& line : controller.Logs.reLog.Lines())
+    for (const TLogLine& line : controller.App.Logs.reLog.Lines())
       all += line.Text + "\n";
     return all;
   }
   bool Logged(const std::string& start, unsigned color) const {
-    for (const TLogLine& line : controller.Logs.reLog.Lines())
+    for (const TLogLine& line : controller.App.Logs.reLog.Lines())
       if (line.Text.rfind(start, 0) == 0 && line.Color == color) return true;
     return false;
   }
@@ -367,7 +367,7 @@ class RemoteOpsWindow : public ::testing::Test {
     uitest::Type(Prompt()->Edit(), "SITE KXBOGUS");
     Prompt()->accept();
     ASSERT_NO_FATAL_FAILURE(Await([&] {
-      for (const TLogLine& line : controller.Logs.reLog.Lines())
+      for (const TLogLine& line : controller.App.Logs.reLog.Lines())
         if (line.Color == clLogRed && line.Text.rfind("5", 0) == 0) return true;
       return false;
     }));

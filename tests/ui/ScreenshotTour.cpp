@@ -60,12 +60,12 @@ TEST(Screenshots, MainWindowAndDialogs) {
     window.resize(1100, 760);
     window.move(0, 0);
     window.show();
-    controller.Logs.MainStatusLine("< 220 (vsFTPd 3.0.3) ようこそ");
-    controller.Logs.MainStatusLine("> USER anonymous");
-    controller.Logs.MainMessage("ログイン： Kaminex デモ (Shift_JIS)");
-    controller.Logs.MainMessage("550 東京〜大阪.txt: 見つかりません", clLogRed);
-    controller.StatusBar.SetPanelText(0, "12個");
-    controller.StatusBar.SetPanelText(3, "down\n45\n受信：461,312(45%) (12秒) 512.0KB/s");
+    controller.App.Logs.MainStatusLine("< 220 (vsFTPd 3.0.3) ようこそ");
+    controller.App.Logs.MainStatusLine("> USER anonymous");
+    controller.App.Logs.MainMessage("ログイン： Kaminex デモ (Shift_JIS)");
+    controller.App.Logs.MainMessage("550 東京〜大阪.txt: 見つかりません", clLogRed);
+    controller.App.StatusBar.SetPanelText(0, "12個");
+    controller.App.StatusBar.SetPanelText(3, "down\n45\n受信：461,312(45%) (12秒) 512.0KB/s");
     if (demoIni && demoHost) {
       // The demo's start folder listed, then one more folder opened.
       for (int waited = 0; controller.RemotePane.List.Count() == 0 && waited < 8000; waited += 50)
@@ -74,7 +74,7 @@ TEST(Screenshots, MainWindowAndDialogs) {
       window.HostManager().ConnectByName("Kaminex デモ (EUC-JP)");
       for (int waited = 0; waited < 8000; waited += 50) {
         Settle(50);
-        if (controller.MainHost.NameCode == 1 && controller.RemotePane.List.Count() > 0) break;
+        if (controller.MainHost().NameCode == 1 && controller.RemotePane.List.Count() > 0) break;
       }
       Shoot(dir, "remote-euc", &window);
     }

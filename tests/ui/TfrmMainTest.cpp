@@ -117,8 +117,8 @@ TEST_F(MainWindow, ArrangementsKeepTheirSplittersAcrossRuns) {
   {
     TfrmMain window(controller);
     window.Start({"-is"}, Dir());
-    controller.Options.ComposAlignLRBothX = 480;
-    controller.Options.ComposAlignUDBothY = 222;
+    controller.App.Options.ComposAlignLRBothX = 480;
+    controller.App.Options.ComposAlignUDBothY = 222;
     window.resize(1000, 800);
     window.show();
     window.ChooseArrangement(TArrangement::LR);
@@ -138,9 +138,9 @@ TEST_F(MainWindow, ArrangementsKeepTheirSplittersAcrossRuns) {
   TMainController again(loop);
   TfrmMain window(again);
   window.Start({"-is"}, Dir());
-  EXPECT_TRUE(again.Layout.miWindowLR);
-  EXPECT_EQ(again.Options.ComposAlignLRBothX, 480);
-  EXPECT_EQ(again.Options.ComposAlignUDBothY, 222);
+  EXPECT_TRUE(again.App.Layout.miWindowLR);
+  EXPECT_EQ(again.App.Options.ComposAlignLRBothX, 480);
+  EXPECT_EQ(again.App.Options.ComposAlignUDBothY, 222);
 }
 
 // The real program logs in to real servers: "-c" with the host manager's tree in the INI
