@@ -22,13 +22,6 @@ struct TAppFlagsRec {
   std::vector<std::string> RemoteFilters = {"*"};  // history; the first item is "*"
   std::string RemoteFilter = "*";
   bool StartupConnected = false;  // the one connection of the start-up has been made
-  // Mirror comparisons still waiting for a listing, and where their reservations go.
-  int MirrorDownPending = 0;
-  int MirrorUpPending = 0;
-  int MirrorDownId = 0;
-  int MirrorUpId = 0;
-  int MirrorDownInsertAt = 0;
-  int MirrorUpInsertAt = 0;
   bool GetNotOverConf = false;
   bool PutNotOverConf = false;
   bool GetViewNotOverConf = false;
