@@ -127,13 +127,11 @@ void TLogs::SubMessage(const std::string& text) {
 
 void TLogs::MainStatusLine(const std::string& text) {
   AddProtocolLine(text, clLogBlack, &reStatus);
-  if (OnMainTraffic) OnMainTraffic(*this);
 }
 
 void TLogs::SubStatusLine(const std::string& text) {
   AddProtocolLine(text, clLogBlack, &reStatusSub);
   if (options_.SubLogToMain) AddProtocolLine(text, clLogBlue, &reStatus);
-  if (OnSubTraffic) OnSubTraffic(*this);
 }
 
 }  // namespace kaminex

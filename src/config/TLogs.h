@@ -32,12 +32,10 @@ class TLogs {
   void MainMessage(const std::string& text, unsigned color = clLogBlack);
   // Messages of the sub-connection: blue in the queue window, and in reLog with SubLogToMain.
   void SubMessage(const std::string& text);
-  // The sessions' protocol lines; each one restarts that side's keep-alive timer.
+  // The sessions' protocol lines.
   void MainStatusLine(const std::string& text);
   void SubStatusLine(const std::string& text);
 
-  std::function<void(TLogs&)> OnMainTraffic;
-  std::function<void(TLogs&)> OnSubTraffic;
 
   TLogPane reStatus{"reStatus"};
   TLogPane reLog{"reLog"};

@@ -92,17 +92,12 @@ TEST_F(LogsTest, MessageLineRule) {
 TEST_F(LogsTest, SubConnectionLinesAndTheLogFiles) {
   options.MainLogToFile = true;
   options.SubLogToMain = true;
-  int mainTraffic = 0, subTraffic = 0;
-  logs.OnMainTraffic = [&](TLogs&) { ++mainTraffic; };
-  logs.OnSubTraffic = [&](TLogs&) { ++subTraffic; };
 
   logs.MainStatusLine("> PASS pw");
   logs.SubStatusLine("< 230 ログイン");
   logs.MainMessage("完了\r\n");
   logs.SubMessage("sub says");
 
-  EXPECT_EQ(mainTraffic, 1);
-  EXPECT_EQ(subTraffic, 1);
   ASSERT_EQ(logs.reStatus.Lines().size(), 2u);
   EXPECT_EQ(logs.reStatus.Lines()[1], (TLogLine{"> 230 ログイン", clLogBlue}));
   EXPECT_EQ(logs.reStatusSub.Lines().size(), 2u);

@@ -167,5 +167,28 @@ TEST_F(SessionHub, PromptedPasswordGoesToTheRow) {
   loop.ProcessPending(50);
 }
 
+// The keep-alive of each role: an idle sub session sends the command once the interval passed
+// without a line; the main role, never connected, sends nothing.
+TEST_F(SessionHub, IdleSubSessionSendsTheKeepAlive) {
+  KX_SKIP_WITHOUT_SERVERS(servers, "vsftpd_port");
+  options.UseNoop = true;
+  options.Noop = 1;
+  options.NoopCmd = "NOOP";
+  hub.StartKeepAlive();
+  hub.Connect(TSessionRole::Sub, Vsftpd(), hub.AddConnection(Vsftpd()));
+  ASSERT_TRUE(RunUntil([&] { return Count(TSessionRole::Sub, TSessionEventKind::LoggedIn) == 1; }));
+  auto sent = [&](TSessionRole role) {
+    for (const auto& e : events)
+      if (e.Role == role && e.Kind == TSessionEventKind::StatusLine &&
+          e.Text.find("NOOP") != std::string::npos)
+        return true;
+    return false;
+  };
+  ASSERT_TRUE(RunUntil([&] { return sent(TSessionRole::Sub); }, 5000));
+  EXPECT_FALSE(sent(TSessionRole::Main));
+  hub.DisconnectAll();
+  loop.ProcessPending(50);
+}
+
 }  // namespace
 }  // namespace kaminex::test
