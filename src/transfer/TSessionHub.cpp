@@ -164,24 +164,19 @@ void TSessionHub::SetTrustStore(TCertTrustStore* store) {
 // ---- connection rows ----
 
 TConnectionId TSessionHub::AddConnection(const ThostData& host) {
-  const TConnectionId id{++nextRow_};
-  rows_.push_back(std::make_unique<TConnectionRow>(TConnectionRow{id, host}));
-  return id;
+  return rows_.Add(host).Id;
 }
 
 TConnectionRow* TSessionHub::Connection(TConnectionId id) {
-  if (!id) return nullptr;
-  const auto it =
-      std::find_if(rows_.begin(), rows_.end(), [id](const auto& r) { return r->Id == id; });
-  return it == rows_.end() ? nullptr : it->get();
+  return rows_.Find(id);
 }
 
 const TConnectionRow* TSessionHub::Connection(TConnectionId id) const {
-  return const_cast<TSessionHub*>(this)->Connection(id);
+  return rows_.Find(id);
 }
 
 void TSessionHub::RemoveConnection(TConnectionId id) {
-  std::erase_if(rows_, [id](const auto& r) { return r->Id == id; });
+  rows_.Remove(id);
 }
 
 // ---- connections ----

@@ -13,6 +13,7 @@
 #include "session/TActFTP.h"
 #include "session/TIds.h"
 #include "transfer/TEventHub.h"
+#include "transfer/TIdTable.h"
 #include "transfer/TSessionEvent.h"
 
 namespace kaminex {
@@ -20,6 +21,7 @@ namespace kaminex {
 // A connection row: the host record a connection was requested for. Reservations name the row
 // they run on by its id; a password typed at a prompt is kept here for them.
 struct TConnectionRow {
+  TConnectionRow(TConnectionId id, const ThostData& host) : Id(id), Host(host) {}
   TConnectionId Id;
   ThostData Host;
 };
@@ -130,8 +132,7 @@ class TSessionHub : public TSessionOwner {
   std::array<TConnectionId, 2> rowOf_{};
   std::array<TListingSource, 2> listingSources_;
   std::array<EventLoop::TimerId, 2> keepAlive_{};
-  std::vector<std::unique_ptr<TConnectionRow>> rows_;
-  std::uint64_t nextRow_ = 0;
+  TIdTable<TConnectionId, TConnectionRow> rows_;
   TPromptHandler prompt_;
   TCertificateHandler certificate_;
   TSessionSetup setup_;

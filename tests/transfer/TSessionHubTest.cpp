@@ -61,6 +61,29 @@ TEST(EventHub, TokenOutlivesTheHub) {
   EXPECT_FALSE(token);
 }
 
+// Ids are numbers: one kept after its record went resolves to nothing, and a new record never
+// takes an old id (run under AddressSanitizer in CI, where a dangling record would show).
+TEST(IdTable, RemovedIdsResolveToNothingAndAreNotReused) {
+  struct TRecord {
+    TRecord(TConnectionId id, std::string text) : Id(id), Text(std::move(text)) {}
+    TConnectionId Id;
+    std::string Text;
+  };
+  TIdTable<TConnectionId, TRecord> table;
+  const TConnectionId a = table.Add("a").Id;
+  TRecord& b = table.Add("b");
+  EXPECT_NE(a, b.Id);
+  EXPECT_TRUE(table.Remove(a));
+  EXPECT_FALSE(table.Remove(a));
+  EXPECT_EQ(table.Find(a), nullptr);
+  const TConnectionId c = table.Add("c").Id;
+  EXPECT_NE(c, a);
+  EXPECT_EQ(&b, table.Find(b.Id));  // the others stay where they were
+  EXPECT_EQ(table.Find(c)->Text, "c");
+  EXPECT_EQ(table.Find(TConnectionId{}), nullptr);
+  EXPECT_EQ(table.Size(), 2u);
+}
+
 class SessionHub : public ::testing::Test {
  protected:
   void SetUp() override {
