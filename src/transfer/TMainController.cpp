@@ -19,7 +19,6 @@ TMainController::TMainController(EventLoop& loop, int retrySeconds)
     : loop_(loop), retrySeconds_(retrySeconds), converter_(std::make_unique<TCodeConv>()) {
   for (TSessionRole role : {TSessionRole::Main, TSessionRole::Sub, TSessionRole::Staging})
     sessions_[IndexOf(role)] = MakeSession(role);
-  Session(TSessionRole::Staging).BookingOnly = true;
 }
 
 TMainController::~TMainController() {
@@ -68,6 +67,8 @@ void TMainController::BindEvents(TActFTP& s, TSessionRole role) {
     e.RemoteName = s.LastAction().RemoteName;
     e.ActionText = s.LastAction().ActionText;
     e.LocalName = s.LastAction().LocalName;
+    e.Reservation = s.LastAction().Reservation;
+    e.Request = s.LastAction().Request;
     return e;
   };
   auto line = [this, value](TSessionEventKind kind) {
@@ -92,12 +93,12 @@ void TMainController::BindEvents(TActFTP& s, TSessionRole role) {
   s.OnLoggedIn = notice(TSessionEventKind::LoggedIn);
   s.OnDisconnected = [this, value, &s](TActFTP*) {
     TSessionEvent e = value(TSessionEventKind::Disconnected);
-    e.Text = s.HostAddress;
+    e.Text = s.Settings().HostAddress;
     Deliver(std::move(e));
   };
   s.OnPasswordLearned = [this, value, &s](TActFTP*) {
     TSessionEvent e = value(TSessionEventKind::PasswordLearned);
-    e.Text = s.Password;
+    e.Text = s.Settings().Password;
     Deliver(std::move(e));
   };
   s.OnQueueIdle = notice(TSessionEventKind::QueueIdle);
@@ -135,7 +136,6 @@ void TMainController::BindEvents(TActFTP& s, TSessionRole role) {
     return [this, value, kind, &s](TActFTP*, const std::string& path, int code) {
       TSessionEvent e = value(kind, code);
       e.Text = path;
-      e.Item = s.DoneItem;
       Deliver(std::move(e));
     };
   };
@@ -158,7 +158,7 @@ void TMainController::ReconnectMain(const ThostData& host, const TAppOptionsRec&
   sessions_[IndexOf(TSessionRole::Main)] = MakeSession(TSessionRole::Main);
   TActFTP& s = Session(TSessionRole::Main);
   s.Apply(SessionSettingsOf(host, options));
-  s.BeginJob();
+  s.Connect();
 }
 
 void TMainController::DisconnectMain() {

@@ -95,7 +95,7 @@ void TMainController::ReconnectMain() {
     RemotePane.LoadCache();
   }
   ReconnectMain(MainHost, Options);
-  Session(TSessionRole::Main).ConnectionRow = nullptr;
+  Session(TSessionRole::Main).SetConnection({});
   Titles();
 }
 
@@ -124,7 +124,7 @@ std::string TMainController::ApplicationTitle() const {
   // The sub-connection's host comes with the queue window; until then it is never connected.
   const bool sub = HasConnection(Session(TSessionRole::Sub).SessionState());
   if (!sub) return main + kAppName;
-  return main + " (" + Session(TSessionRole::Sub).HostAddress + ")" + kAppName;
+  return main + " (" + Session(TSessionRole::Sub).Settings().HostAddress + ")" + kAppName;
 }
 
 std::string TMainController::CloseQuestion(bool queueRunning) const {
@@ -169,7 +169,7 @@ void TMainController::HandleMain(const TSessionEvent& e) {
     case TSessionEventKind::LoggedIn:
       if (mainRow_) mainRow_->Host.Pass = MainHost.Pass;
       Logs.MainMessage(kLoggedIn + MainHost.HostName);
-      RemotePane.UseNameCode(Session(TSessionRole::Main).NameCode);
+      RemotePane.UseNameCode(Session(TSessionRole::Main).NameCode());
       RenewConverter();
       Titles();
       break;
