@@ -71,9 +71,7 @@ void SaveQuickHistory(TIniGT& ini, const std::vector<std::string>& history) {
 
 void FillQuickHostData(ThostData& d, const TQuickTarget& t, const std::string& portBox,
                        bool fireWall, bool pasv, int afterQueue) {
-  TBookListItemData* queueItem = d.QueueItem;
   d = ThostData{};
-  d.QueueItem = queueItem;
   d.Host = t.Host;
   d.User = t.User;
   d.Pass = t.Pass;

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "textconv/FingerprintText.h"
+
 namespace kaminex {
 namespace {
 
@@ -25,22 +27,6 @@ std::string Trim(const std::string& s) {
 }  // namespace
 
 TCertTrustStore::TCertTrustStore(std::string path) : path_(std::move(path)) {}
-
-std::string TCertTrustStore::NormalFingerprint(const std::string& text) {
-  std::string hex;
-  for (char c : text) {
-    if (c == ':' || c == ' ') continue;
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return "";
-    hex += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  }
-  if (hex.size() != 64) return "";
-  std::string out;
-  for (std::size_t i = 0; i < hex.size(); i += 2) {
-    if (i) out += ':';
-    out += hex.substr(i, 2);
-  }
-  return out;
-}
 
 void TCertTrustStore::Load(std::vector<std::string>& problems) {
   lines_.clear();

@@ -22,9 +22,6 @@ class TCertTrustStore {
   // into place); false with the reason in error.
   bool Remember(const std::string& hostPort, const std::string& fingerprint, std::string& error);
 
-  // "ab:cd..." and "ABCD..." alike as "AB:CD:..."; "" when the text is no SHA-256 fingerprint.
-  static std::string NormalFingerprint(const std::string& text);
-
  private:
   struct TLine {
     std::string text;      // as read (comments and damaged lines are kept)

@@ -4,8 +4,6 @@
 
 namespace kaminex {
 
-struct TBookListItemData;
-
 // The connection record a session works from, filled from a registered host or from a
 // quick-connect address (HostConnect.h, QuickConnect.h).
 struct ThostData {
@@ -40,10 +38,9 @@ struct ThostData {
   bool Reserved2 = false;
   bool FollowPasv = false;
   int AfterQueue = 0;
-  std::string Text;                        // copied with the record; nothing reads it
-  bool IgnoreCase = false;                 // set by the session
-  bool Flag = false;                       // copied with the record; nothing reads it
-  TBookListItemData* QueueItem = nullptr;  // the session's entry in the queue; not owned
+  std::string Text;         // copied with the record; nothing reads it
+  bool IgnoreCase = false;  // set by the session
+  bool Flag = false;        // copied with the record; nothing reads it
 
   bool operator==(const ThostData&) const = default;
 };

@@ -14,8 +14,6 @@
 namespace kaminex {
 namespace {
 
-std::int32_t g_jobCounter = 0;
-
 const char* AuthStateName(TSocksAuthState state) {
   switch (state) {
     case socksAuthStart:
@@ -58,31 +56,13 @@ bool TActFTP::RetryTimerEnabled() const {
 }
 
 void TActFTP::Apply(const TSessionSettings& settings) {
-  HostAddress = settings.HostAddress;
-  HostPort = settings.HostPort;
-  UserName = settings.UserName;
-  Password = settings.Password;
-  UseFirewall = settings.UseFirewall;
-  FireHost = settings.FireHost;
-  FirePort = settings.FirePort;
-  FireID = settings.FireID;
-  FirePass = settings.FirePass;
-  FireType = settings.FireType;
-  NameCodeAuto = settings.NameCode == kNameCodeAuto;
-  NameCode = NameCodeAuto ? 0 : settings.NameCode;
-  FileCode = settings.FileCode;
-  TimeDiff = settings.TimeDiff;
-  NotFullPath = settings.NotFullPath;
-  UseList = settings.UseList;
-  // A SOCKS type anywhere in the options forces passive mode, firewall in use or not.
-  Pasv = settings.Pasv || SocksForcesPassive(settings.FireType);
-  ListOption = settings.ListOption;
-  KeepTimeStamp = settings.KeepTimeStamp;
-  IgnoreCase = settings.IgnoreCase;
-  AttribCmd = settings.AttribCmd;
-  FollowPasv = settings.FollowPasv;
-  TlsMode = settings.TlsMode;
-  TrustedFingerprint = settings.TrustedFingerprint;
+  settings_ = settings;
+  nameCode_ = settings.NameCode == kNameCodeAuto ? 0 : settings.NameCode;
+  useList_ = settings.UseList;
+}
+
+TPlanContext TActFTP::PlanContext() {
+  return TPlanContext::Of(*jobs_, settings_, CurrentDir);
 }
 
 // ---- engine binding ----
@@ -122,7 +102,7 @@ void TActFTP::BindFreshEngine() {
     if (!*bound) return;
     EngineCall([&] {
       if (OnStatusLine) {
-        std::string shown = TNameCodec(NameCodeOfIndex(NameCode)).ToDisplay(msg);
+        std::string shown = TNameCodec(NameCodeOfIndex(nameCode_)).ToDisplay(msg);
         OnStatusLine(this, shown);
       }
       ClearAll();
@@ -154,7 +134,7 @@ void TActFTP::BindFreshEngine() {
   control.OnError = [this, bound](TWSocket*) {
     if (*bound)
       ShowStatus("#ControlSocketError " +
-                 TNameCodec(NameCodeOfIndex(NameCode)).ToDisplay(engine_->LastReply()));
+                 TNameCodec(NameCodeOfIndex(nameCode_)).ToDisplay(engine_->LastReply()));
   };
 }
 
@@ -202,7 +182,7 @@ void TActFTP::ShowStatus(const std::string& text) {
 // carries the server's bytes (replies, names in commands): the log gets them in the local code.
 void TActFTP::StatusLine(std::string& line) {
   if (OnStatusLine) {
-    std::string shown = TNameCodec(NameCodeOfIndex(NameCode)).ToDisplay(line);
+    std::string shown = TNameCodec(NameCodeOfIndex(nameCode_)).ToDisplay(line);
     OnStatusLine(this, shown);
   }
   const std::string lower = LowerAscii(line);
@@ -277,48 +257,11 @@ void TActFTP::ConnectionLost() {
 
 // ---- lists and jobs ----
 
-std::int32_t TActFTP::JobCounter() {
-  return g_jobCounter;
-}
-
-TActRec& TActFTP::NewRec(TActKind kind) {
-  return NewRecAt(kind, static_cast<int>(Staging.size()));
-}
-
-TActRec& TActFTP::NewRecAt(TActKind kind, int index) {
-  auto rec = std::make_shared<TActRec>();
-  rec->JobId = g_jobCounter;
-  rec->Kind = kind;
-  const int at = std::clamp(index, 0, static_cast<int>(Staging.size()));
-  Staging.insert(Staging.begin() + at, rec);
-  LastRec = rec;
-  return *rec;
-}
-
-void TActFTP::CommitStaged() {
-  CommitStagedAt(static_cast<int>(Queue.size()));
-}
-
-void TActFTP::CommitStagedAt(int index) {
-  AdmitAt(index, Staging);
-  Staging.clear();
-  InsertAt = 0;
-}
-
-void TActFTP::AdmitAt(int index, const TActList& records) {
+void TActFTP::Enqueue(const TActList& records, int index) {
   const int at = std::clamp(index, 0, static_cast<int>(Queue.size()));
   for (const TActRecPtr& rec : records)
     rec->Flags = TActFlags::Parse(rec->ActionText);
   Queue.insert(Queue.begin() + at, records.begin(), records.end());
-}
-
-void TActFTP::MarkStaging() {
-  SavedInsertAt = InsertAt;
-  InsertAt = static_cast<int>(Staging.size());
-}
-
-void TActFTP::RestoreStaging() {
-  InsertAt = SavedInsertAt;
 }
 
 void TActFTP::RemoveAt(int index) {
@@ -327,8 +270,6 @@ void TActFTP::RemoveAt(int index) {
 
 void TActFTP::ClearAll() {
   Queue.clear();
-  Staging.clear();
-  InsertAt = 0;
 }
 
 int TActFTP::PositionOf(const TActRecPtr& rec) const {
@@ -359,9 +300,8 @@ void TActFTP::FinishHead() {
   RunNext();
 }
 
-void TActFTP::BeginJob() {
-  ++g_jobCounter;
-  if (SessionState() == ssDisconnected && !BookingOnly && Online) StartLogin();
+void TActFTP::Connect() {
+  if (SessionState() == ssDisconnected && Online) StartLogin();
 }
 
 void TActFTP::SetRemoteDir(const std::string& text) {
@@ -392,6 +332,39 @@ TSessionState TActFTP::SessionState() const {
   }
   if (ConfirmForm && ConfirmForm->Visible()) state = ssBusy;
   return state;
+}
+
+// ---- queued at once ----
+
+void TActFTP::QueueList(const TActParams& p, bool newJob) {
+  if (!Queue.empty()) {
+    const TActRec& last = *Queue.back();
+    if (last.Kind == akList && last.RemoteDir == p.RemoteDir && last.ActionText == p.ActionText)
+      return;
+  }
+  const TActList records = PlanList(p, newJob, PlanContext());
+  if (newJob) Connect();
+  Enqueue(records);
+  RunNext();
+}
+
+void TActFTP::QueueQuote(const TActParams& p, bool withCwd) {
+  const TActList records = PlanQuote(p, withCwd, PlanContext());
+  if (withCwd) Connect();
+  Enqueue(records);
+  RunNext();
+}
+
+void TActFTP::QueueKeepAlive(const std::string& command) {
+  // No directory and no action words: the reply reaches the owner as a plain raw command's.
+  TActParams p;
+  p.LocalName = command;
+  QueueQuote(p, false);
+}
+
+void TActFTP::QueuePwd() {
+  Enqueue({NewAction(akPwd, PlanContext())});
+  RunNext();
 }
 
 }  // namespace kaminex

@@ -10,7 +10,11 @@
 #include "listing/TremoteFileData.h"
 #include "platform/EventLoop.h"
 #include "session/TActParams.h"
+#include "session/TActPlan.h"
 #include "session/TActRec.h"
+#include "session/TCertificateTrust.h"
+#include "session/TIds.h"
+#include "session/TJobIds.h"
 #include "session/TSessionOwner.h"
 #include "session/TSessionSettings.h"
 #include "session/TTransferCheck.h"
@@ -42,8 +46,6 @@ inline constexpr std::int64_t kUnknownTransferSize = 2147483647;
 // One FTP connection as the rest of the program sees it: it owns one engine, logs in by the
 // chosen firewall method, keeps a queue of action records and runs them one at a time, and
 // reports to its owner through events. Everything runs on the loop thread.
-class TCertTrustStore;
-
 class TActFTP {
  public:
   using TLineEvent = std::function<void(TActFTP* sender, std::string& line)>;
@@ -64,12 +66,10 @@ class TActFTP {
   TActFTP(const TActFTP&) = delete;
   TActFTP& operator=(const TActFTP&) = delete;
 
-  // ---- the two action lists ----
-  TActList Queue;      // the head is the action being executed or next to run
-  TActList Staging;    // builders put new records here first
-  TActRecPtr LastRec;  // the record most recently created
-  int InsertAt = 0;
-  int SavedInsertAt = 0;
+  // Where Enqueue puts records by default.
+  static constexpr int kQueueEnd = 0x7fffffff;
+
+  TActList Queue;  // the head is the action being executed or next to run
 
   TSessionOwner* Owner;
   TSessionPhase Phase = TSessionPhase::Offline;
@@ -89,48 +89,10 @@ class TActFTP {
   TConfirmForm* ConfirmForm = nullptr;
   bool ModalShown = false;
   bool Aborted = false;  // the running transfer was aborted by the user
-  bool BookingOnly = false;
   bool Online = true;
   bool Blocking = false;  // run engine requests through the synchronous wait
-  TBookListItemData* DoneItem = nullptr;
-  TBookListItemData* ConnectionRow = nullptr;
-  int DispatchIndex = 0;
   // The pre-transfer check; null uses TAlwaysTransfer.
   TTransferCheck* TransferCheck = nullptr;
-
-  // ---- per-host settings ----
-  // The name code in use; for a host set to kNameCodeAuto it is decided after the log-in.
-  int NameCode = 0;
-  bool NameCodeAuto = false;
-  // Ask FEAT after the log-in (for the automatic name code and MLSD); scripted test servers
-  // that play a fixed dialogue turn it off.
-  bool LearnFeatures = true;
-  // List by MLSD where FEAT offers MLST (exact sizes and times; most servers give no link
-  // targets there).
-  bool UseMlsd = true;
-  // Passive mode asks EPSV first (PASV once the server refuses it); scripted tests turn it off.
-  bool UseEpsv = true;
-  bool FollowPasv = false;
-  int FileCode = 0;
-  int TimeDiff = 0;
-  bool NotFullPath = false;
-  bool UseList = false;
-  bool Pasv = false;
-  std::string ListOption = "-alL";
-  bool KeepTimeStamp = false;
-  bool IgnoreCase = false;
-  std::string AttribCmd;
-  int TlsMode = 0;  // TFtpTlsMode
-  // A fingerprint the user vouched for beforehand; any other certificate is refused.
-  std::string TrustedFingerprint;
-  // Certificates trusted always, per host:port; owned by the owner, may be null.
-  TCertTrustStore* TrustStore = nullptr;
-
-  // ---- login parameters ----
-  std::string HostAddress, HostPort = "21", UserName, Password;
-  std::string FireHost, FirePort = "21", FireID, FirePass;
-  int FireType = 0;
-  bool UseFirewall = false;
 
   // ---- events ----
   TLineEvent OnStatusLine;
@@ -156,26 +118,45 @@ class TActFTP {
   // The engine of the current connection; a new login replaces it, so hold no reference.
   TFtpClient& Engine();
   bool RetryTimerEnabled() const;
-  // The connection settings, copied in before connecting.
-  void Apply(const TSessionSettings& settings);
 
-  // ---- lists and jobs ----
-  static std::int32_t JobCounter();
-  TActRec& NewRec(TActKind kind);
-  TActRec& NewRecAt(TActKind kind, int index);
-  void CommitStaged();
-  void CommitStagedAt(int index);
-  void MarkStaging();
-  void RestoreStaging();
+  // ---- settings ----
+  // The connection settings, applied before connecting; the session holds them as one value.
+  void Apply(const TSessionSettings& settings);
+  // What was applied, and a password the user typed at a prompt (the next log-in uses it).
+  const TSessionSettings& Settings() const { return settings_; }
+  // The name code in use: the host's, or for kNameCodeAuto the one the log-in decided.
+  int NameCode() const { return nameCode_; }
+  // Listings are fetched with LIST: the host asks so, or this server refused NLST.
+  bool ListsWithList() const { return useList_; }
+  // Passive data connections (asked for, or forced by a SOCKS firewall).
+  bool Passive() const { return settings_.Passive(); }
+  // Certificates trusted always; the owner's, may be null.
+  void SetCertificateTrust(TCertificateTrust* trust) { trust_ = trust; }
+  // The owner's connection row this session runs for, carried for the owner.
+  TConnectionId Connection() const { return connection_; }
+  void SetConnection(TConnectionId id) { connection_ = id; }
+
+  // ---- queue and jobs ----
+  // The job numbers of this session's records: its own, or one source the owner shares with
+  // its planners and other sessions (it must outlive the session).
+  TJobIds& JobIds() { return *jobs_; }
+  void ShareJobIds(TJobIds& jobs) { jobs_ = &jobs; }
+  // The planners' context for records meant for this session.
+  TPlanContext PlanContext();
+  // The one way into the queue: records go in at index (clamped; kQueueEnd appends) and
+  // their action words are read once, here. Nothing starts; RunNext does.
+  void Enqueue(const TActList& records, int index = kQueueEnd);
   void RemoveAt(int index);
   void ClearAll();
   bool DropJob(int error);
   void FinishHead();
   void RunNext();
-  void BeginJob();
+  // Starts the log-in when the session is disconnected and may go online; else nothing. A
+  // new job for a disconnected session calls it before its records are queued.
+  void Connect();
   void SetRemoteDir(const std::string& text);
   // The parameters of the action that the current completion event reports (its directory,
-  // action string, names and dates); read them inside the event.
+  // action string, names and dates, its request and reservation); read them inside the event.
   const TActParams& LastAction() const { return done_; }
   void Disconnect();
   TSessionState SessionState() const;
@@ -183,19 +164,10 @@ class TActFTP {
   // ---- login ----
   void StartLogin();
 
-  // ---- builders: the parameters of one file or directory become action records ----
-  void BuildCwd(const TActParams& p, bool newJob);
-  void AddTypeAction(bool binary);
-  void BuildGet(const TActParams& p);
-  void BuildPut(const TActParams& p);
-  void BuildDelete(const TActParams& p);
-  void BuildMkd(const TActParams& p);
-  void BuildRename(const TActParams& p);
-  void BuildQuote(const TActParams& p, bool withCwd);
-  void QueueQuote(const TActParams& p, bool withCwd);
-  void BuildLocalDelete(const std::string& localDir);
-  void BuildList(const TActParams& p, bool newJob);
+  // ---- queued at once and started: planners with this session's context ----
+  // A listing, unless the last queued record is the same listing already.
   void QueueList(const TActParams& p, bool newJob);
+  void QueueQuote(const TActParams& p, bool withCwd);
   void QueuePwd();
   // The keep-alive: command (the "NoopCmd" option) as a raw-command action.
   void QueueKeepAlive(const std::string& command);
@@ -268,7 +240,8 @@ class TActFTP {
   void UploadDone(const TActRecPtr& rec, int error);
   bool SendMfmt(const TActRecPtr& rec);
   void MfmtDone(const TActRecPtr& rec, int error);
-  void TakeItem(TActRec& rec);
+  // The ids of the record a completion event is about to report.
+  void ReportIds(const TActRec& rec);
 
   // Login (TActFTPLogin.cpp).
   void ExecuteLoginAction(const TActRecPtr& rec);
@@ -285,17 +258,11 @@ class TActFTP {
   void CheckCertificate(const TTlsPeerInfo& peer, TCustomFtpCli::TCertificateDecision decide);
   std::string TrustKey() const;
   void LogLine(std::string line);
-  void AddOpenRecords(int fireType);
+  void AddOpenRecords(int fireType, const TPlanContext& ctx, TActList& out);
   void ExecuteFeat(const TActRecPtr& rec);
   void FeatStep(const TActRecPtr& rec, const std::string& command);
   void FeatDone(const TActRecPtr& rec, int error);
   std::string ServerAddressText() const;
-
-  // Builders (TActFTPBuilders.cpp).
-  TActRec& AddRec(TActKind kind);  // into Staging at InsertAt, which advances
-  TActRec& AddParamsRec(TActKind kind, const TActParams& p);
-  // Every record enters the queue here (index clamped), its action words parsed once.
-  void AdmitAt(int index, const TActList& records);
 
   // Listings (TActFTPListing.cpp).
   void ExecuteList(const TActRecPtr& rec);
@@ -305,9 +272,6 @@ class TActFTP {
   bool QueueTreeDeletion(const TActRecPtr& rec);
   void QueueSubdirectoryListings(const TActRec& rec);
   void InsertBehind(const TActRec& rec, const TActList& records);
-  // Runs builders on an empty Staging and returns what they made; Staging stays as it was.
-  template <typename Fn>
-  TActList BuildDetached(Fn&& build);
 
   EventLoop& loop_;
   std::shared_ptr<bool> alive_;
@@ -317,6 +281,14 @@ class TActFTP {
   int engineCallDepth_ = 0;
   EventLoop::TimerId retryTimer_ = 0;
   TAlwaysTransfer defaultCheck_;
+
+  TSessionSettings settings_;
+  int nameCode_ = 0;
+  bool useList_ = false;
+  TCertificateTrust* trust_ = nullptr;
+  TConnectionId connection_;
+  TJobIds ownJobs_;
+  TJobIds* jobs_ = &ownJobs_;
 
   TActParams done_;
   TDoneHandler doneHandler_ = TDoneHandler::None;

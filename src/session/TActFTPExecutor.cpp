@@ -22,6 +22,11 @@ namespace {
 
 constexpr int kNameNotAllowed = 553;
 
+// The replies to MKD that mean the directory exists.
+bool IsMkdThereAlready(int error) {
+  return error == 550 || error == 521;
+}
+
 // A size text as a number; unknown for "" and anything that is not a plain number.
 std::int64_t SizeOf(const std::string& text) {
   std::int64_t value = 0;
@@ -65,7 +70,6 @@ TActRecPtr TActFTP::Head() const {
 }
 
 void TActFTP::RunNext() {
-  if (BookingOnly) return;
   if (inRunNext_) {
     // Called from inside an action that completed at once: the loop below takes the next
     // head, so a long run of such actions never deepens the stack.
@@ -278,6 +282,7 @@ void TActFTP::DirectoryDone(const TActRecPtr& rec, int error) {
     if (error == 0) CurrentDir = done_.RemoteDir;
     if (OnDirChanged) {
       done_.ActionText = rec->ActionText;
+      ReportIds(*rec);
       OnDirChanged(this, error);
     }
   }
@@ -287,7 +292,7 @@ void TActFTP::DirectoryDone(const TActRecPtr& rec, int error) {
 void TActFTP::PwdDone(const TActRecPtr& rec, int error) {
   if (error == 0) {
     const std::string here =
-        RemoteDirOfPwdReply(engine_->LastReply(), TextCodeOfNameCode(NameCodeOfIndex(NameCode)));
+        RemoteDirOfPwdReply(engine_->LastReply(), TextCodeOfNameCode(NameCodeOfIndex(nameCode_)));
     done_.RemoteDir = here;
     CurrentDir = here;
     if (rec->Kind == akPwdCheck && !PlanDirectorySteps(rec, here)) return DirectoryDone(rec, 0);
@@ -295,7 +300,10 @@ void TActFTP::PwdDone(const TActRecPtr& rec, int error) {
     return DirectoryDone(rec, error);
   }
   DropJobOf(rec, error);
-  if (error == 0 && rec->Kind == akPwd && OnHomeDir) OnHomeDir(this, 0);
+  if (error == 0 && rec->Kind == akPwd && OnHomeDir) {
+    ReportIds(*rec);
+    OnHomeDir(this, 0);
+  }
   FinishRecord(rec);
 }
 
@@ -315,6 +323,7 @@ bool TActFTP::PlanDirectorySteps(const TActRecPtr& rec, const std::string& here)
     step->JobId = rec->JobId;
     step->Kind = kind;
     step->ActionText = rec->ActionText;
+    step->Request = rec->Request;
     steps.push_back(step);
     return *step;
   };
@@ -327,7 +336,7 @@ bool TActFTP::PlanDirectorySteps(const TActRecPtr& rec, const std::string& here)
     step.TargetDir = to[i];
   }
   const int at = PositionOf(rec);
-  AdmitAt(at < 0 ? 0 : at + 1, steps);
+  Enqueue(steps, at < 0 ? 0 : at + 1);
   return true;
 }
 
@@ -381,7 +390,7 @@ void TActFTP::ExecuteGet(const TActRecPtr& rec) {
   }
   TFtpClient& e = *engine_;
   e.SetResumeAt(0);
-  e.SetPassive(Pasv);
+  e.SetPassive(Passive());
   e.SetHostFileName(rec->RemoteName);
   ForceDirectories(rec->LocalDir);
   e.SetLocalFileName(JoinLocalPath(rec->LocalDir, rec->LocalName));
@@ -400,7 +409,7 @@ void TActFTP::ExecuteGet(const TActRecPtr& rec) {
 
 void TActFTP::ExecutePut(const TActRecPtr& rec) {
   TFtpClient& e = *engine_;
-  e.SetPassive(Pasv);
+  e.SetPassive(Passive());
   e.SetHostFileName(rec->RemoteName);
   e.SetLocalFileName(JoinLocalPath(rec->LocalDir, rec->LocalName));
   ExpectedSize = rec->LocalSize.empty() ? kUnknownTransferSize : SizeOf(rec->LocalSize);
@@ -420,9 +429,9 @@ void TActFTP::ExecutePut(const TActRecPtr& rec) {
 
 // ---- completion handlers ----
 
-void TActFTP::TakeItem(TActRec& rec) {
-  DoneItem = rec.Item;
-  rec.Item = nullptr;
+void TActFTP::ReportIds(const TActRec& rec) {
+  done_.Request = rec.Request;
+  done_.Reservation = rec.Reservation;
 }
 
 void TActFTP::DeleteDone(const TActRecPtr& rec, int error) {
@@ -431,30 +440,25 @@ void TActFTP::DeleteDone(const TActRecPtr& rec, int error) {
     done_.RemoteDir = rec->RemoteDir;
     done_.ActionText = rec->ActionText;
     done_.RemoteName = rec->RemoteName;
-    if (OnDeleteDone) TakeItem(*rec);
   }
+  ReportIds(*rec);
   if (OnDeleteDone) OnDeleteDone(this, error);
   FinishRecord(rec);
 }
 
 void TActFTP::MkdDone(const TActRecPtr& rec, int error) {
-  // Servers refuse an existing directory in many words; a refusal that says so, or any
-  // permanent one, counts as "there already". A success is a success whatever its text says.
-  int code = error;
-  if (error != 0) {
-    const std::string& reply = engine_->LastReply();
-    if (reply.find("deep") != std::string::npos)
-      code = 1;
-    else if (reply.find("exist") != std::string::npos || error >= 500)
-      code = 0;
-  }
+  // Servers answer an existing directory with 550 (some with 521), in words of their own, so
+  // those count as "there already"; a refused permission looks the same, and the next step
+  // into the folder finds out. Every other refusal (a bad name, a busy server, no MKD at all)
+  // is a failure.
+  const int code = IsMkdThereAlready(error) ? 0 : error;
   DropJobOf(rec, code);
   done_.RemoteName = rec->RemoteName;
   if (code == 0) {
     done_.RemoteDir = rec->RemoteDir;
     done_.ActionText = rec->ActionText;
-    TakeItem(*rec);
   }
+  ReportIds(*rec);
   if (OnMkdDone) OnMkdDone(this, code);
   FinishRecord(rec);
 }
@@ -467,8 +471,8 @@ void TActFTP::RenameDone(const TActRecPtr& rec, int error) {
     done_.RemoteName = rec->RemoteName;
     done_.LocalName = rec->LocalName;
     done_.ProposedName = rec->ProposedName;
-    TakeItem(*rec);
   }
+  ReportIds(*rec);
   if (OnRenameDone) OnRenameDone(this, error);
   FinishRecord(rec);
 }
@@ -480,8 +484,8 @@ void TActFTP::QuoteDone(const TActRecPtr& rec, int error) {
     done_.ActionText = rec->ActionText;
     done_.LocalName = rec->LocalName;
     done_.ProposedName = rec->ProposedName;
-    TakeItem(*rec);
   }
+  ReportIds(*rec);
   if (OnQuoteDone) OnQuoteDone(this, error);
   FinishRecord(rec);
 }
@@ -495,8 +499,8 @@ void TActFTP::DownloadDone(const TActRecPtr& rec, int error) {
   done_.LocalDir = rec->LocalDir;
   done_.RemoteDate = rec->RemoteDate;
   done_.LocalDate = rec->LocalDate;
+  ReportIds(*rec);
   if (OnDownloadDone) {
-    TakeItem(*rec);
     OnDownloadDone(this, JoinLocalPath(done_.LocalDir, done_.LocalName), error);
   }
   FinishRecord(rec);
@@ -505,7 +509,7 @@ void TActFTP::DownloadDone(const TActRecPtr& rec, int error) {
 // An upload to a host that keeps time stamps gives the file the local file's time when the
 // server offers MFMT; a refusal is noted and changes nothing else.
 bool TActFTP::SendMfmt(const TActRecPtr& rec) {
-  if (!KeepTimeStamp || mfmtFor_ == rec || !engine_->Features().Has("MFMT")) return false;
+  if (!settings_.KeepTimeStamp || mfmtFor_ == rec || !engine_->Features().Has("MFMT")) return false;
   const std::string sent = JoinLocalPath(rec->LocalDir, rec->LocalName);
   const std::string userFile = rec->UserFilePath.empty() ? sent : rec->UserFilePath;
   struct stat st {};
@@ -546,8 +550,8 @@ void TActFTP::UploadDone(const TActRecPtr& rec, int error) {
   done_.LocalDir = slash == std::string::npos ? "" : slash == 0 ? "/" : userFile.substr(0, slash);
   done_.LocalDate = rec->LocalDate;
   done_.RemoteDate = rec->RemoteDate;
+  ReportIds(*rec);
   if (OnUploadDone) {
-    TakeItem(*rec);
     OnUploadDone(this, done_.RemoteDir, error);
   }
   FinishRecord(rec);

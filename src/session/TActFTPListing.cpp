@@ -96,22 +96,6 @@ std::string ListInsteadLine(const std::string& argument, int refusal) {
 
 }  // namespace
 
-template <typename Fn>
-TActList TActFTP::BuildDetached(Fn&& build) {
-  TActList saved;
-  saved.swap(Staging);
-  const int savedInsertAt = InsertAt;
-  const int savedSavedInsertAt = SavedInsertAt;
-  InsertAt = 0;
-  build();
-  TActList built;
-  built.swap(Staging);
-  Staging.swap(saved);
-  InsertAt = savedInsertAt;
-  SavedInsertAt = savedSavedInsertAt;
-  return built;
-}
-
 void TActFTP::ExecuteList(const TActRecPtr& rec) {
   bool skip = false;
   if (OnBeforeAction) OnBeforeAction(this, *rec, skip);
@@ -138,16 +122,17 @@ void TActFTP::ExecuteList(const TActRecPtr& rec) {
   }
   // A listing always positions itself; its steps stay in its own job, so a failing CWD ends
   // this listing and nothing queued behind it for other jobs.
-  const TActParams params = TActParams::Of(*rec);
-  TActList steps = BuildDetached([&] {
-    BuildCwd(params, false);
-    AddRec(akTypeAscii);
-  });
+  TActParams params = TActParams::Of(*rec);
+  params.Binary = false;
+  params.Reservation = {};
+  const TPlanContext ctx = PlanContext();
+  TActList steps = PlanCwd(params, false, ctx);
+  AppendActions(steps, PlanType(params, ctx));
   for (const TActRecPtr& step : steps)
     step->JobId = rec->JobId;
   rec->Kind = akListFetch;
   rec->Running = 0;
-  AdmitAt(PositionOf(rec), steps);
+  Enqueue(steps, PositionOf(rec));
   RunNext();
 }
 
@@ -156,22 +141,23 @@ void TActFTP::ExecuteListFetch(const TActRecPtr& rec) {
     ListingFile = UniqueTempName((TempDir.empty() ? DefaultTempDir() : TempDir) + "/tmpflist", "");
   TFtpClient& e = *engine_;
   e.SetLocalFileName(ListingFile);
-  e.SetPassive(Pasv);
+  e.SetPassive(Passive());
   e.SetBinary(false);
   ExpectedSize = kUnknownTransferSize;
   TransferStartTick = NowMs();
   TransferStartBytes = 0;
   Expect(TDoneHandler::Listing, rec);
   // A server that offers machine listings gives exact sizes, kinds and times to the second.
-  listingByMlsd_ = LearnFeatures && UseMlsd && !mlsdRefused_ && e.Features().Has("MLST");
+  listingByMlsd_ =
+      settings_.LearnFeatures && settings_.UseMlsd && !mlsdRefused_ && e.Features().Has("MLST");
   if (listingByMlsd_) {
     e.SetHostFileName("");
     StartRequest(&TCustomFtpCli::StartPortMlsd);
-  } else if (UseList) {
+  } else if (useList_) {
     e.SetHostFileName("");
     StartRequest(&TCustomFtpCli::StartPortList);
   } else {
-    e.SetHostFileName(NlstArgument(*rec, ListOption));
+    e.SetHostFileName(NlstArgument(*rec, settings_.ListOption));
     StartRequest(&TCustomFtpCli::StartPortNlst);
   }
 }
@@ -203,11 +189,12 @@ void TActFTP::ListingDone(const TActRecPtr& rec, int error, TListEnd end) {
   // server would answer every NLST of this connection so, and LIST gives the long form on
   // every server that does. Fetched once more, with LIST from now on.
   const bool namesOnly = error == 0 && shape == TListingShape::NameOnly;
-  if (end == TListEnd::Fetched && !mlsd && !UseList && (namesOnly || IsRefusal(error))) {
-    UseList = true;
+  if (end == TListEnd::Fetched && !mlsd && !useList_ && (namesOnly || IsRefusal(error))) {
+    useList_ = true;
     FreeRemoteEntries(Listing);
     if (OnLogLine) {
-      std::string line = ListInsteadLine(NlstArgument(*rec, ListOption), namesOnly ? 0 : error);
+      std::string line =
+          ListInsteadLine(NlstArgument(*rec, settings_.ListOption), namesOnly ? 0 : error);
       OnLogLine(this, line);
     }
     return ExecuteListFetch(rec);
@@ -224,7 +211,7 @@ void TActFTP::ListingDone(const TActRecPtr& rec, int error, TListEnd end) {
   done_.RemoteName = rec->RemoteName;
   done_.LocalName = rec->LocalName;
   done_.LocalDir = rec->LocalDir;
-  TakeItem(*rec);
+  ReportIds(*rec);
   CachedListing = &Listing;
   if (OnListDone) OnListDone(this, 0, end == TListEnd::NotFetched);
   FinishRecord(rec);
@@ -248,7 +235,7 @@ bool TActFTP::QueueTreeDeletion(const TActRecPtr& head) {
   else if (rec.TreeDepth >= kMaxDeletionDepth && hasFolder)
     stop = kDeletionTooDeep;
   if (stop) {
-    const TNameCodec names(NameCodeOfIndex(NameCode));
+    const TNameCodec names(NameCodeOfIndex(nameCode_));
     if (OnLogLine) {
       std::string line = stop + names.ToDisplay(dir);
       OnLogLine(this, line);
@@ -256,63 +243,76 @@ bool TActFTP::QueueTreeDeletion(const TActRecPtr& head) {
     DropJobOf(head, kDeletionStopped);
     done_.RemoteDir = RemoteDirPart(dir);
     done_.RemoteName = RemoteNamePart(dir);
+    ReportIds(rec);
     if (OnDeleteDone) OnDeleteDone(this, kDeletionStopped);
     return false;
   }
-  TActList built = BuildDetached([&] {
-    for (const TremoteFileData& entry : Listing) {
-      // Links are removed as links; following one could delete what it points to.
-      if (entry.Kind == rkDirectory || !IsChildName(entry.Name())) continue;
-      TActParams file;
-      file.RemoteDir = dir;
-      file.RemoteName = std::string(entry.Name());
-      file.ActionText = "DeleFile";
-      BuildDelete(file);
-    }
-    for (const TremoteFileData& entry : Listing) {
-      if (entry.Kind != rkDirectory || !IsChildName(entry.Name())) continue;
-      TActParams folder;
-      folder.RemoteDir = ChildPath(dir, entry.Name());
-      folder.ActionText = "DeleDir";
-      BuildDelete(folder);
-      if (!Staging.empty()) {
-        Staging.back()->TreeDepth = rec.TreeDepth + 1;
-        Staging.back()->ParentListing = signature;
-      }
-    }
-    if (dir == "/") return;  // the root itself cannot be removed
+  // The steps serve the request of the folder's listing; the reservation stays with that
+  // listing, which the owner sees finish.
+  const TPlanContext ctx = PlanContext();
+  TActList built;
+  for (const TremoteFileData& entry : Listing) {
+    // Links are removed as links; following one could delete what it points to.
+    if (entry.Kind == rkDirectory || !IsChildName(entry.Name())) continue;
+    TActParams file;
+    file.RemoteDir = dir;
+    file.RemoteName = std::string(entry.Name());
+    file.ActionText = "DeleFile";
+    file.Request = rec.Request;
+    AppendActions(built, PlanDelete(file, ctx));
+  }
+  for (const TremoteFileData& entry : Listing) {
+    if (entry.Kind != rkDirectory || !IsChildName(entry.Name())) continue;
+    TActParams folder;
+    folder.RemoteDir = ChildPath(dir, entry.Name());
+    folder.ActionText = "DeleDir";
+    folder.Request = rec.Request;
+    const TActList listing = PlanDelete(folder, ctx);
+    listing.back()->TreeDepth = rec.TreeDepth + 1;
+    listing.back()->ParentListing = signature;
+    AppendActions(built, listing);
+  }
+  // The root itself cannot be removed.
+  if (dir != "/") {
     TActParams parent;
     parent.RemoteDir = RemoteDirPart(dir);
     parent.ActionText = "DeleRmd";
-    BuildList(parent, false);
-    TActRec& rmd = AddRec(akRmd);
-    rmd.RemoteDir = parent.RemoteDir;
-    rmd.RemoteName = RemoteNamePart(dir);
-    rmd.ActionText = parent.ActionText;
-  });
+    parent.Request = rec.Request;
+    AppendActions(built, PlanList(parent, false, ctx));
+    const TActRecPtr rmd = NewAction(akRmd, ctx);
+    rmd->RemoteDir = parent.RemoteDir;
+    rmd->RemoteName = RemoteNamePart(dir);
+    rmd->ActionText = parent.ActionText;
+    rmd->Request = rec.Request;
+    built.push_back(rmd);
+  }
   InsertBehind(rec, built);
   return true;
 }
 
 void TActFTP::QueueSubdirectoryListings(const TActRec& rec) {
   const std::string dir = NormalizeRemotePath(rec.RemoteDir);
-  TActList built = BuildDetached([&] {
-    for (const TremoteFileData& entry : Listing) {
-      if (entry.Kind != rkDirectory || !IsChildName(entry.Name())) continue;
-      TActParams folder;
-      folder.RemoteDir = ChildPath(dir, entry.Name());
-      folder.ActionText = "ReOpen NoNeedMove";
-      BuildList(folder, true);
-    }
-  });
-  AdmitAt(static_cast<int>(Queue.size()), built);
+  const TPlanContext ctx = PlanContext();
+  TActList built;
+  for (const TremoteFileData& entry : Listing) {
+    if (entry.Kind != rkDirectory || !IsChildName(entry.Name())) continue;
+    TActParams folder;
+    folder.RemoteDir = ChildPath(dir, entry.Name());
+    folder.ActionText = "ReOpen NoNeedMove";
+    folder.Request = rec.Request;
+    AppendActions(built, PlanList(folder, true, ctx));
+  }
+  if (built.empty()) return;
+  // New jobs: a session that has gone offline meanwhile logs in again first.
+  Connect();
+  Enqueue(built);
 }
 
 void TActFTP::InsertBehind(const TActRec& rec, const TActList& records) {
   std::size_t at = 0;
   while (at < Queue.size() && Queue[at].get() != &rec)
     ++at;
-  AdmitAt(at < Queue.size() ? static_cast<int>(at) + 1 : 0, records);
+  Enqueue(records, at < Queue.size() ? static_cast<int>(at) + 1 : 0);
 }
 
 }  // namespace kaminex

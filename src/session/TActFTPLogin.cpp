@@ -1,16 +1,16 @@
 // Logging in: the action sequence of each firewall method, the prompts and the retries.
 #include <cctype>
 
-#include "config/TCertTrustStore.h"
 #include "engine/TFtpClient.h"
 #include "session/SessionTexts.h"
 #include "session/TActFTP.h"
+#include "textconv/FingerprintText.h"
 
 namespace kaminex {
-namespace {}  // namespace
 
 std::string TActFTP::ServerAddressText() const {
-  return HostPort == "21" ? HostAddress : HostAddress + ":" + HostPort;
+  const TSessionSettings& s = settings_;
+  return s.HostPort == "21" ? s.HostAddress : s.HostAddress + ":" + s.HostPort;
 }
 
 void TActFTP::StartLogin() {
@@ -18,64 +18,69 @@ void TActFTP::StartLogin() {
   BindFreshEngine();
   mlsdRefused_ = false;
   ClearAll();
-  const int type = UseFirewall ? FireType : 0;
-  // Listening is impossible through a SOCKS server.
-  if (SocksForcesPassive(type)) Pasv = true;
-  AddOpenRecords(type);
-  if (type <= 11 && LearnFeatures) NewRec(akFeat);
-  NewRec(akLoggedIn);
-  CommitStagedAt(0);
+  const int type = settings_.UseFirewall ? settings_.FireType : 0;
+  const TPlanContext ctx = PlanContext();
+  TActList records;
+  AddOpenRecords(type, ctx, records);
+  if (type <= 11 && settings_.LearnFeatures) records.push_back(NewAction(akFeat, ctx));
+  records.push_back(NewAction(akLoggedIn, ctx));
+  Enqueue(records, 0);
   Phase = TSessionPhase::LoggingIn;
   QueuePwd();
 }
 
-void TActFTP::AddOpenRecords(int type) {
+void TActFTP::AddOpenRecords(int type, const TPlanContext& ctx, TActList& out) {
   if (type > 11) return;
+  const TSessionSettings& s = settings_;
   const std::string server = ServerAddressText();
+  auto add = [&](TActKind kind) -> TActRec& {
+    out.push_back(NewAction(kind, ctx));
+    return *out.back();
+  };
   auto open = [&](const std::string& host, const std::string& port) {
-    TActRec& r = NewRec(akOpen);
+    TActRec& r = add(akOpen);
     r.Host = host;
     r.Port = port;
   };
   auto user = [&](const std::string& name, const char* word = "") {
-    TActRec& r = NewRec(akUser);
+    TActRec& r = add(akUser);
     r.User = name;
     r.ActionText = word;
   };
   auto pass = [&](const std::string& password, const char* word = "") {
-    TActRec& r = NewRec(akPass);
+    TActRec& r = add(akPass);
     r.Password = password;
     r.ActionText = word;
   };
-  auto quote = [&](const std::string& command) { NewRec(akLoginQuote).Command = command; };
+  auto quote = [&](const std::string& command) { add(akLoginQuote).Command = command; };
   auto firewallLogin = [&] {
-    user(FireID, "FireID");
-    pass(FirePass, "FirePass");
+    user(s.FireID, "FireID");
+    pass(s.FirePass, "FirePass");
   };
   if (type >= 8) {
     static const char* const kLevels[] = {"4", "4A", "5", "5"};
-    TActRec& r = NewRec(akOpenSocks);
-    r.Host = HostAddress;
-    r.Port = HostPort;
-    r.SocksServer = FireHost;
-    r.SocksPort = FirePort;
+    TActRec& r = add(akOpenSocks);
+    r.Host = s.HostAddress;
+    r.Port = s.HostPort;
+    r.SocksServer = s.FireHost;
+    r.SocksPort = s.FirePort;
     r.SocksLevel = kLevels[type - 8];
     if (type == 11) {
-      r.SocksUser = FireID;
-      r.SocksPassword = FirePass;
+      r.SocksUser = s.FireID;
+      r.SocksPassword = s.FirePass;
       r.SocksAuth = 1;
     }
     std::string line = "SOCKS" + r.SocksLevel;
     StatusLine(line);
   } else if (type == 0) {
-    open(HostAddress, HostPort);
+    open(s.HostAddress, s.HostPort);
   } else {
-    open(FireHost, FirePort);
+    open(s.FireHost, s.FirePort);
   }
   switch (type) {
     case 1:
-      user(FireID + "@" + server, "FireID");
-      pass(FirePass, "FirePass");
+      user(s.FireID + "@" + server, "FireID");
+      pass(s.FirePass, "FirePass");
       break;
     case 2:
       firewallLogin();
@@ -91,12 +96,12 @@ void TActFTP::AddOpenRecords(int type) {
       break;
     case 5:
       firewallLogin();
-      user(UserName + "@" + server);
-      pass(Password);
+      user(s.UserName + "@" + server);
+      pass(s.Password);
       return;
     case 6:
-      user(UserName + "@" + server);
-      pass(Password);
+      user(s.UserName + "@" + server);
+      pass(s.Password);
       return;
     case 7:
       quote("OPEN " + server);
@@ -104,8 +109,8 @@ void TActFTP::AddOpenRecords(int type) {
     default:
       break;
   }
-  user(UserName);
-  pass(Password);
+  user(s.UserName);
+  pass(s.Password);
 }
 
 void TActFTP::ExecuteLoginAction(const TActRecPtr& rec) {
@@ -133,9 +138,10 @@ void TActFTP::ExecuteOpen(const TActRecPtr& rec) {
   TFtpClient& e = *engine_;
   e.SetHostName(rec->Host);
   e.SetPort(rec->Port);
-  e.SetFollowPasvAddress(FollowPasv);
-  e.SetExtendedPassive(UseEpsv);
-  e.SetTlsMode(static_cast<TFtpTlsMode>(TlsMode >= 0 && TlsMode <= 3 ? TlsMode : 0));
+  const int tls = settings_.TlsMode;
+  e.SetFollowPasvAddress(settings_.FollowPasv);
+  e.SetExtendedPassive(settings_.UseEpsv);
+  e.SetTlsMode(static_cast<TFtpTlsMode>(tls >= 0 && tls <= 3 ? tls : 0));
   std::string attemptHost = rec->Host;
   if (rec->Kind == akOpenSocks) {
     e.SocksServer = rec->SocksServer;
@@ -188,7 +194,7 @@ void TActFTP::ExecutePass(const TActRecPtr& rec) {
   AskOwner(rec, firewall ? sessiontext::kAskFirePass : sessiontext::kAskHostPass, true,
            [](TActFTP& self, const TActRecPtr& r, std::string password) {
              if (!r->Has(TActWord::FirePass) && !password.empty()) {
-               self.Password = password;
+               self.settings_.Password = password;
                if (self.OnPasswordLearned) self.OnPasswordLearned(&self);
              }
              self.SendPass(r, std::move(password));
@@ -221,8 +227,9 @@ void TActFTP::AskOwner(const TActRecPtr& rec, const char* prompt, bool secret,
 }
 
 std::string TActFTP::TrustKey() const {
-  const bool v6 = HostAddress.find(':') != std::string::npos;
-  return (v6 ? "[" + HostAddress + "]" : HostAddress) + ":" + HostPort;
+  const std::string& host = settings_.HostAddress;
+  const bool v6 = host.find(':') != std::string::npos;
+  return (v6 ? "[" + host + "]" : host) + ":" + settings_.HostPort;
 }
 
 void TActFTP::LogLine(std::string line) {
@@ -235,16 +242,16 @@ void TActFTP::LogLine(std::string line) {
 void TActFTP::CheckCertificate(const TTlsPeerInfo& peer,
                                TCustomFtpCli::TCertificateDecision decide) {
   const std::string key = TrustKey();
-  if (!TrustedFingerprint.empty()) {
-    const bool same = TCertTrustStore::NormalFingerprint(TrustedFingerprint) == peer.Fingerprint;
+  if (!settings_.TrustedFingerprint.empty()) {
+    const bool same = NormalFingerprint(settings_.TrustedFingerprint) == peer.Fingerprint;
     if (!same)
       LogLine("警告: " + key +
               " の証明書は指定された指紋と一致しません。接続を中止しました (SHA-256 " +
               peer.Fingerprint + ")");
     return decide(same);
   }
-  if (TrustStore) {
-    if (const auto stored = TrustStore->Find(key)) {
+  if (trust_) {
+    if (const auto stored = trust_->Trusted(key)) {
       if (*stored == peer.Fingerprint) return decide(true);
       LogLine(
           "警告: " + key +
@@ -273,8 +280,8 @@ void TActFTP::CheckCertificate(const TTlsPeerInfo& peer,
             return decide(false);
           }
           std::string error;
-          if (answer == TAnswer::Always && TrustStore &&
-              !TrustStore->Remember(key, peer.Fingerprint, error))
+          if (answer == TAnswer::Always && trust_ &&
+              !trust_->Remember(key, peer.Fingerprint, error))
             LogLine("証明書の信頼ファイルに保存できません: " + error);
           decide(true);
         });
@@ -293,13 +300,13 @@ void TActFTP::ExecuteFeat(const TActRecPtr& rec) {
 void TActFTP::FeatDone(const TActRecPtr& rec, int error) {
   const bool utf8 = engine_->Features().Has("UTF8");
   const bool afterFeat = rec->Command.empty();
-  if (afterFeat && NameCodeAuto && error == 0) {
+  if (afterFeat && settings_.NameCode == kNameCodeAuto && error == 0) {
     if (utf8) {
-      NameCode = kNameCodeUtf8;
+      nameCode_ = kNameCodeUtf8;
       LogLine("サーバーは UTF8 に対応しています。ファイル名を UTF-8 として扱います");
       return FeatStep(rec, "OPTS UTF8 ON");
     }
-    NameCode = 0;
+    nameCode_ = 0;
     LogLine("サーバーは UTF8 を示しません。ファイル名を Shift_JIS (変換しない) として扱います");
   }
   // Neither FEAT nor OPTS can fail the log-in: the server's names decide the rest.

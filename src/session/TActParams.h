@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "session/TIds.h"
+
 namespace kaminex {
 
 struct TActRec;
@@ -17,6 +19,11 @@ struct TActParams {
   std::string ProposedName;
   std::int64_t Resume = 0;
   bool Binary = false;
+  // The owner's request the records serve and the reservation they belong to ("none" when
+  // the owner keeps none); the planners copy both onto every record, and every completion
+  // event reports them back.
+  TRequestId Request;
+  TReservationId Reservation;
 
   static TActParams Of(const TActRec& rec);
 };

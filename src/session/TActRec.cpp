@@ -73,6 +73,8 @@ TActParams TActParams::Of(const TActRec& rec) {
   p.ProposedName = rec.ProposedName;
   p.Resume = rec.Resume;
   p.Binary = rec.Binary != 0;
+  p.Request = rec.Request;
+  p.Reservation = rec.Reservation;
   return p;
 }
 

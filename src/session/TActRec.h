@@ -6,11 +6,9 @@
 #include <string>
 
 #include "session/TActFlags.h"
+#include "session/TIds.h"
 
 namespace kaminex {
-
-// A reservation of the queue; its owner's, known to the session only by this handle.
-struct TBookListItemData;
 
 // What an action record asks the session to do; the values are stored with reservations.
 enum TActKind : std::uint8_t {
@@ -89,7 +87,8 @@ struct TActRec {
   std::uint32_t Binary = 0;
   std::string UserFilePath;  // the user's file before an upload conversion
   std::uint32_t Running = 0;
-  TBookListItemData* Item = nullptr;  // the owner's reservation entry; not owned
+  TReservationId Reservation;  // the reservation the record belongs to, if any
+  TRequestId Request;          // the owner's request the record serves, if any
   // A folder of a tree deletion: levels below the folder it began with, and a fingerprint of
   // the listing of the folder it sits in (a folder that lists like its parent is a loop).
   std::int32_t TreeDepth = 0;

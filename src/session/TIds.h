@@ -1,32 +1,52 @@
 #pragma once
 
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
 namespace kaminex {
 
-// A number that names one thing of one kind: reservations, connection rows and requests are
-// resolved by the model that owns them, so an id of something removed resolves to nothing.
-template <typename TTag>
-struct TStrongId {
-  std::uint64_t Value = 0;  // 0: none
+// An identity handed through the event loop as a number: whoever owns the thing resolves it,
+// and an id whose thing is gone resolves to nothing instead of pointing into freed memory.
+// 0 is no id. The tag keeps ids of different things from mixing.
+template <typename Tag>
+class TId {
+ public:
+  constexpr TId() = default;
+  constexpr explicit TId(std::uint64_t value) : value_(value) {}
+  constexpr std::uint64_t Value() const { return value_; }
+  constexpr explicit operator bool() const { return value_ != 0; }
+  friend constexpr bool operator==(TId, TId) = default;
+  friend constexpr auto operator<=>(TId, TId) = default;
 
-  constexpr TStrongId() = default;
-  constexpr explicit TStrongId(std::uint64_t value) : Value(value) {}
-  constexpr explicit operator bool() const { return Value != 0; }
-  friend constexpr auto operator<=>(TStrongId, TStrongId) = default;
+ private:
+  std::uint64_t value_ = 0;
 };
 
-using TReservationId = TStrongId<struct TReservationTag>;
-using TConnectionId = TStrongId<struct TConnectionTag>;
-using TRequestId = TStrongId<struct TRequestTag>;
+// Hands out fresh ids of one kind, starting at 1.
+template <typename Id>
+class TIdCounter {
+ public:
+  Id Next() { return Id(++last_); }
+
+ private:
+  std::uint64_t last_ = 0;
+};
+
+// A reservation of the queue.
+using TReservationId = TId<struct TReservationTag>;
+// A connection row of the queue (the host a reservation connects to).
+using TConnectionId = TId<struct TConnectionTag>;
+// One request of an owner to a session: its completion events carry the id back, so that the
+// owner keeps its purpose for the request on its own side.
+using TRequestId = TId<struct TRequestTag>;
 
 }  // namespace kaminex
 
-template <typename TTag>
-struct std::hash<kaminex::TStrongId<TTag>> {
-  std::size_t operator()(kaminex::TStrongId<TTag> id) const noexcept {
-    return std::hash<std::uint64_t>{}(id.Value);
+template <typename Tag>
+struct std::hash<kaminex::TId<Tag>> {
+  std::size_t operator()(kaminex::TId<Tag> id) const noexcept {
+    return std::hash<std::uint64_t>()(id.Value());
   }
 };

@@ -24,7 +24,7 @@ void TAlwaysTransfer::Check(TActFTP& session, TActRec& transfer, TDecide decide)
     const TremoteFileData* entry = FindRemoteEntry(session.Listing, transfer.RemoteName);
     if (entry && entry->Size() != UnknownSize) transfer.RemoteSize = std::string(entry->Size());
   }
-  const TNameCodec names(NameCodeOfIndex(session.NameCode));
+  const TNameCodec names(NameCodeOfIndex(session.NameCode()));
   decision.Line = std::string(sessiontext::kNoteUpload) + DisplayText(transfer.LocalName) +
                   sessiontext::kArrow + names.ToDisplay(transfer.RemoteDir);
   decide(decision);

@@ -112,7 +112,7 @@ std::string TMainController::ApplicationTitle() const {
   const std::string main =
       Sessions.Connected(TSessionRole::Main) ? MainHost().HostName : kNotConnected;
   if (!Sessions.Connected(TSessionRole::Sub)) return main + kAppName;
-  return main + " (" + Sessions.Session(TSessionRole::Sub).HostAddress + ")" + kAppName;
+  return main + " (" + Sessions.Session(TSessionRole::Sub).Settings().HostAddress + ")" + kAppName;
 }
 
 std::string TMainController::CloseQuestion(bool queueRunning) const {

@@ -28,7 +28,7 @@ TRemotePane::TRemotePane(TRemotePaneContext context) : ctx_(std::move(context)) 
 void TRemotePane::HandleMain(const TSessionEvent& e) {
   switch (e.Kind) {
     case TSessionEventKind::LoggedIn:
-      UseNameCode(ctx_.Sessions.Session(TSessionRole::Main).NameCode);
+      UseNameCode(ctx_.Sessions.Session(TSessionRole::Main).NameCode());
       break;
     case TSessionEventKind::Disconnected:
       SaveCache();

@@ -146,28 +146,31 @@ void TRemotePane::Run(TRemoteOpPlan plan) {
   // Answered after the connection changed: the plan's paths belong to another server.
   if (plan.Empty() || plan.Generation != generation_ || MainHost().Host.empty()) return;
   TActFTP& s = ctx_.Sessions.Session(TSessionRole::Main);
-  s.MarkStaging();
+  const TPlanContext ctx = s.PlanContext();
+  TActList records;
+  bool newJob = false;  // a new job logs a disconnected session in first
   for (const TRemoteAction& a : plan.Actions) {
+    newJob = newJob || a.Kind != TRemoteActionKind::Quote;
     switch (a.Kind) {
       case TRemoteActionKind::Delete:
-        s.BuildDelete(a.Params);
+        AppendActions(records, kaminex::PlanDelete(a.Params, ctx));
         break;
       case TRemoteActionKind::Rename:
-        s.BuildRename(a.Params);
+        AppendActions(records, kaminex::PlanRename(a.Params, ctx));
         break;
       case TRemoteActionKind::MakeDir:
-        s.BuildMkd(a.Params);
+        AppendActions(records, kaminex::PlanMkd(a.Params, ctx));
         break;
       case TRemoteActionKind::QuoteInDir:
-        s.BuildQuote(a.Params, true);
+        AppendActions(records, kaminex::PlanQuote(a.Params, true, ctx));
         break;
       case TRemoteActionKind::Quote:
-        s.BuildQuote(a.Params, false);
+        AppendActions(records, kaminex::PlanQuote(a.Params, false, ctx));
         break;
     }
   }
-  s.RestoreStaging();
-  s.CommitStaged();
+  if (newJob) s.Connect();
+  s.Enqueue(records);
   s.RunNext();
   for (const TRemoteRefresh& r : plan.Refresh)
     RequestRemoteDir(r.Words, r.Dir, false, true);

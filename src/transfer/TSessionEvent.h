@@ -4,10 +4,9 @@
 #include <string>
 
 #include "listing/TremoteFileData.h"
+#include "session/TIds.h"
 
 namespace kaminex {
-
-struct TBookListItemData;
 
 // The sessions of the program.
 enum class TSessionRole : std::uint8_t {
@@ -42,20 +41,21 @@ struct TSessionEvent {
   TSessionRole Role = TSessionRole::Main;
   TSessionEventKind Kind = TSessionEventKind::StatusLine;
   int Error = 0;
-  std::string Text;                   // status and log lines, the host of a connect attempt, a path
-  std::string RemoteDir;              // the session's directory when it said it
-  std::string RemoteName;             // the entry the event is about
-  std::string LocalName;              // a rename's new name, a raw command's text
-  std::string Reply;                  // errors: the server's last reply
-  std::string ActionText;             // the words of the action the event reports
-  int Attempt = 0;                    // ConnectAttempt
-  bool NotFetched = false;            // ListDone: answered without a new listing
-  TremoteFileList Listing;            // ListDone: the entries, copied
-  std::int64_t Count = 0;             // Progress: bytes
-  int Percent = 0;                    // Progress
-  std::int64_t SecondsLeft = 0;       // Progress
-  double BytesPerSecond = 0;          // Progress
-  TBookListItemData* Item = nullptr;  // the reservation entry the session handed back
+  std::string Text;              // status and log lines, the host of a connect attempt, a path
+  std::string RemoteDir;         // the session's directory when it said it
+  std::string RemoteName;        // the entry the event is about
+  std::string LocalName;         // a rename's new name, a raw command's text
+  std::string Reply;             // errors: the server's last reply
+  std::string ActionText;        // the words of the action the event reports
+  int Attempt = 0;               // ConnectAttempt
+  bool NotFetched = false;       // ListDone: answered without a new listing
+  TremoteFileList Listing;       // ListDone: the entries, copied
+  std::int64_t Count = 0;        // Progress: bytes
+  int Percent = 0;               // Progress
+  std::int64_t SecondsLeft = 0;  // Progress
+  double BytesPerSecond = 0;     // Progress
+  TReservationId Reservation;    // the reservation of the action the event reports
+  TRequestId Request;            // the owner's request of that action
 };
 
 const char* SessionEventName(TSessionEventKind kind);

@@ -36,7 +36,7 @@ bool TSessionHub::Connected(TSessionRole role) const {
 std::unique_ptr<TActFTP> TSessionHub::MakeSession(TSessionRole role) {
   auto session = std::make_unique<TActFTP>(loop_, this, retrySeconds_);
   session->Online = online_;
-  session->TrustStore = trustStore_;
+  session->SetCertificateTrust(trust_);
   BindEvents(*session, role);
   return session;
 }
@@ -66,6 +66,8 @@ void TSessionHub::BindEvents(TActFTP& s, TSessionRole role) {
     e.RemoteName = s.LastAction().RemoteName;
     e.ActionText = s.LastAction().ActionText;
     e.LocalName = s.LastAction().LocalName;
+    e.Reservation = s.LastAction().Reservation;
+    e.Request = s.LastAction().Request;
     return e;
   };
   auto line = [this, value, role](TSessionEventKind kind) {
@@ -91,14 +93,14 @@ void TSessionHub::BindEvents(TActFTP& s, TSessionRole role) {
   s.OnLoggedIn = notice(TSessionEventKind::LoggedIn);
   s.OnDisconnected = [this, value, &s](TActFTP*) {
     TSessionEvent e = value(TSessionEventKind::Disconnected);
-    e.Text = s.HostAddress;
+    e.Text = s.Settings().HostAddress;
     Deliver(std::move(e));
   };
   s.OnPasswordLearned = [this, value, &s, role](TActFTP*) {
     // The row keeps it for the reservations that run on it later.
-    if (TConnectionRow* row = Connection(rowOf_[Index(role)])) row->Host.Pass = s.Password;
+    if (TConnectionRow* row = Connection(rowOf_[Index(role)])) row->Host.Pass = s.Settings().Password;
     TSessionEvent e = value(TSessionEventKind::PasswordLearned);
-    e.Text = s.Password;
+    e.Text = s.Settings().Password;
     Deliver(std::move(e));
   };
   s.OnQueueIdle = notice(TSessionEventKind::QueueIdle);
@@ -136,7 +138,6 @@ void TSessionHub::BindEvents(TActFTP& s, TSessionRole role) {
     return [this, value, kind, &s](TActFTP*, const std::string& path, int code) {
       TSessionEvent e = value(kind, code);
       e.Text = path;
-      e.Item = s.DoneItem;
       Deliver(std::move(e));
     };
   };
@@ -190,8 +191,9 @@ void TSessionHub::Connect(TSessionRole role, const ThostData& host, TConnectionI
   sessions_[i] = MakeSession(role);
   TActFTP& s = *sessions_[i];
   s.Apply(SessionSettingsOf(host, options_));
+  s.SetConnection(row);
   if (setup_) setup_(role, s);
-  s.BeginJob();
+  s.Connect();
 }
 
 void TSessionHub::Reconnect(TSessionRole role) {

@@ -100,7 +100,7 @@ class TSessionHub : public TSessionOwner {
   void SetCertificateHandler(TCertificateHandler handler) { certificate_ = std::move(handler); }
   void SetListingSource(TSessionRole role, TListingSource source);
   void SetSessionSetup(TSessionSetup setup) { setup_ = std::move(setup); }
-  void SetTrustStore(TCertTrustStore* store);
+  void SetCertificateTrust(TCertificateTrust* trust);
 
   // TSessionOwner
   void SessionMessage(TActFTP* session, int message) override;
@@ -136,7 +136,7 @@ class TSessionHub : public TSessionOwner {
   TPromptHandler prompt_;
   TCertificateHandler certificate_;
   TSessionSetup setup_;
-  TCertTrustStore* trustStore_ = nullptr;
+  TCertificateTrust* trust_ = nullptr;
   bool online_ = true;
 };
 

@@ -36,14 +36,10 @@ TEST(HostConnectTest, FillFromHost) {
   h.Pasv = h.UseList = h.SaveCache = h.NotSubDir = h.Reserved2 = true;
   h.AfterQueue = 3;
 
-  // An opaque handle: only its identity counts here.
-  alignas(8) char storage[8] = {};
-  auto* entry = reinterpret_cast<TBookListItemData*>(storage);
   ThostData d;
   d.HomeDir = "/old/home";
   d.Reconnect = d.Quick = d.IgnoreCase = d.Flag = true;
   d.Text = "x";
-  d.QueueItem = entry;
   FillHostData(d, h, "me@example.jp");
   EXPECT_EQ(d.User, "taro");
   EXPECT_EQ(d.Pass, "pw");
@@ -58,7 +54,6 @@ TEST(HostConnectTest, FillFromHost) {
   EXPECT_EQ(d.HomeDir, "");
   EXPECT_EQ(d.Text, "");
   EXPECT_FALSE(d.Reconnect || d.Quick || d.IgnoreCase || d.Flag);
-  EXPECT_EQ(d.QueueItem, entry);
 
   h.Anonymous = true;
   FillHostData(d, h, "me@example.jp");

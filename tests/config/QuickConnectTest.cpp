@@ -69,14 +69,10 @@ TEST(QuickConnectTest, HistoryKeepsFifteenDistinctAddresses) {
 }
 
 TEST(QuickConnectTest, FillsTheQuickRecord) {
-  // An opaque handle: only its identity counts here.
-  alignas(8) char storage[8] = {};
-  auto* entry = reinterpret_cast<TBookListItemData*>(storage);
   ThostData d;
   d.HomeDir = "/stale";
   d.LocalDir = "/stale";
   d.Reconnect = true;
-  d.QueueItem = entry;
   const TQuickTarget t = ParseQuickAddress("u:p@h/pub/x.txt", "", "");
   FillQuickHostData(d, t, "2121", true, false, 3);
   EXPECT_EQ(d.Host, "h");
@@ -92,7 +88,6 @@ TEST(QuickConnectTest, FillsTheQuickRecord) {
   EXPECT_TRUE(d.FireWall && d.UseList && d.Quick && d.SaveCache && d.OnlyTree && d.MirrorConfirm);
   EXPECT_FALSE(d.Pasv || d.Reconnect || d.NotFullPath || d.KeepTimeStamp || d.NotSubDir);
   EXPECT_EQ(d.AfterQueue, 3);
-  EXPECT_EQ(d.QueueItem, entry);
   FillQuickHostData(d, t, "x", false, true, 0);
   EXPECT_EQ(d.Port, 21);
   // A port in the address wins over the box.

@@ -44,16 +44,12 @@ TEST_P(AutoNameCode, FeatDecides) {
   if (key == "vsftpd") {
     ASSERT_TRUE(servers.GiveToVsftpdUser(local));
   }
-  s->LearnFeatures = true;
-  s->UseList = true;
-  TSessionSettings settings;
-  settings.NameCode = 5;  // 自動
-  settings.Pasv = true;
-  settings.UseList = true;
-  s->Apply(settings);
+  cfg.LearnFeatures = true;
+  cfg.UseList = true;
+  cfg.NameCode = 5;  // 自動
   ASSERT_TRUE(LogIn(servers.Port(key + "_port"), servers.Get(key + "_user"),
                     servers.Get(key + "_password")));
-  EXPECT_EQ(s->NameCode, GetParam().code);
+  EXPECT_EQ(s->NameCode(), GetParam().code);
   EXPECT_EQ(StatusSeen("> OPTS UTF8 ON"), GetParam().code == 4);
   EXPECT_TRUE(StatusSeen("> FEAT"));
   if (GetParam().code != 4) return;
@@ -72,8 +68,7 @@ TEST_P(AutoNameCode, FeatDecides) {
   p.Binary = true;
   p.Resume = 0;
   p.ActionText = "GetFile ";
-  s->BuildGet(p);
-  s->CommitStaged();
+  Queue(PlanGet(p, Ctx()));
   s->RunNext();
   ASSERT_TRUE(Settle(20000));
   EXPECT_EQ(ReadFile(Path(beyond)), "beyond");

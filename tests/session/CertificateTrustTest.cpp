@@ -3,11 +3,28 @@
 // fingerprint given beforehand.
 #include "SessionFixture.h"
 #include "config/TCertTrustStore.h"
+#include "textconv/FingerprintText.h"
 
 namespace kaminex::test {
 namespace {
 
 using TAnswer = TSessionOwner::TCertificateAnswer;
+
+// The trust file behind the session's interface, as the program's owner provides it.
+class StoreTrust : public TCertificateTrust {
+ public:
+  explicit StoreTrust(TCertTrustStore& store) : store_(store) {}
+  std::optional<std::string> Trusted(const std::string& hostPort) const override {
+    return store_.Find(hostPort);
+  }
+  bool Remember(const std::string& hostPort, const std::string& fingerprint,
+                std::string& error) override {
+    return store_.Remember(hostPort, fingerprint, error);
+  }
+
+ private:
+  TCertTrustStore& store_;
+};
 
 class CertificateTrust : public SessionFixture {
  protected:
@@ -24,14 +41,15 @@ class CertificateTrust : public SessionFixture {
     store = std::make_unique<TCertTrustStore>(trustFile);
     problems.clear();
     store->Load(problems);
-    s->TrustStore = store.get();
-    s->TlsMode = static_cast<int>(TFtpTlsMode::Explicit);
+    trust = std::make_unique<StoreTrust>(*store);
+    s->SetCertificateTrust(trust.get());
+    cfg.TlsMode = static_cast<int>(TFtpTlsMode::Explicit);
     events.clear();
   }
   bool Connect() {
     Target(servers.Port("vsftpd_tls_port"), servers.Get("vsftpd_user"),
            servers.Get("vsftpd_password"));
-    s->BeginJob();
+    SessionFixture::Connect();
     Settle(15000);
     if (s->SessionState() != ssIdle)
       for (const auto& l : status)
@@ -48,6 +66,7 @@ class CertificateTrust : public SessionFixture {
   ServerHarness servers;
   std::string fingerprint, trustFile;
   std::unique_ptr<TCertTrustStore> store;
+  std::unique_ptr<StoreTrust> trust;
   std::vector<std::string> problems;
 };
 
@@ -101,12 +120,12 @@ TEST_F(CertificateTrust, OnceCancelAndAGivenFingerprint) {
     bool connects;
   } cases[] = {
       {fingerprint, true},
-      {TCertTrustStore::NormalFingerprint(fingerprint).substr(0, 3) + "00" + fingerprint.substr(5),
+      {NormalFingerprint(fingerprint).substr(0, 3) + "00" + fingerprint.substr(5),
        fingerprint.substr(3, 2) == "00"},
   };
   for (const auto& c : cases) {
     Fresh();
-    s->TrustedFingerprint = c.given;
+    cfg.TrustedFingerprint = c.given;
     EXPECT_EQ(Connect(), c.connects) << c.given;
     s->Disconnect();
   }

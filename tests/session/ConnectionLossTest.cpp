@@ -6,7 +6,7 @@ namespace {
 
 using ConnectionLoss = SessionFixture;
 
-TEST_F(ConnectionLoss, EmptiesBothListsAndTellsTheOwnerOnce) {
+TEST_F(ConnectionLoss, EmptiesTheQueueAndTellsTheOwnerOnce) {
   std::vector<Step> script = LoginSteps();
   script.insert(script.end(), {E("CWD /a"), {Step::Close}});
   ScriptedFtpServer peer({script});
@@ -16,16 +16,13 @@ TEST_F(ConnectionLoss, EmptiesBothListsAndTellsTheOwnerOnce) {
     p.RemoteDir = d;
     p.RemoteName = "f";
     p.ActionText = "DeleFile";
-    s->BuildDelete(p);
+    Queue(PlanDelete(p, Ctx()));
   }
-  s->CommitStaged();
-  s->NewRec(akQuote);  // left in Staging
   s->RunNext();
   ASSERT_TRUE(RunUntil([this] { return !owner.messages.empty(); }));
   Pump(100);
   EXPECT_EQ(events, (std::vector<std::string>{"Disconnected"}));
   EXPECT_TRUE(s->Queue.empty());
-  EXPECT_TRUE(s->Staging.empty());
   EXPECT_EQ(owner.messages, (std::vector<int>{kMsgSessionLost}));
   EXPECT_EQ(s->SessionState(), ssDisconnected);
   EXPECT_EQ(s->CurrentDir, "");
@@ -40,11 +37,10 @@ TEST_F(ConnectionLoss, DropDuringLoginIsRetriedAfterTheInterval) {
   second.push_back({Step::Hang});
   ScriptedFtpServer peer({{R("220 hi"), E("USER u"), {Step::Close}}, second});
   Target(peer.Port());
-  s->BeginJob();
+  Connect();
   ASSERT_TRUE(RunUntil([this] { return Seen("Disconnected"); }));
   const auto dropped = std::chrono::steady_clock::now();
   EXPECT_TRUE(s->Queue.empty());
-  EXPECT_TRUE(s->Staging.empty());
   ASSERT_TRUE(RunUntil([this] { return Seen("LoggedIn"); }, 5000));
   EXPECT_GE(std::chrono::steady_clock::now() - dropped, std::chrono::milliseconds(500));
   EXPECT_EQ(Count("Disconnected"), 1);

@@ -46,12 +46,11 @@ TEST_F(Executor, FailedStepDropsTheRestOfItsJobOnly) {
   p.RemoteName = "x";
   p.LocalDir = dir.string();
   p.LocalName = "x";
-  s->BuildGet(p);
+  Queue(PlanGet(p, Ctx()));
   p.LocalName = "NOOP";
   p.ActionText = "";
   p.RemoteDir = "/";
-  s->BuildQuote(p, true);  // a job of its own; its CWD to "/" needs no command
-  s->CommitStaged();
+  Queue(PlanQuote(p, true, Ctx()), true);  // a job of its own; its CWD to "/" needs no command
   s->RunNext();
   ASSERT_TRUE(Settle());
   EXPECT_EQ(events,
@@ -78,15 +77,14 @@ TEST_F(Executor, NotFullPathPlansTheWayFromTheServersDirectory) {
                                                     E("CDUP"),
                                                     R("250 ok"),
                                                     {Step::Hang}})});
-  s->NotFullPath = true;
+  cfg.NotFullPath = true;
   ASSERT_TRUE(LogIn(peer.Port()));
   EXPECT_EQ(s->CurrentDir, "/a/b");
   s->CurrentDir = "";  // unknown: the check asks the server
   events.clear();
   for (const char* target : {"/a/c/d", "/a/c/d", "/a"}) {
     p.RemoteDir = target;
-    s->BuildCwd(p, true);
-    s->CommitStaged();
+    Queue(PlanCwd(p, true, Ctx()), true);
     s->RunNext();
     ASSERT_TRUE(Settle()) << target;
     EXPECT_EQ(s->CurrentDir, target);
@@ -109,13 +107,12 @@ TEST_F(Executor, FailedPlannedStepKeepsCurrentDirTrue) {
                                                     E("CWD d"),
                                                     R("550 no"),
                                                     {Step::Hang}})});
-  s->NotFullPath = true;
+  cfg.NotFullPath = true;
   ASSERT_TRUE(LogIn(peer.Port()));
   p.RemoteDir = "/a/c/d";
   p.RemoteName = "f";
   p.ActionText = "DeleFile";
-  s->BuildDelete(p);
-  s->CommitStaged();
+  Queue(PlanDelete(p, Ctx()));
   s->RunNext();
   ASSERT_TRUE(Settle());
   EXPECT_EQ(s->CurrentDir, "/a/c");
@@ -178,10 +175,8 @@ TEST_F(Executor, ListingsFetchedReusedGivenUpOrFailed) {
   events.clear();
   p.RemoteDir = "/m";
   p.ActionText = "MirrorDown NoNeedMove ";
-  s->MarkStaging();
-  s->BuildList(p, false);  // no new job: a disconnected session is not logged in for it
-  s->RestoreStaging();
-  s->CommitStaged();
+  // No new job: a disconnected session is not logged in for it.
+  Queue(PlanList(p, false, Ctx()), false);
   s->RunNext();
   EXPECT_EQ(events, (std::vector<std::string>{"ListDone 0 notfetched /m"}));
   EXPECT_EQ(s->LastAction().ActionText,
@@ -217,14 +212,25 @@ TEST_F(Executor, ListingAnsweredByTheOwner) {
   EXPECT_EQ(peer.Commands().size(), 3u);  // USER, PASS, PWD
 }
 
+// MKD by its reply code: a directory that is there already counts as made, whatever words
+// the server chooses; every other refusal is reported as it is.
 TEST_F(Executor, MkdCodes) {
   const std::pair<const char*, int> cases[] = {
       {"257 \"/n\" created", 0},
       {"257 \"/deep\" created", 0},  // a success whatever its text says
-      {"550 Directory already exists", 0},
+      // Existing directories: vsftpd, pyftpdlib, ProFTPD, Pure-FTPd, and servers that use 521.
       {"550 Create directory operation failed.", 0},
-      {"550 Path too deep", 1},
+      {"550 File exists.", 0},
+      {"550 n: File exists", 0},
+      {"550 Can't create directory: File exists", 0},
+      {"521 \"/n\" directory already exists", 0},
+      // The reply code decides, not the words.
+      {"550 Path too deep", 0},
+      {"450 Directory exists, busy", 450},
       {"450 Busy, try later", 450},
+      {"553 Name not allowed", 553},
+      {"502 MKD not implemented", 502},
+      {"530 Not logged in", 530},
   };
   std::vector<Step> script = LoginSteps();
   for (const auto& [reply, code] : cases) {
@@ -239,8 +245,7 @@ TEST_F(Executor, MkdCodes) {
     p.RemoteDir = "/";
     p.RemoteName = "n";
     p.ActionText = "";
-    s->BuildMkd(p);
-    s->CommitStaged();
+    Queue(PlanMkd(p, Ctx()));
     s->RunNext();
     ASSERT_TRUE(Settle());
     EXPECT_EQ(events, (std::vector<std::string>{"DirChanged 0 /", "MkdDone " + Num(code) + " n"}))
@@ -269,7 +274,7 @@ TEST_F(Executor, DownloadRefusesNamesOutsideTheTargetFolder) {
     p.LocalName = name;
     p.ActionText = "GetFile";
     p.Binary = true;
-    s->BuildGet(p);
+    Queue(PlanGet(p, Ctx()));
   }
   p.LocalName = "NOOP";
   s->QueueQuote(p, true);  // a job of its own
@@ -298,9 +303,8 @@ TEST_F(Executor, TransferTheCheckRefusesIsNeverStarted) {
   events.clear();
   for (const char* name : {"one", "two"}) {
     SetGet(name);
-    s->BuildGet(p);
+    Queue(PlanGet(p, Ctx()));
   }
-  s->CommitStaged();
   s->RunNext();
   Pump(200);
   ASSERT_EQ(refusing.open.size(), 1u);
@@ -319,9 +323,8 @@ TEST_F(Executor, TransferTheCheckRefusesIsNeverStarted) {
 TEST_F(Executor, RefusedRequestEmptiesTheQueue) {
   ScriptedFtpServer peer({With(LoginSteps(), {{Step::Hang}})});
   ASSERT_TRUE(LogIn(peer.Port()));
-  s->NewRec(akCwd);  // no directory to change to
-  s->NewRec(akQuote).LocalName = "NOOP";
-  s->CommitStaged();
+  QueueAction(akCwd);  // no directory to change to
+  QueueAction(akQuote).LocalName = "NOOP";
   s->RunNext();
   EXPECT_TRUE(StatusSeen("HostDirName emtpy"));
   EXPECT_TRUE(s->Queue.empty());
@@ -356,10 +359,9 @@ TEST_F(Executor, AbortedDownloadWaitsForTheAborReply) {
       loop.Post([this] { status.push_back(">>" + s->AbortSession()); });
   };
   SetGet("big");
-  s->BuildGet(p);
+  Queue(PlanGet(p, Ctx()));
   p.RemoteDir = "/next";
-  s->BuildCwd(p, true);
-  s->CommitStaged();
+  Queue(PlanCwd(p, true, Ctx()), true);
   s->RunNext();
   ASSERT_TRUE(Settle());
   EXPECT_TRUE(s->Aborted);
@@ -439,8 +441,7 @@ TEST_F(Executor, ProgressArithmetic) {
     p.LocalName = name;
     p.ActionText = "GetFile";
     p.Binary = true;
-    s->BuildGet(p);
-    s->CommitStaged();
+    Queue(PlanGet(p, Ctx()));
     s->RunNext();
     return Settle();
   };

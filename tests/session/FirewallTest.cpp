@@ -9,8 +9,8 @@ using Firewall = SessionFixture;
 
 struct FirewallCase {
   int type;
-  const char* hostPort;         // the server's port text, as the session shows it to the proxy
-  std::vector<Step> proxy;      // the proxy's part up to the hand-over
+  const char* hostPort;     // the server's port text, as the session shows it to the proxy
+  std::vector<Step> proxy;  // the proxy's part up to the hand-over
   std::vector<std::string> expected;  // every command the proxy sees, relayed ones included
 };
 
@@ -87,17 +87,17 @@ TEST_F(Firewall, EachTypeSendsItsSequenceThenReachesTheServer) {
     ScriptedFtpServer proxy({c.proxy}, servers.Port("pyftpd_port"));
     MakeSession(20);
     events.clear();
-    s->UseFirewall = true;
-    s->FireType = c.type;
-    s->FireHost = "127.0.0.1";
-    s->FirePort = std::to_string(proxy.Port());
-    s->FireID = "fu";
-    s->FirePass = "fp";
-    s->HostAddress = "127.0.0.1";
-    s->HostPort = c.hostPort;
-    s->UserName = user;
-    s->Password = pass;
-    s->BeginJob();
+    cfg.UseFirewall = true;
+    cfg.FireType = c.type;
+    cfg.FireHost = "127.0.0.1";
+    cfg.FirePort = std::to_string(proxy.Port());
+    cfg.FireID = "fu";
+    cfg.FirePass = "fp";
+    cfg.HostAddress = "127.0.0.1";
+    cfg.HostPort = c.hostPort;
+    cfg.UserName = user;
+    cfg.Password = pass;
+    Connect();
     ASSERT_TRUE(RunUntil([this] { return Seen("HomeDir 0 /"); }));
     EXPECT_EQ(proxy.Commands(), c.expected);
     EXPECT_TRUE(proxy.Mismatches().empty()) << proxy.Mismatches()[0];
@@ -111,14 +111,15 @@ TEST_F(Firewall, HostWithoutFirewallConnectsDirectly) {
   std::vector<Step> script = LoginSteps();
   script.push_back({Step::Hang});
   ScriptedFtpServer server({script});
-  s->UseFirewall = false;
-  s->Pasv = false;
-  s->FireType = 9;
-  s->FireHost = "192.0.2.1";
-  s->FirePort = "1";
+  cfg.UseFirewall = false;
+  cfg.Pasv = false;
+  cfg.FireType = 9;
+  cfg.FireHost = "192.0.2.1";
+  cfg.FirePort = "1";
   ASSERT_TRUE(LogIn(server.Port()));
   EXPECT_EQ(server.Commands(), (std::vector<std::string>{"USER u", "PASS p", "PWD"}));
-  EXPECT_FALSE(s->Pasv);
+  // A SOCKS type in the options forces passive mode all the same.
+  EXPECT_TRUE(s->Passive());
 }
 
 // The SOCKS types open the server itself through the SOCKS server, which the attempt names;
@@ -135,21 +136,21 @@ TEST_F(Firewall, SocksTypesPlanOneOpenThroughTheSocksServer) {
     events.clear();
     status.clear();
     allowAttempts = false;
-    s->Pasv = false;
-    s->UseFirewall = true;
-    s->FireType = c.type;
-    s->FireHost = "192.0.2.7";
-    s->FirePort = "1080";
-    s->FireID = "fu";
-    s->FirePass = "fp";
-    s->HostAddress = "192.0.2.1";
-    s->HostPort = "2121";
-    s->UserName = "u";
-    s->Password = "p";
-    s->BeginJob();
+    cfg.Pasv = false;
+    cfg.UseFirewall = true;
+    cfg.FireType = c.type;
+    cfg.FireHost = "192.0.2.7";
+    cfg.FirePort = "1080";
+    cfg.FireID = "fu";
+    cfg.FirePass = "fp";
+    cfg.HostAddress = "192.0.2.1";
+    cfg.HostPort = "2121";
+    cfg.UserName = "u";
+    cfg.Password = "p";
+    Connect();
     EXPECT_EQ(events, (std::vector<std::string>{"Attempt -2 192.0.2.7"}));
     EXPECT_TRUE(StatusSeen(std::string("SOCKS") + c.level));
-    EXPECT_TRUE(s->Pasv);
+    EXPECT_TRUE(s->Passive());
     ASSERT_EQ(s->Queue.size(), 5u);
     const TActRec& open = *s->Queue[0];
     EXPECT_EQ(open.Kind, akOpenSocks);
@@ -175,12 +176,12 @@ TEST_F(Firewall, SocksTypesPlanOneOpenThroughTheSocksServer) {
 TEST_F(Firewall, UnknownTypeOpensNothing) {
   ScriptedFtpServer firewall({LoginSteps()});
   ScriptedFtpServer server({LoginSteps()});
-  s->UseFirewall = true;
-  s->FireType = 12;
-  s->FireHost = "127.0.0.1";
-  s->FirePort = std::to_string(firewall.Port());
+  cfg.UseFirewall = true;
+  cfg.FireType = 12;
+  cfg.FireHost = "127.0.0.1";
+  cfg.FirePort = std::to_string(firewall.Port());
   Target(server.Port());
-  s->BeginJob();
+  Connect();
   Pump(200);
   EXPECT_EQ(firewall.Connections(), 0);
   EXPECT_EQ(server.Connections(), 0);

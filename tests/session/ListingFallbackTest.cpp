@@ -61,7 +61,7 @@ TEST_F(ListingFallback, NamesOnlyAnswerIsFetchedAgainWithList) {
   ASSERT_TRUE(List("/d"));
   EXPECT_EQ(Described(), "sub:1:4096 a.txt:0:10 ");
   EXPECT_EQ(s->ListingDir, "/d");
-  EXPECT_TRUE(s->UseList);
+  EXPECT_TRUE(s->ListsWithList());
   ASSERT_TRUE(List("/e"));
   EXPECT_EQ(Described(), "sub:1:4096 a.txt:0:10 ");
   EXPECT_TRUE(Seen("Log NLST -alL は名前だけを返しました。この接続では LIST で一覧を取ります"));
@@ -95,7 +95,7 @@ TEST_F(ListingFallback, RefusedNlstIsFetchedAgainWithList) {
     EXPECT_EQ(Described(), c.turns ? "sub:1:4096 a.txt:0:10 " : "");
     ASSERT_TRUE(List("/e"));
     EXPECT_EQ(Described(), "sub:1:4096 a.txt:0:10 ");
-    EXPECT_EQ(s->UseList, c.turns);
+    EXPECT_EQ(s->ListsWithList(), c.turns);
     if (c.turns) {
       const std::string code = std::string(c.reply).substr(0, 3);
       EXPECT_TRUE(Seen("Log NLST -alL は拒否されました (" + code +
@@ -128,13 +128,13 @@ TEST_F(ListingFallback, OtherAnswersKeepTheCommand) {
         {With(With(With(With(LoginSteps(), Enter("/d")), Fetch(command, c.data)), Enter("/e")),
               With(Fetch(command, c.data), {{Step::Hang}}))});
     MakeSession(20);
-    s->UseList = c.useList;
+    cfg.UseList = c.useList;
     ASSERT_TRUE(LogIn(peer.Port()));
     events.clear();
     ASSERT_TRUE(List("/d"));
     EXPECT_EQ(Described(), c.entries);
     ASSERT_TRUE(List("/e"));
-    EXPECT_EQ(s->UseList, c.useList);
+    EXPECT_EQ(s->ListsWithList(), c.useList);
     EXPECT_EQ(FallbackLines(), 0);
     EXPECT_TRUE(peer.Mismatches().empty()) << peer.Mismatches()[0];
   }
@@ -156,8 +156,7 @@ TEST_F(ListingFallback, TreeDeletionWorksFromTheLongListing) {
   events.clear();
   p.RemoteDir = "/d";
   p.ActionText = "DeleDir";
-  s->BuildDelete(p);
-  s->CommitStaged();
+  Queue(PlanDelete(p, Ctx()));
   s->RunNext();
   ASSERT_TRUE(Settle());
   EXPECT_TRUE(Seen("DeleteDone 0 a.txt"));
@@ -211,7 +210,7 @@ TEST_P(LiveListingFallback, EveryServerListsInLongForm) {
   EXPECT_EQ(s->Listing[0].Kind, rkDirectory);
 
   const bool turns = server != "vsftpd";
-  EXPECT_EQ(s->UseList, turns);
+  EXPECT_EQ(s->ListsWithList(), turns);
   EXPECT_EQ(FallbackLines(), turns ? 1 : 0);
   EXPECT_EQ(StatusSeen("> LIST"), turns);
 }

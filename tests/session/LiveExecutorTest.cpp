@@ -24,7 +24,7 @@ class Live : public SessionFixture, public ::testing::WithParamInterface<std::st
     Own();
     remote = "/" + folder;
     // pyftpdlib takes NLST options for a path.
-    s->UseList = key == "pyftpd";
+    cfg.UseList = key == "pyftpd";
     ASSERT_TRUE(LogIn(servers.Port(key + "_port"), servers.Get(key + "_user"),
                       servers.Get(key + "_password")));
     events.clear();
@@ -41,7 +41,6 @@ class Live : public SessionFixture, public ::testing::WithParamInterface<std::st
     }
   }
   bool Run() {
-    s->CommitStaged();
     s->RunNext();
     return Settle(30000);
   }
@@ -58,13 +57,13 @@ class Live : public SessionFixture, public ::testing::WithParamInterface<std::st
   bool Get(const std::string& remoteName, const std::string& localName, bool binary = true) {
     SetTransfer(remote, remoteName, dir.string(), localName, binary);
     p.ActionText = "GetFile ";
-    s->BuildGet(p);
+    Queue(PlanGet(p, Ctx()));
     return Run();
   }
   bool Put(const std::string& localName, const std::string& remoteName, bool binary = true) {
     SetTransfer(remote, remoteName, dir.string(), localName, binary);
     p.ActionText = "PutFile RefreshNodeData ";
-    s->BuildPut(p);
+    Queue(PlanPut(p, Ctx()));
     return Run();
   }
   bool Sent(const std::string& command) const { return StatusSeen("> " + command); }
@@ -89,7 +88,7 @@ TEST_P(Live, ListingFetchedAndParsed) {
   s->QueueList(p, true);
   ASSERT_TRUE(Settle());
   EXPECT_TRUE(Seen("ListDone 0 " + remote));
-  EXPECT_TRUE(Sent(s->UseList ? "LIST" : "NLST -alL"));
+  EXPECT_TRUE(Sent(s->ListsWithList() ? "LIST" : "NLST -alL"));
   ASSERT_EQ(s->Listing.size(), 2u);
   const TremoteFileData* file = FindRemoteEntry(s->Listing, "a.bin");
   const TremoteFileData* sub = FindRemoteEntry(s->Listing, "sub");
@@ -139,7 +138,7 @@ TEST_P(Live, ResumeInBothDirections) {
   p.Resume = 1;
   p.LocalSize = "51200";
   p.RemoteSize = "200000";
-  s->BuildGet(p);
+  Queue(PlanGet(p, Ctx()));
   ASSERT_TRUE(Run());
   EXPECT_TRUE(Sent("REST 51200"));
   EXPECT_TRUE(Seen("DownloadDone 0 " + Path("big.bin")));
@@ -153,7 +152,7 @@ TEST_P(Live, ResumeInBothDirections) {
   p.ActionText = "PutFile RefreshNodeData ";
   p.Resume = 1;
   p.LocalSize = "200000";
-  s->BuildPut(p);
+  Queue(PlanPut(p, Ctx()));
   ASSERT_TRUE(Run());
   EXPECT_TRUE(Sent("APPE part.bin"));
   EXPECT_TRUE(Seen("UploadDone 0 " + remote));
@@ -167,12 +166,13 @@ TEST_P(Live, DirectoryChangesByFullPathAndStepByStep) {
   Own();
   for (bool stepwise : {false, true}) {
     SCOPED_TRACE(stepwise ? "NotFullPath" : "full path");
-    s->NotFullPath = stepwise;
+    cfg.NotFullPath = stepwise;
+    s->Apply(cfg);
     status.clear();
     ASSERT_TRUE(s->CurrentDir == "/" || !stepwise);
     SetTransfer(remote + "/x/y", "f.txt", dir.string(), stepwise ? "2.txt" : "1.txt", true);
     p.ActionText = "GetFile ";
-    s->BuildGet(p);
+    Queue(PlanGet(p, Ctx()));
     ASSERT_TRUE(Run());
     EXPECT_EQ(s->CurrentDir, remote + "/x/y");
     EXPECT_EQ(ReadFile(Path(stepwise ? "2.txt" : "1.txt")), "deep file");
@@ -184,7 +184,7 @@ TEST_P(Live, DirectoryChangesByFullPathAndStepByStep) {
     }
     // Back to the top for the next round.
     p.RemoteDir = "/";
-    s->BuildCwd(p, true);
+    Queue(PlanCwd(p, true, Ctx()), true);
     ASSERT_TRUE(Run());
     EXPECT_EQ(s->CurrentDir, "/");
   }
@@ -198,30 +198,30 @@ TEST_P(Live, RemoteFileOperations) {
   p.RemoteDir = remote;
   p.RemoteName = "newdir";
   p.ActionText = "";
-  s->BuildMkd(p);
+  Queue(PlanMkd(p, Ctx()));
   ASSERT_TRUE(Run());
   EXPECT_TRUE(std::filesystem::is_directory(Remote("newdir")));
   p.RemoteName = "old.txt";
   p.LocalName = "new.txt";
-  s->BuildRename(p);
+  Queue(PlanRename(p, Ctx()));
   ASSERT_TRUE(Run());
   EXPECT_EQ(ReadFile(Remote("new.txt")), "content");
   p.RemoteName = "gone.txt";
   p.ActionText = "DeleFile";
-  s->BuildDelete(p);
+  Queue(PlanDelete(p, Ctx()));
   ASSERT_TRUE(Run());
   EXPECT_FALSE(std::filesystem::exists(Remote("gone.txt")));
   p.RemoteDir = remote;
   p.RemoteName = "newdir";
-  s->NewRec(akRmd).RemoteName = "newdir";
+  QueueAction(akRmd).RemoteName = "newdir";
   ASSERT_TRUE(Run());
   EXPECT_FALSE(std::filesystem::exists(Remote("newdir")));
   p.LocalName = "MDTM new.txt";
   p.ActionText = "";
-  s->BuildQuote(p, true);
+  Queue(PlanQuote(p, true, Ctx()), true);
   ASSERT_TRUE(Run());
   p.LocalName = "XYZZY";
-  s->BuildQuote(p, true);
+  Queue(PlanQuote(p, true, Ctx()), true);
   ASSERT_TRUE(Run());
   EXPECT_EQ(events, (std::vector<std::string>{
                         "DirChanged 0 " + remote, "MkdDone 0 newdir", "DirChanged 0 " + remote,
@@ -249,7 +249,7 @@ TEST_P(Live, TreeDeletionRemovesEverythingBelowAndNothingElse) {
   };
   p.RemoteDir = remote + "/tree";
   p.ActionText = "DeleDir";
-  s->BuildDelete(p);
+  Queue(PlanDelete(p, Ctx()));
   ASSERT_TRUE(Run());
   EXPECT_FALSE(std::filesystem::exists(tree));
   EXPECT_EQ(ReadFile(local + "/outside/keep"), "keep");
@@ -301,11 +301,11 @@ TEST_P(Live, AbortedTransfersLeaveTheServerUsable) {
     if (upload) {
       SetTransfer(remote, "up.bin", dir.string(), "huge.bin", true);
       p.ActionText = "PutFile RefreshNodeData ";
-      s->BuildPut(p);
+      Queue(PlanPut(p, Ctx()));
     } else {
       SetTransfer(remote, "huge.bin", dir.string(), "down.bin", true);
       p.ActionText = "GetFile ";
-      s->BuildGet(p);
+      Queue(PlanGet(p, Ctx()));
     }
     ASSERT_TRUE(Run());
     EXPECT_TRUE(s->Aborted);

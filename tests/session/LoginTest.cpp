@@ -65,13 +65,13 @@ TEST_F(LoginTest, SocksTypesThroughRealSocksServers) {
       SCOPED_TRACE(std::string(server) + " type " + std::to_string(c.type));
       const std::string key = server;
       MakeSession(20);
-      s->UseFirewall = true;
-      s->FireType = c.type;
-      s->FireHost = "127.0.0.1";
-      s->FirePort = servers.Get(c.socksPort);
-      s->FireID = servers.Get("socks_user");
-      s->FirePass = servers.Get("socks_password");
-      s->Pasv = false;
+      cfg.UseFirewall = true;
+      cfg.FireType = c.type;
+      cfg.FireHost = "127.0.0.1";
+      cfg.FirePort = servers.Get(c.socksPort);
+      cfg.FireID = servers.Get("socks_user");
+      cfg.FirePass = servers.Get("socks_password");
+      cfg.Pasv = false;
       status.clear();
       ASSERT_TRUE(LogIn(servers.Port(key + "_port"), servers.Get(key + "_user"),
                         servers.Get(key + "_password")));
@@ -81,7 +81,7 @@ TEST_F(LoginTest, SocksTypesThroughRealSocksServers) {
         EXPECT_TRUE(
             StatusSeen("#SocksAuthState" + std::string(sessiontext::kColon) + "socksAuthSuccess"));
       }
-      EXPECT_TRUE(s->Pasv);
+      EXPECT_TRUE(s->Passive());
       p.RemoteDir = "/";
       p.ActionText = "RefreshNodeData";
       s->QueueList(p, true);
@@ -118,7 +118,7 @@ TEST_F(LoginTest, PromptsForMissingUserAndPassword) {
   EXPECT_EQ(owner.prompts,
             (std::vector<std::string>{sessiontext::kAskHostUser, sessiontext::kAskHostPass}));
   EXPECT_TRUE(Seen("PasswordLearned typed"));
-  EXPECT_EQ(s->Password, "typed");
+  EXPECT_EQ(s->Settings().Password, "typed");
   EXPECT_TRUE(peer.Mismatches().empty()) << peer.Mismatches()[0];
 }
 
@@ -135,20 +135,20 @@ TEST_F(LoginTest, FirewallPromptsDoNotBecomeTheHostPassword) {
                            E("PWD"),
                            R("257 \"/\""),
                            {Step::Hang}}});
-  s->UseFirewall = true;
-  s->FireType = 5;
-  s->FireHost = "127.0.0.1";
-  s->FirePort = std::to_string(peer.Port());
+  cfg.UseFirewall = true;
+  cfg.FireType = 5;
+  cfg.FireHost = "127.0.0.1";
+  cfg.FirePort = std::to_string(peer.Port());
   owner.answers = {"fwuser", ""};
-  s->HostAddress = "127.0.0.1";
-  s->HostPort = "2121";
-  s->UserName = "u";
-  s->Password = "p";
-  s->BeginJob();
+  cfg.HostAddress = "127.0.0.1";
+  cfg.HostPort = "2121";
+  cfg.UserName = "u";
+  cfg.Password = "p";
+  Connect();
   ASSERT_TRUE(Settle());
   EXPECT_EQ(owner.prompts,
             (std::vector<std::string>{sessiontext::kAskFireUser, sessiontext::kAskFirePass}));
-  EXPECT_EQ(s->Password, "p");
+  EXPECT_EQ(s->Settings().Password, "p");
   EXPECT_EQ(Count("LoggedIn"), 1);
   EXPECT_TRUE(peer.Mismatches().empty()) << peer.Mismatches()[0];
 }
@@ -162,7 +162,7 @@ TEST_F(LoginTest, RefusedLoginIsRetriedByTheTimer) {
   fine.push_back({Step::Hang});
   ScriptedFtpServer peer({refused, fine});
   Target(peer.Port());
-  s->BeginJob();
+  Connect();
   ASSERT_TRUE(RunUntil([this] { return Seen("Disconnected"); }));
   EXPECT_EQ(s->SessionState(), ssDisconnected);
   EXPECT_TRUE(s->Queue.empty());
@@ -182,7 +182,7 @@ TEST_F(LoginTest, RefusedLoginIsRetriedByTheTimer) {
 TEST_F(LoginTest, AttemptsGrowWhileTheConnectionCannotBeMadeUntilTheOwnerStops) {
   MakeSession(1);
   Target(ClosedPort());
-  s->BeginJob();
+  Connect();
   ASSERT_TRUE(RunUntil([this] { return Seen("Attempt 2 127.0.0.1"); }, 5000));
   allowAttempts = false;
   // The attempt started by that tick fails; the next tick is refused and starts nothing.
@@ -203,7 +203,7 @@ TEST_F(LoginTest, OfflineOwnerCancelsTheOpen) {
   ScriptedFtpServer peer({LoginSteps()});
   allowAttempts = false;
   Target(peer.Port());
-  s->BeginJob();
+  Connect();
   Pump(200);
   EXPECT_EQ(peer.Connections(), 0);
   EXPECT_EQ(events, (std::vector<std::string>{"Attempt -2 127.0.0.1"}));
@@ -216,7 +216,7 @@ TEST_F(LoginTest, HungGreetingIsAbandonedByTheTimer) {
   fine.push_back({Step::Hang});
   ScriptedFtpServer peer({{{Step::Hang}}, fine});
   Target(peer.Port());
-  s->BeginJob();
+  Connect();
   ASSERT_TRUE(RunUntil([this] { return Seen("LoggedIn"); }, 5000));
   EXPECT_EQ(peer.Connections(), 2);
 }

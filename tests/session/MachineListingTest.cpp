@@ -29,8 +29,8 @@ TEST_P(MachineListing, ExactSizesAndTimes) {
   if (key == "vsftpd") {
     ASSERT_TRUE(servers.GiveToVsftpdUser(local));
   }
-  s->LearnFeatures = true;
-  s->UseList = true;
+  cfg.LearnFeatures = true;
+  cfg.UseList = true;
   ASSERT_TRUE(LogIn(servers.Port(key + "_port"), servers.Get(key + "_user"),
                     servers.Get(key + "_password")));
   p.RemoteDir = "/" + folder;
@@ -75,8 +75,8 @@ TEST_P(MachineListing, UploadKeepsTheTimeByMfmt) {
   const std::time_t stamp = 1709214307;  // 2024-02-29 13:45:07 UTC
   const timespec times[2] = {{stamp, 0}, {stamp, 0}};
   ::utimensat(AT_FDCWD, Path("t.txt").c_str(), times, 0);
-  s->LearnFeatures = true;
-  s->KeepTimeStamp = true;
+  cfg.LearnFeatures = true;
+  cfg.KeepTimeStamp = true;
   ASSERT_TRUE(LogIn(servers.Port(key + "_port"), servers.Get(key + "_user"),
                     servers.Get(key + "_password")));
   p.RemoteDir = "/" + folder;
@@ -86,8 +86,7 @@ TEST_P(MachineListing, UploadKeepsTheTimeByMfmt) {
   p.Binary = true;
   p.Resume = 0;
   p.ActionText = "PutFile ";
-  s->BuildPut(p);
-  s->CommitStaged();
+  Queue(PlanPut(p, Ctx()));
   s->RunNext();
   ASSERT_TRUE(Settle(20000));
   struct stat st {};
@@ -129,8 +128,8 @@ TEST_F(MachineListing, RefusedMlsdTurnsToList) {
   }
   steps.push_back({Step::Hang});
   ScriptedFtpServer peer({steps});
-  s->LearnFeatures = true;
-  s->UseList = true;
+  cfg.LearnFeatures = true;
+  cfg.UseList = true;
   ASSERT_TRUE(LogIn(peer.Port()));
   EXPECT_TRUE(s->Engine().Features().Has("MLST"));
   EXPECT_TRUE(StatusSeen("! FEAT: not a feature line, ignored: garbage, not a feature"));

@@ -56,7 +56,7 @@ TEST_F(NestedWait, RetryInsideTheWaitRetiresTheWaitingEngineSafely) {
     proceed = attempts < 3;
   };
   Target(server.Port());
-  s->BeginJob();
+  Connect();
   Pump(1000);
   EXPECT_GE(attempts, 2);
   s->Disconnect();
@@ -75,7 +75,7 @@ TEST_F(NestedWait, SessionFreedInsideTheWait) {
     s = nullptr;
   });
   loop.EnableTimer(closer, true);
-  s->BeginJob();
+  Connect();
   Pump(100);
   loop.RemoveTimer(closer);
   EXPECT_EQ(session, nullptr);

@@ -79,6 +79,9 @@ class SessionFixture : public ::testing::Test {
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    cfg.Pasv = true;            // the scripted servers offer passive connections
+    cfg.LearnFeatures = false;  // their dialogues have no FEAT
+    cfg.UseEpsv = false;        // nor EPSV
     MakeSession(20);
   }
   void TearDown() override {
@@ -90,9 +93,7 @@ class SessionFixture : public ::testing::Test {
     session = std::make_unique<TActFTP>(loop, &owner, retrySeconds);
     s = session.get();
     s->TempDir = dir.string();
-    s->Pasv = true;            // the scripted servers offer passive connections
-    s->LearnFeatures = false;  // their dialogues have no FEAT
-    s->UseEpsv = false;        // nor EPSV
+    s->Apply(cfg);
     s->OnStatusLine = [this](TActFTP*, std::string& line) { status.push_back(line); };
     s->OnLogLine = [this](TActFTP*, std::string& line) { Note("Log " + line); };
     s->OnHomeDir = [this](TActFTP*, int e) {
@@ -130,7 +131,7 @@ class SessionFixture : public ::testing::Test {
     s->OnUploadDone = [this](TActFTP*, const std::string& remoteDir, int e) {
       Note("UploadDone " + Num(e) + " " + remoteDir);
     };
-    s->OnPasswordLearned = [this](TActFTP*) { Note("PasswordLearned " + s->Password); };
+    s->OnPasswordLearned = [this](TActFTP*) { Note("PasswordLearned " + s->Settings().Password); };
   }
 
   static std::string Num(long long n) { return std::to_string(n); }
@@ -173,17 +174,37 @@ class SessionFixture : public ::testing::Test {
         limitMs);
   }
 
+  // The server to log in to, with the settings of cfg.
   void Target(int port, const std::string& user = "u", const std::string& pass = "p") {
-    s->HostAddress = "127.0.0.1";
-    s->HostPort = std::to_string(port);
-    s->UserName = user;
-    s->Password = pass;
+    cfg.HostAddress = "127.0.0.1";
+    cfg.HostPort = std::to_string(port);
+    cfg.UserName = user;
+    cfg.Password = pass;
+    s->Apply(cfg);
   }
-  // Logs in (BeginJob starts the login of a disconnected session) and waits for the end.
+  // Applies cfg and starts the log-in.
+  void Connect() {
+    s->Apply(cfg);
+    s->Connect();
+  }
+  // Logs in and waits for the end.
   bool LogIn(int port, const std::string& user = "u", const std::string& pass = "p") {
     Target(port, user, pass);
-    s->BeginJob();
+    s->Connect();
     return RunUntil([this] { return s->SessionState() == ssIdle && s->Queue.empty(); });
+  }
+  TPlanContext Ctx() { return s->PlanContext(); }
+  // Queues what a planner made, as the owner does: a plan that starts a job logs a
+  // disconnected session in first. Nothing runs until RunNext.
+  void Queue(const TActList& records, bool newJob = true) {
+    if (newJob) s->Connect();
+    s->Enqueue(records);
+  }
+  // One record of that kind queued as it is.
+  TActRec& QueueAction(TActKind kind) {
+    const TActRecPtr rec = NewAction(kind, Ctx());
+    s->Enqueue({rec});
+    return *rec;
   }
   std::string Path(const std::string& name) const { return (dir / name).string(); }
 
@@ -198,7 +219,8 @@ class SessionFixture : public ::testing::Test {
   TestOwner owner;
   std::unique_ptr<TActFTP> session;
   TActFTP* s = nullptr;
-  TActParams p;  // what the next builder call turns into records
+  TSessionSettings cfg;  // what Target, Connect and LogIn apply
+  TActParams p;          // what the next planner call turns into records
   std::filesystem::path dir;
   std::vector<std::string> events;
   std::vector<std::string> status;

@@ -25,82 +25,70 @@ std::vector<int> Jobs(const TActList& list) {
 }
 
 TEST_F(Lists, DropJobRemovesOnlyTheRestOfTheHeadsJob) {
-  s->BookingOnly = true;  // nothing runs
-  s->BeginJob();
-  const int first = TActFTP::JobCounter();
+  TJobIds& jobs = s->JobIds();
+  const int first = jobs.Begin();
   for (int i = 0; i < 3; ++i)
-    s->NewRec(akQuote);
-  s->BeginJob();
-  s->NewRec(akQuote);
-  s->BeginJob();
-  s->NewRec(akQuote);
-  s->CommitStaged();
+    QueueAction(akQuote);
+  jobs.Begin();
+  QueueAction(akQuote);
+  jobs.Begin();
+  QueueAction(akQuote);
   EXPECT_FALSE(s->DropJob(0));
   EXPECT_EQ(s->Queue.size(), 5u);
   EXPECT_TRUE(s->DropJob(550));
   EXPECT_EQ(Jobs(s->Queue), (std::vector<int>{first, first + 1, first + 2}));
 }
 
-TEST_F(Lists, StagingPositionsAndCommitPlaces) {
-  s->BookingOnly = true;
-  s->NewRec(akQuote).Command = "head";
-  s->NewRec(akQuote).Command = "tail";
-  s->CommitStaged();
-  s->NewRec(akQuote).Command = "b";
-  s->NewRecAt(akQuote, 0).Command = "a";
-  s->NewRecAt(akQuote, 99).Command = "c";  // beyond the end: appended
-  EXPECT_EQ(s->LastRec->Command, "c");
-  s->CommitStagedAt(1);  // right behind the head
+TEST_F(Lists, EnqueuePlacesAndClamps) {
+  auto quote = [this](const char* command) {
+    TActRecPtr rec = NewAction(akQuote, Ctx());
+    rec->Command = command;
+    return rec;
+  };
+  s->Enqueue({quote("head"), quote("tail")});
+  s->Enqueue({quote("b")}, 1);  // right behind the head
+  s->Enqueue({quote("a")}, 1);
+  s->Enqueue({quote("c")}, 3);
+  s->Enqueue({quote("end")}, 99);  // beyond the end: appended
+  s->Enqueue({quote("first")}, -5);
   std::vector<std::string> order;
   for (const auto& r : s->Queue)
     order.push_back(r->Command);
-  EXPECT_EQ(order, (std::vector<std::string>{"head", "a", "b", "c", "tail"}));
-  EXPECT_TRUE(s->Staging.empty());
-  EXPECT_EQ(s->InsertAt, 0);
+  EXPECT_EQ(order, (std::vector<std::string>{"first", "head", "a", "b", "c", "tail", "end"}));
   s->RemoveAt(0);
   s->RemoveAt(17);  // out of range: nothing
-  EXPECT_EQ(s->Queue.front()->Command, "a");
+  EXPECT_EQ(s->Queue.front()->Command, "head");
 }
 
-TEST_F(Lists, MarkStagingLetsABuilderAppendBehindStagedWork) {
-  s->BookingOnly = true;
-  p.ActionText = "DeleFile";
-  p.RemoteDir = "/x";
-  p.RemoteName = "f";
-  s->BuildDelete(p);  // CWD, DELE at InsertAt 0, 1
-  EXPECT_EQ(s->InsertAt, 2);
-  s->InsertAt = 0;
-  s->MarkStaging();
-  p.ActionText = "GetDir";
-  s->BuildGet(p);  // goes behind the two staged records, not in front
-  s->RestoreStaging();
-  EXPECT_EQ(s->InsertAt, 0);
-  EXPECT_EQ(Kinds(s->Staging), (std::vector<int>{akCwd, akDele, akCwd, akList}));
-}
-
-TEST_F(Lists, BuildersProduceTheirRecordsInOrderWithinOneJob) {
-  s->BookingOnly = true;
-  struct Case {
+// The records each planner makes, with no session anywhere: order, kinds, one job, the
+// positioning by full path or by a checked PWD, the fields of the transfer, and the ids.
+TEST(Planners, RecordsOfEachPlannerWithoutASession) {
+  using TPlanner = TActList (*)(const TActParams&, const TPlanContext&);
+  const struct Case {
     const char* action;
     bool notFullPath;
-    void (TActFTP::*build)(const TActParams&);
+    TPlanner plan;
     std::vector<int> kinds;
   } cases[] = {
-      {"GetFile x", false, &TActFTP::BuildGet, {akCwd, akTypeBinary, akGet}},
-      {"GetFile x", true, &TActFTP::BuildGet, {akPwdCheck, akTypeBinary, akGet}},
-      {"GetDir", false, &TActFTP::BuildGet, {akCwd, akList}},
-      {"PutFile", false, &TActFTP::BuildPut, {akCwd, akList, akTypeBinary, akPut}},
-      {"PutDir NoNeedMove", false, &TActFTP::BuildPut, {akList}},
-      {"DeleFile", false, &TActFTP::BuildDelete, {akCwd, akDele}},
-      {"DeleDir", false, &TActFTP::BuildDelete, {akCwd, akList}},
-      {"", false, &TActFTP::BuildMkd, {akCwd, akMkd}},
-      {"", false, &TActFTP::BuildRename, {akCwd, akRename}},
-      {"Unknown", false, &TActFTP::BuildGet, {}},
+      {"GetFile x", false, &PlanGet, {akCwd, akTypeBinary, akGet}},
+      {"GetFile x", true, &PlanGet, {akPwdCheck, akTypeBinary, akGet}},
+      {"GetDir", false, &PlanGet, {akCwd, akList}},
+      {"PutFile", false, &PlanPut, {akCwd, akList, akTypeBinary, akPut}},
+      {"PutDir NoNeedMove", false, &PlanPut, {akList}},
+      {"DeleFile", false, &PlanDelete, {akCwd, akDele}},
+      {"DeleDir", false, &PlanDelete, {akCwd, akList}},
+      {"", false, &PlanMkd, {akCwd, akMkd}},
+      {"", false, &PlanRename, {akCwd, akRename}},
+      {"", false, &PlanLocalDelete, {akLocalDelete}},
+      {"Unknown", false, &PlanGet, {}},
   };
+  TJobIds jobs;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.action);
-    s->ClearAll();
-    s->NotFullPath = c.notFullPath;
+    TSessionSettings settings;
+    settings.NotFullPath = c.notFullPath;
+    const TPlanContext ctx = TPlanContext::Of(jobs, settings, "/here");
+    TActParams p;
     p.ActionText = c.action;
     p.RemoteDir = "/pub/a";
     p.RemoteName = "r.bin";
@@ -109,16 +97,27 @@ TEST_F(Lists, BuildersProduceTheirRecordsInOrderWithinOneJob) {
     p.RemoteSize = "10";
     p.Resume = 1;
     p.Binary = true;
-    const int before = TActFTP::JobCounter();
-    (s->*c.build)(p);
-    EXPECT_EQ(Kinds(s->Staging), c.kinds);
-    for (const auto& r : s->Staging)
-      EXPECT_EQ(r->JobId, before + 1);
+    p.Request = TRequestId(7);
+    p.Reservation = TReservationId(8);
+    const int before = jobs.Current();
+    const TActList records = c.plan(p, ctx);
+    EXPECT_EQ(Kinds(records), c.kinds);
+    for (const auto& r : records) {
+      // Only a local deletion stays in the job it is planned in.
+      EXPECT_EQ(r->JobId, r->Kind == akLocalDelete ? before : before + 1);
+      EXPECT_EQ(r->Request, TRequestId(7));
+      EXPECT_EQ(r->Reservation, TReservationId(8));
+    }
     if (c.kinds.empty()) continue;
-    const TActRec& first = *s->Staging.front();
-    EXPECT_EQ(first.RemoteDir, "/pub/a");
-    EXPECT_EQ(first.TargetDir, first.Kind == akCwd ? "/pub/a" : "");
-    const TActRec& last = *s->Staging.back();
+    const TActRec& first = *records.front();
+    if (first.Kind != akLocalDelete) {
+      EXPECT_EQ(first.RemoteDir, "/pub/a");
+      EXPECT_EQ(first.TargetDir, first.Kind == akCwd ? "/pub/a" : "");
+      EXPECT_EQ(first.ActionText, c.action);
+    } else {
+      EXPECT_EQ(first.LocalDir, "/tmp/l");
+    }
+    const TActRec& last = *records.back();
     if (last.Kind == akGet || last.Kind == akPut) {
       EXPECT_EQ(last.RemoteName, "r.bin");
       EXPECT_EQ(last.LocalName, "l.bin");
@@ -128,7 +127,39 @@ TEST_F(Lists, BuildersProduceTheirRecordsInOrderWithinOneJob) {
       EXPECT_EQ(last.Binary, 1u);
       EXPECT_EQ(last.ActionText, c.action);
     }
+    if (last.Kind == akRename) {
+      EXPECT_EQ(last.LocalName, "l.bin");
+    }
   }
+}
+
+// The planners that take newJob or withCwd, and a plan without a directory: positioned where
+// the context says the server is.
+TEST(Planners, JobsAndPositionOfListsCwdsAndQuotes) {
+  TJobIds jobs;
+  const TPlanContext ctx = TPlanContext::Of(jobs, TSessionSettings(), "/here");
+  TActParams p;
+  p.LocalName = "SITE X";
+  const TActList bare = PlanQuote(p, false, ctx);
+  EXPECT_EQ(Kinds(bare), (std::vector<int>{akQuote}));
+  EXPECT_EQ(Jobs(bare), (std::vector<int>{0}));
+  const TActList quote = PlanQuote(p, true, ctx);
+  EXPECT_EQ(Kinds(quote), (std::vector<int>{akCwd, akQuote}));
+  EXPECT_EQ(Jobs(quote), (std::vector<int>{1, 1}));
+  EXPECT_EQ(quote.front()->TargetDir, "/here");
+  EXPECT_EQ(quote.back()->LocalName, "SITE X");
+  p.RemoteDir = "/d";
+  EXPECT_EQ(Jobs(PlanList(p, false, ctx)), (std::vector<int>{1, 1}));
+  EXPECT_EQ(Jobs(PlanList(p, true, ctx)), (std::vector<int>{2, 2}));
+  EXPECT_EQ(Jobs(PlanCwd(p, false, ctx)), (std::vector<int>{2}));
+  EXPECT_EQ(Jobs(PlanCwd(p, true, ctx)), (std::vector<int>{3}));
+  p.ActionText = "ReOpen NoNeedMove";
+  p.RemoteDate = "owner's";
+  const TActList listing = PlanList(p, true, ctx);
+  ASSERT_EQ(Kinds(listing), (std::vector<int>{akList}));
+  EXPECT_EQ(listing.front()->RemoteDate, "owner's");
+  p.Binary = false;
+  EXPECT_EQ(Kinds(PlanType(p, ctx)), (std::vector<int>{akTypeAscii}));
 }
 
 TEST(TActFlags, WordsOfAnActionString) {
@@ -158,25 +189,24 @@ TEST(TActFlags, WordsOfAnActionString) {
 }
 
 TEST_F(Lists, ActionWordsAreReadWhenARecordEntersTheQueue) {
-  s->BookingOnly = true;
   p = {};
   p.ActionText = "GetDir";
-  s->BuildGet(p);
-  // A word changed while the record is staged still counts: the queue reads the final text.
-  s->Staging.back()->ActionText = "GetDir ReOpen";
-  s->CommitStaged();
+  TActList records = PlanGet(p, Ctx());
+  // A word changed while the record waits outside the queue still counts: the queue reads the
+  // final text.
+  records.back()->ActionText = "GetDir ReOpen";
+  s->Enqueue(records);
   EXPECT_TRUE(s->Queue.back()->Has(TActWord::ReOpen));
   EXPECT_TRUE(s->Queue.back()->Has(TActWord::GetDir));
   EXPECT_FALSE(s->Queue.back()->Has(TActWord::GetFile));
 }
 
-TEST_F(Lists, AStagingSessionNeverRunsNorConnects) {
-  s->BookingOnly = true;
+// Queued records wait for RunNext, and a plan for a session that is not connected starts no
+// log-in of its own.
+TEST_F(Lists, EnqueueStartsNothing) {
   Target(1);
   p.ActionText = "GetFile";
-  s->BuildGet(p);
-  s->CommitStaged();
-  s->RunNext();
+  s->Enqueue(PlanGet(p, Ctx()));
   Pump(50);
   EXPECT_EQ(s->Queue.size(), 3u);
   for (const auto& r : s->Queue)

@@ -27,8 +27,7 @@ class TreeDeletion : public SessionFixture {
   void DeleteTree(const std::string& dir) {
     p.RemoteDir = dir;
     p.ActionText = "DeleDir";
-    s->BuildDelete(p);
-    s->CommitStaged();
+    Queue(PlanDelete(p, Ctx()));
     s->RunNext();
   }
 };

@@ -31,14 +31,14 @@ TEST(SessionSettings, FromHostAndOptions) {
   for (const auto& [fireType, pasv] : cases) {
     options.FireType = fireType;
     s->Apply(SessionSettingsOf(host, options));
-    EXPECT_EQ(s->Pasv, pasv) << fireType;
+    EXPECT_EQ(s->Passive(), pasv) << fireType;
   }
-  EXPECT_EQ(s->HostAddress, "ftp.example.jp");
-  EXPECT_EQ(s->HostPort, "2121");
-  EXPECT_EQ(s->FirePort, "1080");
-  EXPECT_EQ(s->ListOption, "-la");
-  EXPECT_TRUE(s->NotFullPath);
-  EXPECT_FALSE(s->UseFirewall);
+  EXPECT_EQ(s->Settings().HostAddress, "ftp.example.jp");
+  EXPECT_EQ(s->Settings().HostPort, "2121");
+  EXPECT_EQ(s->Settings().FirePort, "1080");
+  EXPECT_EQ(s->Settings().ListOption, "-la");
+  EXPECT_TRUE(s->Settings().NotFullPath);
+  EXPECT_FALSE(s->Settings().UseFirewall);
 }
 
 }  // namespace

@@ -174,12 +174,12 @@ int RunGet(TGetArgs& a) {
     p.Resume = 1;
     p.LocalSize = std::to_string(FileSizeOf(localPath));
   }
-  s.BuildGet(p);
+  const TActList plan = PlanGet(p, s.PlanContext());
   TStdoutFeed feed(localPath);
   bool stdoutFailed = false;
   if (toStdout) t.OnProgress = [&](std::int64_t) { stdoutFailed = stdoutFailed || !feed.Pump(); };
   t.Progress().Start(t.ToDisplay(remote.name), -1);
-  const bool ran = t.Run();
+  const bool ran = t.Run(plan);
   const bool ok = ran && result == 0 && !s.Aborted;
   if (toStdout) stdoutFailed = stdoutFailed || !feed.Pump();
   int status = 0;
@@ -263,9 +263,9 @@ int RunPut(TPutArgs& a) {
   p.Resume = a.options.Resume ? 1 : 0;
   // A fresh listing of the target, so that resuming sees the file as it is now.
   p.ActionText = "PutFile RefreshNodeData ";
-  s.BuildPut(p);
+  const TActList plan = PlanPut(p, s.PlanContext());
   t.Progress().Start(fromStdin ? t.ToDisplay(remote.name) : local->name, size);
-  const bool ran = t.Run();
+  const bool ran = t.Run(plan);
   int status = 0;
   if (ran && result == 0 && !s.Aborted)
     t.Progress().Finish();
@@ -362,8 +362,7 @@ int RunLs(TLsArgs& a) {
   TActParams p;
   p.RemoteDir = NormalizeRemotePath(t.FromLogin(*dir));
   p.ActionText = "RefreshNodeData";
-  s.BuildList(p, true);
-  if (!t.Run() || !listed) {
+  if (!t.Run(PlanList(p, true, s.PlanContext())) || !listed) {
     const int status = t.FailWithReply("cannot list " + t.ToDisplay(p.RemoteDir));
     t.Close();
     return status;
@@ -424,8 +423,7 @@ int RunMkdir(TOneUrlArgs& a) {
   TActParams p;
   p.RemoteDir = parent;
   p.RemoteName = target.name;
-  s.BuildMkd(p);
-  bool ok = t.Run() && code == 0;
+  bool ok = t.Run(PlanMkd(p, s.PlanContext())) && code == 0;
   int status = 0;
   if (!ok) {
     status = t.FailWithReply(what + (mkdReply.empty() ? step : ""));
@@ -436,8 +434,8 @@ int RunMkdir(TOneUrlArgs& a) {
     s.OnBeforeAction = nullptr;
     s.OnDirChanged = [&](TActFTP*, int error) { changed = error; };
     p.RemoteDir = parent + (parent.back() == '/' ? "" : "/") + target.name;
-    s.BuildCwd(p, true);
-    if (!t.Run() || changed != 0) status = t.Fail(what + ": " + t.ToDisplay(mkdReply));
+    if (!t.Run(PlanCwd(p, true, s.PlanContext())) || changed != 0)
+      status = t.Fail(what + ": " + t.ToDisplay(mkdReply));
   }
   t.Close();
   return status;
@@ -518,8 +516,7 @@ int RunRm(TRmArgs& a) {
     p.RemoteName = target.name;
     p.ActionText = "DeleFile";
   }
-  s.BuildDelete(p);
-  const bool ran = t.Run();
+  const bool ran = t.Run(PlanDelete(p, s.PlanContext()));
   int status = 0;
   if (failures > 0 || listFailed)
     status = 1;
@@ -580,8 +577,7 @@ int RunQuote(TQuoteArgs& a) {
   p.LocalName = *line;
   const bool withCwd = !dir->empty();
   if (withCwd) p.RemoteDir = NormalizeRemotePath(t.FromLogin(*dir));
-  s.BuildQuote(p, withCwd);
-  const bool ran = t.Run();
+  const bool ran = t.Run(PlanQuote(p, withCwd, s.PlanContext()));
   int status = 0;
   const std::vector<std::string> lines = reply->lines;
   reply->collecting = false;

@@ -24,6 +24,7 @@
 #include "app/cli/Netrc.h"
 #include "platform/ProgramDir.h"
 #include "platform/SteadyClock.h"
+#include "textconv/FingerprintText.h"
 #include "textconv/SjisUnicode.h"
 
 namespace kaminex::cli {
@@ -146,6 +147,29 @@ int TTransferOptions::NameCode() const {
   return static_cast<int>(NameCodeOfWord(NameCodeWord).value_or(TNameCode::None));
 }
 
+TSessionSettings TTransferOptions::SessionSettings(const TFtpAddress& address) const {
+  TSessionSettings s;
+  s.HostAddress = address.Host;
+  s.HostPort = std::to_string(address.Port);
+  s.UseFirewall = FirewallType != 0;
+  s.FireType = FirewallType;
+  s.FireHost = FirewallHost;
+  s.FirePort = std::to_string(FirewallPort);
+  s.FireID = FirewallUser;
+  s.FirePass = FirewallPass;
+  s.Pasv = Passive;
+  s.NameCode = NameCode();
+  s.UseList = !UseNlst;
+  s.UseMlsd = UseMlsd;
+  s.ListOption = ListOption;
+  s.NotFullPath = NotFullPath;
+  s.TlsMode = TlsMode >= 0   ? TlsMode
+              : address.Ftps ? static_cast<int>(TFtpTlsMode::Implicit)
+                             : static_cast<int>(TFtpTlsMode::None);
+  s.TrustedFingerprint = TrustFingerprint;
+  return s;
+}
+
 void AddTransferOptions(CLI::App& app, TTransferOptions& o) {
   app.add_flag_callback(
          "--passive", [&o] { o.Passive = true; }, "passive data connections (the default)")
@@ -209,7 +233,7 @@ void AddTransferOptions(CLI::App& app, TTransferOptions& o) {
 std::optional<int> CheckTransferOptions(const std::string& command, const TTransferOptions& o) {
   if (o.FirewallType != 0 && o.FirewallHost.empty())
     return UsageError(command, "--firewall-type needs --firewall-host");
-  if (!o.TrustFingerprint.empty() && TCertTrustStore::NormalFingerprint(o.TrustFingerprint).empty())
+  if (!o.TrustFingerprint.empty() && NormalFingerprint(o.TrustFingerprint).empty())
     return UsageError(command, "--trust-fingerprint needs a SHA-256 fingerprint (64 hex digits)");
   return std::nullopt;
 }
@@ -235,26 +259,7 @@ TCliTransfer::TCliTransfer(std::string command, const TTransferOptions& options,
   session_ = std::make_unique<TActFTP>(loop_, this, options.RetryInterval);
   TActFTP& s = *session_;
   s.TempDir = tempDir_;
-  TSessionSettings settings;
-  settings.HostAddress = address.Host;
-  settings.HostPort = std::to_string(address.Port);
-  settings.UseFirewall = options.FirewallType != 0;
-  settings.FireType = options.FirewallType;
-  settings.FireHost = options.FirewallHost;
-  settings.FirePort = std::to_string(options.FirewallPort);
-  settings.FireID = options.FirewallUser;
-  settings.FirePass = options.FirewallPass;
-  settings.Pasv = options.Passive;
-  settings.NameCode = options.NameCode();
-  settings.UseList = !options.UseNlst;
-  settings.ListOption = options.ListOption;
-  settings.NotFullPath = options.NotFullPath;
-  settings.TlsMode = options.TlsMode >= 0 ? options.TlsMode
-                     : address.Ftps       ? static_cast<int>(TFtpTlsMode::Implicit)
-                                          : static_cast<int>(TFtpTlsMode::None);
-  settings.TrustedFingerprint = options.TrustFingerprint;
-  s.Apply(settings);
-  s.UseMlsd = options.UseMlsd;
+  s.Apply(options.SessionSettings(address));
   std::string trustFile = options.TrustFile;
   if (trustFile.empty()) {
     const TProgramDirs dirs = ResolveProgramDirsForThisProcess();
@@ -266,7 +271,8 @@ TCliTransfer::TCliTransfer(std::string command, const TTransferOptions& options,
     trustStore_->Load(problems);
     for (const std::string& problem : problems)
       std::fprintf(stderr, "kaminex-cli %s: %s\n", command_.c_str(), problem.c_str());
-    s.TrustStore = trustStore_.get();
+    trust_ = std::make_unique<TStoredCertificateTrust>(*trustStore_);
+    s.SetCertificateTrust(trust_.get());
   }
   BindEvents();
 }
@@ -324,8 +330,7 @@ void TCliTransfer::BindEvents() {
   };
 }
 
-bool TCliTransfer::ChooseLogin() {
-  TActFTP& s = *session_;
+bool TCliTransfer::ChooseLogin(TSessionSettings& s) {
   const TFtpAddress& a = address_;
   std::optional<TNetrcLogin> netrc;
   if (!options_.NoNetrc) {
@@ -409,16 +414,20 @@ bool TCliTransfer::WaitIdle() {
 }
 
 bool TCliTransfer::Connect() {
-  if (!ChooseLogin()) return false;
-  session_->BeginJob();
+  TSessionSettings settings = options_.SessionSettings(address_);
+  if (!ChooseLogin(settings)) return false;
+  session_->Apply(settings);
+  session_->Connect();
   if (WaitIdle()) return true;
   Fail("cannot log in to " + HostText() +
        (failReason_.empty() ? "" : ": " + ToDisplay(failReason_)));
   return false;
 }
 
-bool TCliTransfer::Run() {
-  session_->CommitStaged();
+bool TCliTransfer::Run(const TActList& records) {
+  // Every plan starts a job: a session that lost its connection logs in again first.
+  session_->Connect();
+  session_->Enqueue(records);
   session_->RunNext();
   return WaitIdle();
 }

@@ -18,6 +18,7 @@
 #include "platform/PollEventLoop.h"
 #include "session/TActFTP.h"
 #include "textconv/TNameCodec.h"
+#include "transfer/TStoredCertificateTrust.h"
 
 namespace CLI {
 class App;
@@ -54,6 +55,8 @@ struct TTransferOptions {
   std::string TrustFile;  // "" = trusted-certificates.txt in the program directory
 
   int NameCode() const;
+  // The connection settings of address under these options (no user or password yet).
+  TSessionSettings SessionSettings(const TFtpAddress& address) const;
 };
 
 // Declares the options every transfer command takes on its subcommand.
@@ -76,9 +79,9 @@ class TCliTransfer : public TSessionOwner {
   // Chooses user and password (address, netrc, prompt) and logs in; false (the reason
   // printed) when that fails.
   bool Connect();
-  // Commits what the builders made, runs it and waits until the session is idle again;
+  // Queues what the planners made, runs it and waits until the session is idle again;
   // false when the connection was lost or could not be made.
-  bool Run();
+  bool Run(const TActList& records);
   // QUIT and close.
   void Close();
 
@@ -125,7 +128,8 @@ class TCliTransfer : public TSessionOwner {
 
  private:
   void BindEvents();
-  bool ChooseLogin();
+  // User and password into the settings.
+  bool ChooseLogin(TSessionSettings& settings);
   void Log(const std::string& line);
   void Active();
   bool WaitIdle();
@@ -140,6 +144,7 @@ class TCliTransfer : public TSessionOwner {
   PollEventLoop loop_;
   TNameCodec names_;
   std::unique_ptr<TCertTrustStore> trustStore_;
+  std::unique_ptr<TStoredCertificateTrust> trust_;
   std::unique_ptr<TActFTP> session_;
   TProgressBar progress_;
   std::string tempDir_;
