@@ -208,7 +208,7 @@ void TMainController::RemoteOperationDone(const TSessionEvent& e) {
   switch (e.Kind) {
     case TSessionEventKind::DeleteDone:
       if (e.Error != 0) return LogReply(e);
-      if (e.ActionText.find("DeleRmd") != std::string::npos)
+      if (TActFlags::Parse(e.ActionText).Has(TActWord::DeleRmd))
         App.Logs.MainMessage(kDeleted + names.ToDisplay(JoinRemotePath(e.RemoteDir, e.RemoteName)),
                              kDirectoryColor);
       else
@@ -283,7 +283,7 @@ void TMainController::HomeDirFound(const std::string& home) {
   if (!host.HomeDir.empty()) return;
   host.HomeDir = home;
   App.Logs.MainMessage(kHome + RemotePane.Tree.NameCodec().ToDisplay(home));
-  if (!host.Reconnect) RemotePane.RequestRemoteDir("SelectNode FDirHistoryNewMove", StartDir());
+  if (!host.Reconnect) RemotePane.RequestRemoteDir(kShowDir, StartDir());
   host.Reconnect = true;
 }
 

@@ -136,7 +136,7 @@ TRemoteOpPlan PlanDeleteEntries(const std::string& dir, const TremoteFileList& e
   std::move(files.begin(), files.end(), std::back_inserter(plan.Actions));
   if (plan.Actions.empty()) return plan;
   plan.Question = DeleteQuestion(dirNames, fileNames);
-  plan.Refresh.push_back({"RefreshNodeData SelectNode", dir});
+  plan.Refresh.push_back({kRefreshAndShow, dir});
   return plan;
 }
 
@@ -150,7 +150,7 @@ TRemoteOpPlan PlanDeleteDirectory(const std::string& dirPath, const TNameCodec& 
   a.Params.ActionText = "DeleDir";
   plan.Actions.push_back(std::move(a));
   plan.Question = "ディレクトリ " + codec.ToDisplay(RemoteNamePart(dir)) + " を削除します";
-  plan.Refresh.push_back({"RefreshNodeData SelectNode", RemoteDirPart(dir)});
+  plan.Refresh.push_back({kRefreshAndShow, RemoteDirPart(dir)});
   return plan;
 }
 
@@ -246,9 +246,9 @@ TRemoteOpPlan PlanMove(const std::string& sourceDir, const TremoteFileList& entr
   if (plan.Actions.empty()) return plan;
   plan.Question = std::to_string(plan.Actions.size()) + "個のファイルを " +
                   codec.ToDisplay(target) + " へ移動します";
-  plan.Refresh.push_back({"RefreshNodeData ", target});
+  plan.Refresh.push_back({TListPurpose{.Refresh = true}, target});
   // The source shows its entries gone as well.
-  plan.Refresh.push_back({"RefreshNodeData SelectIfSelected", source});
+  plan.Refresh.push_back({TListPurpose{.Refresh = true, .SelectIfSelected = true}, source});
   return plan;
 }
 
@@ -277,7 +277,7 @@ TRemoteOpPlan PlanMakeDirectory(const std::string& dir, const std::string& typed
   a.Params.RemoteName = r.ServerName;
   a.Params.ActionText = "Mkd";
   plan.Actions.push_back(std::move(a));
-  plan.Refresh.push_back({"RefreshNodeData SelectNode", dir});
+  plan.Refresh.push_back({kRefreshAndShow, dir});
   return plan;
 }
 
@@ -336,7 +336,7 @@ TRemoteOpPlan PlanChangeMode(const std::string& dir, const TremoteFileList& entr
     a.Params.LocalName = prefix + std::string(entry.Name());
     plan.Actions.push_back(std::move(a));
   }
-  if (!plan.Actions.empty()) plan.Refresh.push_back({"RefreshNodeData SelectNode", dir});
+  if (!plan.Actions.empty()) plan.Refresh.push_back({kRefreshAndShow, dir});
   return plan;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/DateTime.h"
 #include "session/TActParams.h"
 #include "textconv/TNameCodec.h"
+#include "transfer/TListPurpose.h"
 
 namespace kaminex {
 
@@ -48,7 +49,7 @@ struct TRemoteAction {
 };
 
 struct TRemoteRefresh {
-  std::string Words;
+  TListPurpose Purpose;
   std::string Dir;
 };
 
@@ -192,7 +193,7 @@ TRemoteOpPlan PlanRenames(const std::string& dir, const TremoteFileList& entries
     taken.push_back(r.ServerName);
     AddRename(plan, dir, entry, r.ServerName);
   }
-  if (!plan.Actions.empty()) plan.Refresh.push_back({"RefreshNodeData SelectNode", dir});
+  if (!plan.Actions.empty()) plan.Refresh.push_back({kRefreshAndShow, dir});
   return plan;
 }
 

@@ -10,8 +10,9 @@
 namespace kaminex {
 namespace {
 
-bool HasWord(const std::string& words, const char* word) {
-  return words.find(word) != std::string::npos;
+// The session's words of an action string, read as the session reads them.
+bool HasWord(const std::string& words, TActWord word) {
+  return TActFlags::Parse(words).Has(word);
 }
 
 constexpr const char* kListing = "リスト取得： ";
@@ -45,10 +46,21 @@ void TRemotePane::HandleMain(const TSessionEvent& e) {
     default:
       break;
   }
+  // A request is answered once; records the session adds for it (the subdirectories of a
+  // ReOpen) only carry its session words. A closed connection answers nothing more.
+  if (e.Kind == TSessionEventKind::ListDone ||
+      (e.Kind == TSessionEventKind::DirChanged && e.Error != 0))
+    purposes_.erase(e.Request);
+  if (e.Kind == TSessionEventKind::Disconnected) purposes_.clear();
 }
 
 const ThostData& TRemotePane::MainHost() const {
   return ctx_.Sessions.Host(TSessionRole::Main);
+}
+
+TListPurpose TRemotePane::PurposeOf(TRequestId request) const {
+  const auto it = purposes_.find(request);
+  return it == purposes_.end() ? TListPurpose{} : it->second;
 }
 
 void TRemotePane::Notify(TRemotePaneNoticeKind kind, TRemoteNode* node, int row) {
@@ -79,8 +91,8 @@ bool TRemotePane::CanRequest(bool allowBusy) const {
          (allowBusy || main.SessionState() != ssBusy);
 }
 
-void TRemotePane::RequestRemoteDir(const std::string& words, const std::string& path, bool useTree,
-                                   bool allowBusy, TRemoteNode* pending) {
+void TRemotePane::RequestRemoteDir(const TListPurpose& purpose, const std::string& path,
+                                   bool useTree, bool allowBusy, TRemoteNode* pending) {
   TRemoteNode* node = Tree.FindNodeByPath(path);
   if (useTree && node && node->Listed) {
     Notify(TRemotePaneNoticeKind::Pending, nullptr);
@@ -94,15 +106,18 @@ void TRemotePane::RequestRemoteDir(const std::string& words, const std::string& 
   Notify(TRemotePaneNoticeKind::Pending, pending);
   TActParams p;
   p.RemoteDir = path;
-  p.ActionText = words + " NoNeedMove";
+  p.ActionText = purpose.SessionWords() + "NoNeedMove";
+  p.Request = requests_.Next();
+  purposes_[p.Request] = purpose;
   ctx_.Sessions.Session(TSessionRole::Main).QueueList(p, true);
 }
 
 bool TRemotePane::AnswerFromTree(const std::string& path, const std::string& actionText,
                                  const TremoteFileList*& entries) {
   // A tree deletion goes by what the server lists now, never by a stored listing.
-  const bool deletion = HasWord(actionText, "DeleDir") || HasWord(actionText, "DeleRmd");
-  if (!HasWord(actionText, "RefreshNodeData") && !deletion) {
+  const TActFlags words = TActFlags::Parse(actionText);
+  const bool deletion = words.Has(TActWord::DeleDir) || words.Has(TActWord::DeleRmd);
+  if (!words.Has(TActWord::RefreshNodeData) && !deletion) {
     entries = ListingFromTree(Tree, path);
     if (entries) return true;
   }
@@ -117,23 +132,23 @@ void TRemotePane::ListingFinished(const TSessionEvent& e) {
   TRemoteNode* node = Tree.FindNodeByPath(e.RemoteDir);
   if (!node) return;
   const std::string& words = e.ActionText;
-  if (!e.NotFetched && (!node->Listed || HasWord(words, "RefreshNodeData"))) {
+  const TListPurpose purpose = PurposeOf(e.Request);
+  if (!e.NotFetched && (!node->Listed || HasWord(words, TActWord::RefreshNodeData))) {
     Tree.SetEntries(*node, e.Listing);
     if (node == Selected()) Fill(*node);  // the list pointed into the old entries
   }
   const bool wasExpanded = node->Expanded;
-  if (HasWord(words, "DeleteNodeChildren")) Tree.DeleteChildren(*node);
+  if (purpose.DeleteChildren) Tree.DeleteChildren(*node);
   if (!node->Listed) return;
-  if (HasWord(words, "ReOpen")) {
+  if (HasWord(words, TActWord::ReOpen)) {
     // The subdirectories' listings follow; their nodes must be there when they arrive.
     Tree.MergeListing(*node);
     Tree.AddDirNodes(*node, ctx_.Options.Disp);
   }
-  if (HasWord(words, "SelectNode") ||
-      (HasWord(words, "SelectIfSelected") &&
-       NormalizeRemotePath(selectedPath_) == NormalizeRemotePath(e.RemoteDir)))
+  if (purpose.Select || (purpose.SelectIfSelected &&
+                         NormalizeRemotePath(selectedPath_) == NormalizeRemotePath(e.RemoteDir)))
     Show(*node);
-  if (HasWord(words, "ExpandNode") || (HasWord(words, "ExpandIfExpanded") && wasExpanded)) {
+  if (purpose.Expand || (purpose.ExpandIfExpanded && wasExpanded)) {
     if (ExpandNode(*node)) Notify(TRemotePaneNoticeKind::ExpandInTree, node);
   }
 }
@@ -155,13 +170,13 @@ void TRemotePane::DirectoryChanged(const TSessionEvent& e) {
     return;
   }
   TRemoteNode& node = Tree.EnsurePathNodes(e.RemoteDir);
-  if (HasWord(e.ActionText, "SelectNode") && node.Parent)
+  if (PurposeOf(e.Request).Select && node.Parent)
     Notify(TRemotePaneNoticeKind::ExpandInTree, node.Parent);  // made visible
 }
 
 bool TRemotePane::SelectNode(TRemoteNode& node) {
   if (!node.Listed) {
-    RequestRemoteDir("SelectNode", TRemoteTree::NodePath(node), true, true, &node);
+    RequestRemoteDir(kShowDir, TRemoteTree::NodePath(node), true, true, &node);
     return false;
   }
   selectedPath_ = TRemoteTree::NodePath(node);
@@ -182,7 +197,7 @@ bool TRemotePane::ExpandNode(TRemoteNode& node) {
     Tree.SetExpanded(node, true);
     return true;
   }
-  RequestRemoteDir("ExpandNode", TRemoteTree::NodePath(node), false);
+  RequestRemoteDir(TListPurpose{.Expand = true}, TRemoteTree::NodePath(node), false);
   return false;
 }
 
@@ -248,14 +263,14 @@ bool TRemotePane::HistoryStep(bool forward) {
   const std::optional<std::string> path = forward ? history.GoNext() : history.GoPrevious();
   if (!path) return false;
   historyStep_ = true;
-  RequestRemoteDir("SelectNode FDirHistoryNextPrev", *path);
+  RequestRemoteDir(kShowDir, *path);
   Notify(TRemotePaneNoticeKind::HistoryChanged);
   return true;
 }
 
 void TRemotePane::ChoosePath(const std::string& path) {
   if (!selectedPath_.empty()) ctx_.History.Record(selectedPath_, true);
-  RequestRemoteDir("SelectNode", path);
+  RequestRemoteDir(kShowDir, path);
   Notify(TRemotePaneNoticeKind::HistoryChanged);
 }
 
@@ -329,7 +344,7 @@ void TRemotePane::Refresh() {
   if (!node) return;
   ClearList();
   Tree.FreeEntries(*node);
-  RequestRemoteDir("RefreshNodeData SelectNode", TRemoteTree::NodePath(*node), false, true, node);
+  RequestRemoteDir(kRefreshAndShow, TRemoteTree::NodePath(*node), false, true, node);
 }
 
 void TRemotePane::RefreshWithSubdirs() {
@@ -339,9 +354,9 @@ void TRemotePane::RefreshWithSubdirs() {
   ClearList();
   Tree.DeleteChildren(*node);
   Tree.FreeEntries(*node);
-  RequestRemoteDir(expanded ? "DeleteNodeChildren RefreshNodeData ExpandNode SelectNode"
-                            : "DeleteNodeChildren RefreshNodeData SelectNode",
-                   TRemoteTree::NodePath(*node), false, true, node);
+  const TListPurpose purpose{
+      .Refresh = true, .DeleteChildren = true, .Select = true, .Expand = expanded};
+  RequestRemoteDir(purpose, TRemoteTree::NodePath(*node), false, true, node);
 }
 
 void TRemotePane::Up() {
@@ -351,7 +366,7 @@ void TRemotePane::Up() {
   if (parent.Listed)
     Show(parent);
   else
-    RequestRemoteDir("SelectNode", TRemoteTree::NodePath(parent));
+    RequestRemoteDir(kShowDir, TRemoteTree::NodePath(parent));
 }
 
 void TRemotePane::Hide() {
@@ -359,7 +374,7 @@ void TRemotePane::Hide() {
 }
 
 void TRemotePane::GoTo(const std::string& path) {
-  RequestRemoteDir("SelectNode", path);
+  RequestRemoteDir(kShowDir, path);
 }
 
 void TRemotePane::OpenRow(std::size_t row) {
@@ -370,13 +385,13 @@ void TRemotePane::OpenRow(std::size_t row) {
   const TremoteFileData& entry = List.Entry(row);
   const std::string base = selectedPath_.empty() ? "/" : selectedPath_;
   const std::string name(entry.Name());
-  if (entry.Kind == rkDirectory) return RequestRemoteDir("SelectNode", JoinRemotePath(base, name));
+  if (entry.Kind == rkDirectory) return RequestRemoteDir(kShowDir, JoinRemotePath(base, name));
   if (entry.Kind != rkLink) return;  // files open with the transfer commands
   std::string target(entry.LinkTo());
-  if (target.empty()) return RequestRemoteDir("SelectNode", JoinRemotePath(base, name));
+  if (target.empty()) return RequestRemoteDir(kShowDir, JoinRemotePath(base, name));
   if (target.find('/') == std::string::npos) {
     focusName_ = target;
-    return RequestRemoteDir("SelectNode", base);
+    return RequestRemoteDir(kShowDir, base);
   }
   if (target.front() != '/') target = JoinRemotePath(base, target);
   const std::string last = RemoteNamePart(target);
@@ -384,14 +399,14 @@ void TRemotePane::OpenRow(std::size_t row) {
     focusName_ = last;
     const std::string dir = RemoteDirPart(target);
     if (NormalizeRemotePath(dir) != NormalizeRemotePath(base))
-      return RequestRemoteDir("SelectNode", dir);
+      return RequestRemoteDir(kShowDir, dir);
     focusName_.clear();
     if (const int found = List.FindName(last); found >= 0)
       Notify(TRemotePaneNoticeKind::FocusRow, nullptr, found);
     return;
   }
   focusName_.clear();
-  RequestRemoteDir("SelectNode", target);
+  RequestRemoteDir(kShowDir, target);
 }
 
 void TRemotePane::SortBy(int kind) {

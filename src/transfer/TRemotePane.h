@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_map>
 
 #include "config/StatusTexts.h"
 #include "config/TAppFlagsRec.h"
@@ -14,6 +15,7 @@
 #include "listing/TRemoteTree.h"
 #include "localfs/TDirHistory.h"
 #include "transfer/TEventHub.h"
+#include "transfer/TListPurpose.h"
 #include "transfer/TRemoteOps.h"
 #include "transfer/TSessionEvent.h"
 #include "transfer/TSessionHub.h"
@@ -77,7 +79,7 @@ class TRemotePane {
   const std::string& SelectedPath() const { return selectedPath_; }
 
   // The one way the pane asks for a directory.
-  void RequestRemoteDir(const std::string& words, const std::string& path, bool useTree = true,
+  void RequestRemoteDir(const TListPurpose& purpose, const std::string& path, bool useTree = true,
                         bool allowBusy = true, TRemoteNode* pending = nullptr);
   // Main-session events.
   void ListingFinished(const TSessionEvent& event);
@@ -174,10 +176,14 @@ class TRemotePane {
 
   void HandleMain(const TSessionEvent& event);
   const ThostData& MainHost() const;
+  // What the pane asked the listing of this request for (nothing for another's request).
+  TListPurpose PurposeOf(TRequestId request) const;
   void Notify(TRemotePaneNoticeKind kind, TRemoteNode* node = nullptr, int row = -1);
 
   TRemotePaneContext ctx_;
   TEventHub<TRemotePaneNotice> notices_;
+  TIdCounter<TRequestId> requests_;
+  std::unordered_map<TRequestId, TListPurpose> purposes_;
   TSubscription sessionEvents_;
   std::string selectedPath_;  // "" when nothing is selected
   std::string focusName_;

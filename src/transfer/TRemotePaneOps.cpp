@@ -173,12 +173,12 @@ void TRemotePane::Run(TRemoteOpPlan plan) {
   s.Enqueue(records);
   s.RunNext();
   for (const TRemoteRefresh& r : plan.Refresh)
-    RequestRemoteDir(r.Words, r.Dir, false, true);
+    RequestRemoteDir(r.Purpose, r.Dir, false, true);
 }
 
 void TRemotePane::ReOpen() {
   if (const TRemoteNode* node = Selected())
-    RequestRemoteDir("ReOpen", TRemoteTree::NodePath(*node), false, true);
+    RequestRemoteDir(TListPurpose{.ReOpen = true}, TRemoteTree::NodePath(*node), false, true);
 }
 
 void TRemotePane::SpaceUsage() {

@@ -36,6 +36,7 @@ bool TSessionHub::Connected(TSessionRole role) const {
 std::unique_ptr<TActFTP> TSessionHub::MakeSession(TSessionRole role) {
   auto session = std::make_unique<TActFTP>(loop_, this, retrySeconds_);
   session->Online = online_;
+  session->ShareJobIds(jobs_);
   session->SetCertificateTrust(trust_);
   BindEvents(*session, role);
   return session;
@@ -98,7 +99,8 @@ void TSessionHub::BindEvents(TActFTP& s, TSessionRole role) {
   };
   s.OnPasswordLearned = [this, value, &s, role](TActFTP*) {
     // The row keeps it for the reservations that run on it later.
-    if (TConnectionRow* row = Connection(rowOf_[Index(role)])) row->Host.Pass = s.Settings().Password;
+    if (TConnectionRow* row = Connection(rowOf_[Index(role)]))
+      row->Host.Pass = s.Settings().Password;
     TSessionEvent e = value(TSessionEventKind::PasswordLearned);
     e.Text = s.Settings().Password;
     Deliver(std::move(e));
@@ -156,10 +158,10 @@ void TSessionHub::SetListingSource(TSessionRole role, TListingSource source) {
   listingSources_[Index(role)] = std::move(source);
 }
 
-void TSessionHub::SetTrustStore(TCertTrustStore* store) {
-  trustStore_ = store;
+void TSessionHub::SetCertificateTrust(TCertificateTrust* trust) {
+  trust_ = trust;
   for (auto& s : sessions_)
-    s->TrustStore = store;
+    s->SetCertificateTrust(trust);
 }
 
 // ---- connection rows ----

@@ -54,6 +54,8 @@ class TSessionHub : public TSessionOwner {
   TSessionHub& operator=(const TSessionHub&) = delete;
 
   EventLoop& Loop() { return loop_; }
+  // The job numbers the sessions and every planner of their records share.
+  TJobIds& Jobs() { return jobs_; }
   TEventHub<TSessionEvent>& Events() { return events_; }
   [[nodiscard]] TSubscription Subscribe(TEventHub<TSessionEvent>::THandler handler) {
     return events_.Subscribe(std::move(handler));
@@ -125,6 +127,9 @@ class TSessionHub : public TSessionOwner {
   int retrySeconds_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   TEventHub<TSessionEvent> events_;
+  // One source of job numbers for every record that can meet in a session's queue; declared
+  // before the sessions, which hold it.
+  TJobIds jobs_;
   std::array<std::unique_ptr<TActFTP>, 2> sessions_;
   std::vector<std::unique_ptr<TActFTP>> retired_;
   std::array<ThostData, 2> hosts_;

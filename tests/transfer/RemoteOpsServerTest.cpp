@@ -171,7 +171,7 @@ class RemoteOpsOnServer : public ::testing::Test {
     // Rename a directory in the tree: its node takes the new name and keeps its listing.
     TRemoteNode* target = pane.Tree.FindNodeByPath("/kx-ops/" + Disk("移動先"));
     ASSERT_NE(target, nullptr);
-    pane.RequestRemoteDir("SelectNode", TRemoteTree::NodePath(*target));
+    pane.RequestRemoteDir(kShowDir, TRemoteTree::NodePath(*target));
     ASSERT_TRUE(RunUntil([&] { return Row("名前.txt") >= 0 && Idle(); })) << Log();
     ASSERT_NO_FATAL_FAILURE(RunAndWait(pane.PlanRenameNode(*pane.Selected(), "到着"), [&] {
       return fs::exists(OnDisk("到着/名前.txt")) &&
@@ -183,7 +183,7 @@ class RemoteOpsOnServer : public ::testing::Test {
     EXPECT_EQ(pane.Tree.FindNodeByPath("/kx-ops/" + Disk("移動先")), nullptr);
 
     // Delete the selected directory itself: its parent is listed and selected.
-    pane.RequestRemoteDir("SelectNode", "/kx-ops/" + Disk("新しい"));
+    pane.RequestRemoteDir(kShowDir, "/kx-ops/" + Disk("新しい"));
     ASSERT_TRUE(RunUntil([&] { return pane.SelectedPath() == "/kx-ops/" + Disk("新しい"); }));
     TRemoteOpPlan node = pane.PlanDelete(pane.Selection({}));
     EXPECT_EQ(node.Question, "ディレクトリ 新しい を削除します");
@@ -239,7 +239,7 @@ TEST_F(RemoteOpsOnServer, EveryOperationOnVsftpdWithEucNames) {
   ASSERT_NO_FATAL_FAILURE(EveryOperation());
 
   // Refused by the server: the reply in red, the file and the tree as they were.
-  pane.RequestRemoteDir("SelectNode", "/kx-ops/" + Disk("固定"));
+  pane.RequestRemoteDir(kShowDir, "/kx-ops/" + Disk("固定"));
   ASSERT_TRUE(RunUntil([&] { return Row("守る.txt") >= 0 && Idle(); })) << Log();
   const auto refusals = [&] {
     std::size_t n = 0;

@@ -16,6 +16,14 @@
 namespace kaminex {
 namespace {
 
+// A listing's purpose in the words the tables below read.
+std::string Words(const TListPurpose& p) {
+  std::string words = p.SessionWords();
+  if (p.Select) words += "SelectNode";
+  if (p.SelectIfSelected) words += "SelectIfSelected";
+  return words;
+}
+
 TremoteFileData Entry(std::string_view name, int kind = rkFile, std::string_view size = "10",
                       std::string_view attr = "-rw-r--r--", std::string_view date = {}) {
   TremoteFileTexts t;
@@ -33,7 +41,7 @@ std::vector<std::string> Describe(const TRemoteOpPlan& plan) {
     out.push_back(std::to_string(static_cast<int>(a.Kind)) + " " + a.Params.RemoteDir + "|" +
                   a.Params.ActionText + "|" + a.Params.RemoteName + "|" + a.Params.LocalName);
   for (const TRemoteRefresh& r : plan.Refresh)
-    out.push_back("list " + r.Words + "|" + r.Dir);
+    out.push_back("list " + Words(r.Purpose) + "|" + r.Dir);
   return out;
 }
 

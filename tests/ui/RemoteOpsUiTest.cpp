@@ -380,7 +380,7 @@ class RemoteOpsWindow : public ::testing::Test {
     Prompt()->reject();
 
     // F2 and Delete in the tree act on its directory.
-    controller.RemotePane.RequestRemoteDir("SelectNode", "/kx-ui-ops/新規");
+    controller.RemotePane.RequestRemoteDir(kShowDir, "/kx-ui-ops/新規");
     ASSERT_TRUE(WaitFor([&] { return controller.RemotePane.SelectedPath() == "/kx-ui-ops/新規"; }));
     uitest::Key(tree_, Qt::Key_F2);
     editor = tree_->viewport()->findChild<QLineEdit*>();
@@ -390,7 +390,7 @@ class RemoteOpsWindow : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(Await([&] {
       return onDisk("改名") && controller.RemotePane.Tree.FindNodeByPath("/kx-ui-ops/改名");
     }));
-    controller.RemotePane.RequestRemoteDir("SelectNode", "/kx-ui-ops/改名");
+    controller.RemotePane.RequestRemoteDir(kShowDir, "/kx-ui-ops/改名");
     ASSERT_TRUE(WaitFor([&] { return controller.RemotePane.SelectedPath() == "/kx-ui-ops/改名"; }));
     uitest::Key(tree_, Qt::Key_Delete);
     ASSERT_NE(Confirm(), nullptr);
