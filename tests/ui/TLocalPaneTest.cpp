@@ -85,7 +85,8 @@ class LocalPaneWindow : public ::testing::Test {
 
   TempDir dir;
   QtEventLoop loop;
-  TLocalPane pane{loop};
+  TLocalPaneController controller{loop};
+  TLocalPane pane{controller};
   std::array<int, 3> summary{-1, -1, -1};
   std::vector<std::string> changes;
 };
@@ -279,7 +280,8 @@ TEST(LocalPaneLook, JapaneseFolderPicture) {
   for (const auto& [name, size] : files)
     Touch(folder + "/" + name, size);
   QtEventLoop loop;
-  TLocalPane pane(loop);
+  TLocalPaneController controller(loop);
+  TLocalPane pane(controller);
   pane.resize(900, 360);
   pane.move(0, 0);
   pane.show();

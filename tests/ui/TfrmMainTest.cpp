@@ -23,6 +23,7 @@
 #include "UiTestUtil.h"
 #include "config/HostConnect.h"
 #include "config/HostStorage.h"
+#include "config/OptionsStore.h"
 #include "config/THostTree.h"
 #include "support/ServerHarness.h"
 #include "transfer/TMainController.h"
@@ -141,6 +142,57 @@ TEST_F(MainWindow, ArrangementsKeepTheirSplittersAcrossRuns) {
   EXPECT_TRUE(again.App.Layout.miWindowLR);
   EXPECT_EQ(again.App.Options.ComposAlignLRBothX, 480);
   EXPECT_EQ(again.App.Options.ComposAlignUDBothY, 222);
+}
+
+// The host tree belongs to the program, not to the manager: read at start-up, written back at
+// shutdown (as read when the manager never opened), with what an open manager shows.
+TEST_F(MainWindow, HostTreeIsReadAtStartAndWrittenLastAtShutdown) {
+  TIniGT ini;
+  ini.SetFileName(Ini());
+  {
+    THostTree tree;
+    THost h = THostTree::NewHostSettings({}, nullptr);
+    h.HostName = "本社";
+    h.Host = "a.example.jp";
+    h.Pass = "pw";
+    h.SavePass = true;
+    tree.Select(tree.AppendHost(h, tree.AppendGroup("G")));
+    SaveHostManager(ini, tree, {40, 30});
+  }
+  auto stored = [&] {
+    TIniGT file;
+    file.SetFileName(Ini());
+    THostTree tree;
+    TDialogPosRec pos;
+    LoadHostManager(file, tree, pos);
+    const THostNode* host = FindHostByName(tree, "/G/本社");
+    return std::make_pair(host ? host->Host : THost{}, pos);
+  };
+  {
+    TfrmMain window(controller);
+    window.Start({"-is"}, Dir());
+    ASSERT_EQ(controller.App.Hosts.Count(), 2);
+    EXPECT_EQ(controller.App.Hosts.Current()->Host.Pass, "pw");
+    EXPECT_EQ(controller.App.HostManagerPos, (TDialogPosRec{40, 30}));
+  }
+  EXPECT_EQ(stored().first.Host, "a.example.jp");
+  EXPECT_EQ(stored().first.Pass, "pw");
+  EXPECT_EQ(stored().second, (TDialogPosRec{40, 30}));
+
+  TMainController again(loop);
+  {
+    TfrmMain window(again);
+    window.Start({"-is"}, Dir());
+    window.OpenHostManager();
+    Wait(20);
+    uitest::Find<QLineEdit>(&window.HostManager(), "HostTxt")->setText("b.example.jp");
+  }
+  EXPECT_EQ(again.App.Hosts.Current()->Host.Host, "b.example.jp");
+  EXPECT_EQ(stored().first.Host, "b.example.jp");
+  EXPECT_EQ(stored().first.Pass, "pw");
+  TIniGT file;
+  file.SetFileName(Ini());
+  EXPECT_EQ(file.ReadInteger("Version", "IniVersion", 0), kIniVersion);
 }
 
 // The real program logs in to real servers: "-c" with the host manager's tree in the INI
