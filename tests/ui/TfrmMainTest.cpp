@@ -12,6 +12,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QTreeView>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +34,7 @@
 #include "ui/TfrmConnect.h"
 #include "ui/TfrmMain.h"
 #include "ui/TfrmPrompt.h"
+#include "ui/TfrmQConnect.h"
 
 using kaminex::ui::TfrmMain;
 using kaminex::ui::ToQString;
@@ -193,6 +195,72 @@ TEST_F(MainWindow, HostTreeIsReadAtStartAndWrittenLastAtShutdown) {
   TIniGT file;
   file.SetFileName(Ini());
   EXPECT_EQ(file.ReadInteger("Version", "IniVersion", 0), kIniVersion);
+}
+
+// The first activation makes the start-up connection: an address fills quick connect, which
+// then waits for OK, and ConnectStart (read from the file at the next start) opens the host
+// manager instead of connecting.
+TEST_F(MainWindow, StartupFillsQuickConnectOrOpensTheHostManager) {
+  {
+    TfrmMain window(controller);
+    window.Start({"-is", "ftp://taro@ftp.example.jp/pub"}, Dir());
+    controller.App.Options.ConnectStart = true;
+    window.show();
+    ui::TfrmQConnect* quick = nullptr;
+    ASSERT_TRUE(
+        WaitFor([&] { return (quick = window.findChild<ui::TfrmQConnect*>()) != nullptr; }));
+    EXPECT_TRUE(quick->isVisible());
+    EXPECT_EQ(uitest::Find<QComboBox>(quick, "cbAddress")->currentText(),
+              QStringLiteral("ftp.example.jp/pub"));
+    EXPECT_EQ(uitest::Find<QLineEdit>(quick, "UserTxt")->text(), QStringLiteral("taro"));
+    // The address was the start-up connection: ConnectStart opens nothing more.
+    EXPECT_EQ(window.findChild<ui::TfrmConnect*>(), nullptr);
+    EXPECT_TRUE(controller.App.Flags.StartupConnected);
+    EXPECT_TRUE(controller.App.Params.Url.empty());
+    quick->reject();
+  }
+  TMainController again(loop);
+  TfrmMain window(again);
+  window.Start({"-is"}, Dir());
+  window.show();
+  ui::TfrmConnect* manager = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    manager = window.findChild<ui::TfrmConnect*>();
+    return manager && manager->isVisible();
+  }));
+  EXPECT_TRUE(again.MainHost().Host.empty());
+  manager->reject();
+}
+
+// The local pane's history buttons through the window: a click in the list records the folder
+// shown, "previous" goes back to it, "next" returns, and the hints name the folders.
+TEST_F(MainWindow, LocalHistoryButtonsWalkTheFoldersLeft) {
+  const std::string one = Dir() + "/一";
+  const std::string two = Dir() + "/二";
+  std::filesystem::create_directories(one);
+  std::filesystem::create_directories(two);
+  std::ofstream(one + "/メモ.txt") << "x";
+  TfrmMain window(controller);
+  window.Start({"-is", one}, Dir());
+  window.show();
+  ui::TLocalPane* pane = window.LocalPane();
+  ASSERT_TRUE(WaitFor([&] { return pane->List()->model()->rowCount() == 1; }));
+  QToolButton* previous = pane->PreviousButton();
+  QToolButton* next = pane->NextButton();
+  EXPECT_FALSE(previous->isEnabled());
+  emit pane->List()->clicked(pane->List()->model()->index(0, 0));
+  pane->OpenFolder(two);
+  EXPECT_TRUE(previous->isEnabled());
+  EXPECT_EQ(previous->toolTip(), ToQString(one));
+  EXPECT_FALSE(next->isEnabled());
+  previous->click();
+  EXPECT_EQ(pane->CurrentFolder(), one);
+  EXPECT_FALSE(previous->isEnabled());
+  EXPECT_TRUE(next->isEnabled());
+  EXPECT_EQ(next->toolTip(), ToQString(two));
+  next->click();
+  EXPECT_EQ(pane->CurrentFolder(), two);
+  EXPECT_EQ(controller.FolderHistory.Entries(), (std::vector<std::string>{one, two}));
 }
 
 // The real program logs in to real servers: "-c" with the host manager's tree in the INI
