@@ -236,11 +236,15 @@ TEST_F(TfrmConnectTest, EachCheckBoxIsItsOwnField) {
 TEST_F(TfrmConnectTest, GroupsHostsDragsAndDeletesReachTheFile) {
   auto d = Open();
   THostTreeModel* model = d->Model();
+  auto* deleteButton = Find<QPushButton>(d.get(), "btnDelete");
+  EXPECT_FALSE(deleteButton->isEnabled());  // nothing to delete
   Find<QPushButton>(d.get(), "btnGroup")->click();
   EditCaption(*d, "本社");
+  EXPECT_TRUE(deleteButton->isEnabled());
   Find<QPushButton>(d.get(), "btnAdd")->click();  // a selected group takes it as last child
   EditCaption(*d, "h1");
   d->View()->selectionModel()->clear();  // nothing selected: the top level
+  EXPECT_FALSE(deleteButton->isEnabled());
   Find<QPushButton>(d.get(), "btnAdd")->click();
   EditCaption(*d, "h2");
   Find<QPushButton>(d.get(), "btnGroup")->click();  // beside the selected host

@@ -232,6 +232,38 @@ TEST_F(MainWindow, StartupFillsQuickConnectOrOpensTheHostManager) {
   manager->reject();
 }
 
+// "-c" that connects its host is the start-up connection: ConnectStart shows no manager then;
+// a name that finds no host leaves it to ConnectStart.
+TEST_F(MainWindow, StartupHostByNameComesBeforeConnectStart) {
+  {
+    TIniGT ini;
+    ini.SetFileName(Ini());
+    THostTree tree;
+    THost h = THostTree::NewHostSettings({}, nullptr);
+    h.HostName = "閉じた港";
+    h.Host = "127.0.0.1";
+    h.Port = "1";  // refused at once
+    h.User = "u";
+    tree.AppendHost(h);
+    SaveHostTree(ini, tree);
+    ini.WriteBool("Option", "ConnectStart", true);
+  }
+  for (const bool known : {true, false}) {
+    TMainController run(loop);
+    TfrmMain window(run);
+    window.Start({"-is", known ? "-c閉じた港" : "-c誰もいない"}, Dir());
+    ASSERT_TRUE(run.App.Options.ConnectStart);
+    window.show();
+    ASSERT_TRUE(WaitFor([&] { return run.App.Flags.StartupConnected; })) << known;
+    Wait(50);
+    ui::TfrmConnect* manager = window.findChild<ui::TfrmConnect*>();
+    ASSERT_NE(manager, nullptr) << known;  // "-c" looks the name up in the manager
+    EXPECT_EQ(manager->isVisible(), !known) << known;
+    EXPECT_EQ(run.MainNextHost().Host, known ? "127.0.0.1" : "") << known;
+    manager->reject();
+  }
+}
+
 // The local pane's history buttons through the window: a click in the list records the folder
 // shown, "previous" goes back to it, "next" returns, and the hints name the folders.
 TEST_F(MainWindow, LocalHistoryButtonsWalkTheFoldersLeft) {
