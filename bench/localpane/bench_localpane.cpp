@@ -21,6 +21,7 @@
 
 namespace {
 
+using kaminex::TLocalPaneController;
 using kaminex::ui::QtEventLoop;
 using kaminex::ui::TLocalPane;
 
@@ -93,7 +94,8 @@ int Measure(const std::string& folder) {
   char* argv[] = {arg0, nullptr};
   QApplication app(argc, argv);
   QtEventLoop loop;
-  TLocalPane pane(loop);
+  TLocalPaneController controller(loop);
+  TLocalPane pane(controller);
   pane.resize(1000, 700);
   pane.show();
   pane.OpenFolder("/");

@@ -210,4 +210,14 @@ void SaveHostTree(TIniGT& ini, const THostTree& tree) {
   WriteLongList(ini, "Expanded", expanded);
 }
 
+void LoadHostManager(const TIniGT& ini, THostTree& tree, TDialogPosRec& pos) {
+  pos = LoadHostManagerPos(ini);
+  LoadHostTree(ini, tree);
+}
+
+void SaveHostManager(TIniGT& ini, const THostTree& tree, const TDialogPosRec& pos) {
+  SaveHostManagerPos(ini, pos);
+  SaveHostTree(ini, tree);
+}
+
 }  // namespace kaminex

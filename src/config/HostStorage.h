@@ -30,6 +30,11 @@ void LoadHostTree(const TIniGT& ini, THostTree& tree);
 // EConfigError) before the stored hosts are erased.
 void SaveHostTree(TIniGT& ini, const THostTree& tree);
 
+// The host manager's part of the file: the tree and the manager's position. The owner writes it
+// after the options, which mark the file's version that the host lines are read by.
+void LoadHostManager(const TIniGT& ini, THostTree& tree, TDialogPosRec& pos);
+void SaveHostManager(TIniGT& ini, const THostTree& tree, const TDialogPosRec& pos);
+
 // Section Connect: the host manager's position.
 inline TDialogPosRec LoadHostManagerPos(const TIniGT& ini) {
   return LoadDialogPos(ini, "Connect");

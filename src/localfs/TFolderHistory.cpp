@@ -1,28 +1,18 @@
 #include "localfs/TFolderHistory.h"
 
-#include "localfs/HistoryStore.h"
 #include "platform/FileSystem.h"
 #include "textconv/LocalPath.h"
 #include "textconv/SjisUnicode.h"
 
 namespace kaminex {
-namespace {
-
-const char* const kSection = "FolderHistory";
-const char* const kKeyBase = "Folders";
-
-}  // namespace
-
 TFolderHistory::TFolderHistory() : TPathHistory(kLimit) {}
 
-void TFolderHistory::Load(const TIniGT& ini) {
-  std::vector<std::string> stored;
-  ini.ReadStrings(kSection, kKeyBase, stored);
-  Restore(stored);
+void TFolderHistory::Load(const THistoryStorage& storage) {
+  Restore(storage.ReadLines());
 }
 
-void TFolderHistory::Save(TIniGT& ini) const {
-  SaveHistoryList(ini, kSection, kKeyBase, Newest(kLimit));
+void TFolderHistory::Save(THistoryStorage& storage) const {
+  storage.WriteLines(Newest(kLimit));
 }
 
 std::string TFolderHistory::Display(const std::string& path) const {

@@ -6,6 +6,7 @@ TMainController::TMainController(EventLoop& loop, int retrySeconds)
     : Sessions(loop, App.Options, retrySeconds),
       RemotePane(TRemotePaneContext{App.Params, App.Options, App.Flags, App.Layout, App.Logs,
                                     App.StatusBar, DirHistory, Sessions}),
+      LocalPane(loop),
       loop_(loop),
       converter_(std::make_unique<TCodeConv>()) {
   sessionEvents_ = Sessions.Subscribe([this](const TSessionEvent& e) { Handle(e); });

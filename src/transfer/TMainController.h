@@ -9,6 +9,7 @@
 #include "config/ThostData.h"
 #include "localfs/TDirHistory.h"
 #include "localfs/TFolderHistory.h"
+#include "localfs/TLocalPaneController.h"
 #include "platform/EventLoop.h"
 #include "textconv/TCodeConv.h"
 #include "transfer/TEventHub.h"
@@ -31,10 +32,10 @@ struct TMainNotice {
 };
 
 // The program without its windows: the application state, the session hub, and the peers
-// that work beside each other on them (the remote pane, the two path histories; the queue
-// next). Peers get a narrow context of what they read and the hub, never this object; they and
-// the window subscribe to the hub's events. The Qt window only shows the parts and forwards
-// commands; kaminex-cli and the tests drive the same parts on the poll loop.
+// that work beside each other on them (the remote pane, the local pane, the two path
+// histories; the queue next). Peers get a narrow context of what they read and the hub, never this
+// object; they and the window subscribe to the hub's events. The Qt window only shows the parts and
+// forwards commands; kaminex-cli and the tests drive the same parts on the poll loop.
 class TMainController {
  public:
   explicit TMainController(EventLoop& loop, int retrySeconds = 10);
@@ -47,13 +48,17 @@ class TMainController {
   TFolderHistory FolderHistory;  // the local path box
   TDirHistory DirHistory;        // the remote path box
   TRemotePane RemotePane;
+  // The local pane's folder, tree and list; its widget shows it and goes before it.
+  TLocalPaneController LocalPane;
 
   // Start-up after the window's widgets exist: the command line (arguments after the program
-  // name), the program directory, the INI file, the log files, the options and layout.
+  // name), the program directory, the INI file, the log files, the options and layout, the
+  // folder history and the host tree.
   // afterLocalSort runs where the local pane opens its start folder. Problems are logged.
   TCommandLine Start(const std::vector<std::string>& args, const std::string& programDir,
                      const std::function<void()>& afterLocalSort = {});
-  // Saves the options and layout; disconnects; deletes the numbered temporary files.
+  // Saves the options and layout, then the host tree; disconnects; deletes the numbered
+  // temporary files.
   void Shutdown();
 
   // The main connection in use, and the one being prepared (host manager, quick connect).

@@ -3,9 +3,11 @@
 #include <string>
 
 #include "config/EConfigError.h"
+#include "config/HostStorage.h"
 #include "config/OptionsStore.h"
 #include "platform/FileSystem.h"
 #include "textconv/RemotePath.h"
+#include "transfer/TIniHistoryStorage.h"
 #include "transfer/TMainController.h"
 
 namespace kaminex {
@@ -42,7 +44,8 @@ TCommandLine TMainController::Start(const std::vector<std::string>& args,
     App.Logs.MainMessage("ログファイルを作れません： " + App.Params.ProgramDir, clLogRed);
   if (!iniNote.empty()) App.Logs.MainMessage(iniNote);
   LoadOptions(App.Ini, App.Options, App.Flags, App.Layout, afterLocalSort);
-  FolderHistory.Load(App.Ini);
+  FolderHistory.Load(TIniHistoryStorage::FolderHistory(App.Ini));
+  LoadHostManager(App.Ini, App.Hosts, App.HostManagerPos);
   if (const std::string note = App.Ini.ReadingNote(); !note.empty())
     App.Logs.MainMessage(note, clLogRed);
   Sessions.StartKeepAlive();
@@ -53,7 +56,14 @@ TCommandLine TMainController::Start(const std::vector<std::string>& args,
 void TMainController::Shutdown() {
   try {
     SaveOptions(App.Ini, App.Options, App.Flags, App.Layout);
-    FolderHistory.Save(App.Ini);
+    TIniHistoryStorage folders = TIniHistoryStorage::FolderHistory(App.Ini);
+    FolderHistory.Save(folders);
+  } catch (const EConfigError& e) {
+    App.Logs.MainMessage(e.what(), clLogRed);
+  }
+  // The host tree last, and on its own: a password it cannot store keeps the options written.
+  try {
+    SaveHostManager(App.Ini, App.Hosts, App.HostManagerPos);
   } catch (const EConfigError& e) {
     App.Logs.MainMessage(e.what(), clLogRed);
   }

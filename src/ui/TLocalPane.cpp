@@ -44,8 +44,8 @@ std::string HomeFolder() {
 
 }  // namespace
 
-TLocalPane::TLocalPane(EventLoop& loop, QWidget* parent)
-    : QWidget(parent), controller_(loop), types_(std::make_unique<TLocalFileTypes>()) {
+TLocalPane::TLocalPane(TLocalPaneController& controller, QWidget* parent)
+    : QWidget(parent), controller_(controller), types_(std::make_unique<TLocalFileTypes>()) {
   setObjectName(QStringLiteral("plLocal"));
   controller_.List().SetTypeResolver(
       [this](const TLocalDirEntry& entry) { return types_->Resolve(entry); });
@@ -74,6 +74,8 @@ TLocalPane::TLocalPane(EventLoop& loop, QWidget* parent)
 TLocalPane::~TLocalPane() {
   controller_.OnFolderShown = nullptr;
   controller_.OnLoaded = nullptr;
+  // The controller lives on and may still read: the types come from the extension again.
+  controller_.List().SetTypeResolver(nullptr);
   // The models tell the controller's tree and list when they go, so they go first.
   list_->setModel(nullptr);
   tree_->setModel(nullptr);

@@ -23,12 +23,14 @@ class TLocalTreeModel;
 
 // The local pane: the folder tree (tvLocal) beside the list panel, which holds the four
 // navigation buttons, the path box (cbLocalPath) and the list (lvLocal) of the current folder.
-// The rules live in TLocalPaneController; this widget shows its models and drives it.
+// The rules live in TLocalPaneController, which the widget borrows: it shows the controller's
+// models and drives it, and the controller must outlive it (the models tell the controller
+// when they go).
 class TLocalPane : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TLocalPane(EventLoop& loop, QWidget* parent = nullptr);
+  explicit TLocalPane(TLocalPaneController& controller, QWidget* parent = nullptr);
   ~TLocalPane() override;
 
   // The folder opened when one asked for does not exist (the option SendTemp).
@@ -96,7 +98,7 @@ class TLocalPane : public QWidget {
   void ShowSortIndicator();
   void ReportSummary();
 
-  TLocalPaneController controller_;
+  TLocalPaneController& controller_;
   std::unique_ptr<TLocalFileTypes> types_;
   TLocalTreeModel* treeModel_ = nullptr;
   TLocalListModel* listModel_ = nullptr;

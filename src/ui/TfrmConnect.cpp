@@ -22,8 +22,8 @@
 
 #include "config/EConfigError.h"
 #include "config/HostConnect.h"
-#include "config/HostStorage.h"
 #include "config/PasswordScramble.h"
+#include "config/THostManagerState.h"
 #include "ui/DialogPlacement.h"
 #include "ui/MessageDialogs.h"
 #include "ui/QtText.h"
@@ -71,12 +71,11 @@ QLabel* Label(const char* text, QWidget* buddy = nullptr) {
 
 }  // namespace
 
-TfrmConnect::TfrmConnect(TIniGT& ini, const TAppOptionsRec& options, QWidget* parent)
-    : QDialog(parent), ini_(ini), options_(options) {
+TfrmConnect::TfrmConnect(THostTree& hosts, TDialogPosRec& pos, const TAppOptionsRec& options,
+                         QWidget* parent)
+    : QDialog(parent), tree_(hosts), pos_(pos), options_(options) {
   setObjectName(QStringLiteral("frmConnect"));
   setWindowTitle(ToQString("ホストの設定"));
-  pos_ = LoadHostManagerPos(ini_);
-  LoadHostTree(ini_, tree_);
   model_ = new THostTreeModel(tree_, this);
 
   pages_ = new QTabWidget(this);
@@ -109,22 +108,11 @@ TfrmConnect::TfrmConnect(TIniGT& ini, const TAppOptionsRec& options, QWidget* pa
     keepExpansion_ = false;
     ApplyExpansion();
   });
-  const auto changed = [this] { saved_ = false; };
-  connect(model_, &QAbstractItemModel::rowsInserted, this, changed);
-  connect(model_, &QAbstractItemModel::rowsRemoved, this, changed);
-  connect(model_, &QAbstractItemModel::rowsMoved, this, changed);
-  connect(model_, &QAbstractItemModel::dataChanged, this, changed);
 
   ApplyExpansion();
   SelectInView(tree_.Selected());
   ShowHost(tree_.Current() ? tree_.Current()->Host : THost{});
   UpdateEnabled();
-}
-
-TfrmConnect::~TfrmConnect() {
-  if (saved_) return;
-  const std::string error = SaveToIni();
-  if (!error.empty()) qWarning("%s", error.c_str());
 }
 
 QWidget* TfrmConnect::BuildTreePane() {
@@ -168,6 +156,10 @@ QWidget* TfrmConnect::BuildTreePane() {
     auto* action = new QAction(ToQString(c.menu), tvHosts_);
     connect(action, &QAction::triggered, this, c.run);
     tvHosts_->addAction(action);
+    if (c.run == &TfrmConnect::DeleteSelected) {
+      btnDelete_ = button;
+      atDelete_ = action;
+    }
   }
 
   auto* layout = new QVBoxLayout(pane);
@@ -297,7 +289,7 @@ QWidget* TfrmConnect::BuildEnvironmentPage() {
   checks->addWidget(
       AddFlag("ckNotSubDir", "ミラーリングでサブディレクトリ含めない", &THost::NotSubDir));
   checks->addWidget(AddFlag("ckFollowPasv", "PASVの応答が示すアドレスに接続", &THost::FollowPasv));
-  connect(saveCache, &QCheckBox::toggled, this, &TfrmConnect::OnCacheToggled);
+  connect(saveCache, &QCheckBox::toggled, this, &TfrmConnect::UpdateEnabled);
 
   UpDown1_ = new QSpinBox(this);
   UpDown1_->setObjectName(QStringLiteral("UpDown1"));
@@ -341,6 +333,7 @@ QWidget* TfrmConnect::BuildEnvironmentPage() {
 
 void TfrmConnect::ShowHost(const THost& host) {
   shown_ = host;
+  mailDeclined_ = false;
   const bool wasSyncing = syncing_;
   syncing_ = true;
   HostNameTxt_->setText(ToQString(host.HostName));
@@ -379,19 +372,16 @@ THost TfrmConnect::ShownSettings() const {
 }
 
 void TfrmConnect::UpdateEnabled() {
-  const bool hasHost = tree_.Current() != nullptr;
-  HostNameTxt_->setEnabled(hasHost);
-  HostTxt_->setEnabled(hasHost);
-  const bool anonymous = Flag("CheckBox2")->isChecked();
-  UserTxt_->setEnabled(!anonymous);
-  PassTxt_->setEnabled(!anonymous);
-  OnCacheToggled(Flag("CheckBox11")->isChecked());
-}
-
-void TfrmConnect::OnCacheToggled(bool checked) {
-  Flag("ckOnlyTree")->setEnabled(checked);
+  const THostManagerState state = HostManagerState(tree_, ShownSettings(), mailDeclined_);
+  HostNameTxt_->setEnabled(state.HostFields);
+  HostTxt_->setEnabled(state.HostFields);
+  UserTxt_->setEnabled(state.UserFields);
+  PassTxt_->setEnabled(state.UserFields);
+  Flag("ckOnlyTree")->setEnabled(state.OnlyTree);
   for (QLabel* bracket : onlyTreeBrackets_)
-    bracket->setEnabled(checked);
+    bracket->setEnabled(state.OnlyTree);
+  btnDelete_->setEnabled(state.Delete);
+  atDelete_->setEnabled(state.Delete);
 }
 
 void TfrmConnect::SelectInView(const THostNode* node) {
@@ -443,6 +433,7 @@ std::string TfrmConnect::MailAddress() const {
 }
 
 void TfrmConnect::OnAnonymousClicked(bool checked) {
+  mailDeclined_ = false;
   UpdateEnabled();
   if (!checked || !MailAddress().empty()) return;
   const QPointer<TfrmConnect> self(this);
@@ -450,8 +441,8 @@ void TfrmConnect::OnAnonymousClicked(bool checked) {
                 [self](const std::string& address) {
                   if (!self) return;
                   if (address.empty()) {
-                    self->UserTxt_->setEnabled(true);
-                    self->PassTxt_->setEnabled(true);
+                    self->mailDeclined_ = true;
+                    self->UpdateEnabled();
                     return;
                   }
                   self->learnedMail_ = address;
@@ -535,7 +526,6 @@ bool TfrmConnect::ConnectCurrent() {
     return false;
   }
   connected_ = host;
-  saved_ = false;
   const THost chosen = host->Host;
   if (isVisible()) accept();
   if (OnConnect) OnConnect(chosen);
@@ -561,21 +551,12 @@ bool TfrmConnect::ConnectHost(THostNode* host) {
 }
 
 void TfrmConnect::RefreshHost(const THostNode* host) {
-  saved_ = false;
   if (host && host == tree_.Current()) ShowHost(host->Host);
 }
 
-std::string TfrmConnect::SaveToIni() {
+void TfrmConnect::Commit() {
   StoreShown();
   if (isVisible()) pos_ = DialogPosOf(this);
-  try {
-    SaveHostManagerPos(ini_, pos_);
-    SaveHostTree(ini_, tree_);
-  } catch (const EConfigError& e) {
-    return e.what();
-  }
-  saved_ = true;
-  return {};
 }
 
 void TfrmConnect::reject() {
@@ -586,7 +567,6 @@ void TfrmConnect::reject() {
 
 void TfrmConnect::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  saved_ = false;
   if (!placed_) {
     PlaceDialog(this, pos_);
     placed_ = true;

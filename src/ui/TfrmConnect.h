@@ -10,8 +10,8 @@
 #include "config/TAppOptionsRec.h"
 #include "config/THost.h"
 #include "config/THostTree.h"
-#include "config/TIniGT.h"
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -26,16 +26,15 @@ class THostTreeModel;
 class THostTreeView;
 
 // The host manager: the tree of groups and hosts on the left, the current host's settings on
-// the pages "接続" and "環境" on the right. It reads the tree and its position from the INI
-// file when made and writes them back in SaveToIni (or, when that was not called since the
-// last change, when destroyed). Open it with open(); "接続" closes it and reports the chosen
-// host through OnConnect, "閉じる" and Escape through OnClose.
+// the pages "接続" and "環境" on the right. It shows and edits a tree and a position that its
+// owner keeps (and reads and writes); both must outlive it. Open it with open(); "接続" closes
+// it and reports the chosen host through OnConnect, "閉じる" and Escape through OnClose.
 class TfrmConnect : public QDialog {
   Q_OBJECT
 
  public:
-  TfrmConnect(TIniGT& ini, const TAppOptionsRec& options, QWidget* parent = nullptr);
-  ~TfrmConnect() override;
+  TfrmConnect(THostTree& hosts, TDialogPosRec& pos, const TAppOptionsRec& options,
+              QWidget* parent = nullptr);
 
   // "接続" passed its checks (the dialog has closed), or a host was connected by name or
   // from a host menu. chosen is a copy of the host's settings as now stored.
@@ -54,12 +53,12 @@ class TfrmConnect : public QDialog {
   // settings into the previous one, and is connected when the checks of "接続" pass.
   bool ConnectHost(THostNode* host);
 
-  // Stores the shown settings into the current host, then writes the position and the tree.
-  // Returns "" or the error (a file that cannot be written); the hosts stored in the file
-  // then stay as they were.
-  std::string SaveToIni();
+  // Stores the shown settings into the current host and, while shown, the place on the screen
+  // into the position: what the owner writes is then what the dialog shows.
+  void Commit();
 
   THostTree& Tree() { return tree_; }
+  const TDialogPosRec& Position() const { return pos_; }
   // The host of the last "接続" (nullptr when none, or when it was deleted since).
   THostNode* ConnectedHost() const { return connected_; }
   // The main window changed a host's stored positions: shown again when it is shown now.
@@ -111,7 +110,6 @@ class TfrmConnect : public QDialog {
   void OnRenamed(THostNode* node);
   void OnAnonymousClicked(bool checked);
   void OnSavePassClicked(bool checked);
-  void OnCacheToggled(bool checked);
   void AddHost();
   void AddGroup();
   void DeleteSelected();
@@ -121,18 +119,17 @@ class TfrmConnect : public QDialog {
   void ApplyExpansion();
   std::string MailAddress() const;
 
-  TIniGT& ini_;
+  THostTree& tree_;
+  TDialogPosRec& pos_;
   const TAppOptionsRec& options_;
   std::string learnedMail_;
-  THostTree tree_;
   THostTreeModel* model_ = nullptr;
   THostNode* connected_ = nullptr;
   THost shown_;                 // the host whose settings the controls show, as shown
+  bool mailDeclined_ = false;   // "anonymous" asked for a mail address and got none
   bool syncing_ = false;        // the view's selection follows the tree's
   bool keepExpansion_ = false;  // the view's expansion follows the tree's
-  bool saved_ = false;
   bool placed_ = false;
-  TDialogPosRec pos_;
 
   THostTreeView* tvHosts_ = nullptr;
   QTabWidget* pages_ = nullptr;
@@ -144,6 +141,8 @@ class TfrmConnect : public QDialog {
   QSpinBox* UpDown1_ = nullptr;
   std::vector<QLabel*> onlyTreeBrackets_;
   QPushButton* btnConnect_ = nullptr;
+  QPushButton* btnDelete_ = nullptr;
+  QAction* atDelete_ = nullptr;
   std::vector<TTextControl> texts_;
   std::vector<TFlagControl> flags_;
   std::vector<TChoiceControl> choices_;

@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "config/EConfigError.h"
-#include "localfs/HistoryStore.h"
+#include "config/HistoryLists.h"
 #include "ui/DialogPlacement.h"
 #include "ui/QtText.h"
 

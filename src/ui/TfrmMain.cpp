@@ -24,10 +24,11 @@
 #include <QTreeView>
 #include <filesystem>
 
+#include "config/HistoryLists.h"
 #include "config/HostColumns.h"
 #include "config/HostConnect.h"
 #include "config/QuickConnect.h"
-#include "localfs/HistoryStore.h"
+#include "config/StartupConnection.h"
 #include "textconv/SjisUnicode.h"
 #include "ui/QtText.h"
 #include "ui/THistoryPathBox.h"
@@ -79,7 +80,10 @@ std::string VersionBanner() {
 }
 
 TfrmMain::TfrmMain(TMainController& controller, QWidget* parent)
-    : QMainWindow(parent), c_(controller) {
+    : QMainWindow(parent),
+      c_(controller),
+      localHistory_(c_.FolderHistory,
+                    [this](const std::string& folder) { plLocal_->OpenFolder(folder); }) {
   setObjectName(QStringLiteral("frmMain"));
   setWindowIcon(QIcon::fromTheme(QStringLiteral("kaminex"),
                                  QIcon::fromTheme(QStringLiteral("network-server"))));
@@ -104,12 +108,11 @@ TfrmMain::~TfrmMain() {
   mainNotices_.Reset();
   c_.Sessions.SetPromptHandler(nullptr);
   if (!shutDown_) return;
-  // The options first, the host tree last (a manager never opened is made for it).
   StoreGeometry();
   StoreColumnWidths();
+  // What the host manager shows belongs to the tree, which the shutdown writes last.
+  if (hostManager_) hostManager_->Commit();
   c_.Shutdown();
-  if (const std::string error = HostManager().SaveToIni(); !error.empty())
-    c_.App.Logs.MainMessage(error, clLogRed);
 }
 
 void TfrmMain::Start(const std::vector<std::string>& args, const std::string& programDir,
@@ -144,7 +147,7 @@ void TfrmMain::BuildPanes() {
   plHostList_ = remoteView_->ListPanel();
   plHost_->addWidget(plHostTree_);
   plHost_->addWidget(plHostList_);
-  plLocal_ = new TLocalPane(c_.Loop(), spPanes_);
+  plLocal_ = new TLocalPane(c_.LocalPane, spPanes_);
   spPanes_->addWidget(plLocal_);
   localSplit_ = plLocal_->Splitter();
   plLocalTree_ = plLocal_->Tree();
@@ -370,28 +373,22 @@ void TfrmMain::ConnectLocalPane() {
     c_.App.StatusBar.SetPanelText(1, SelectionSummary(selected, bytes, count, "*"));
   };
   plLocal_->OnFolderChanged = [this](const std::string& folder) {
-    TFolderHistory& history = c_.FolderHistory;
-    // A chosen entry that led elsewhere (its folder is gone) no longer belongs in the list.
-    if (!localChoice_.empty() && !history.SamePath(localChoice_, folder))
-      history.Remove(localChoice_);
-    localChoice_.clear();
-    history.Enter(folder, !localFromHistory_);
-    localFromHistory_ = false;
+    localHistory_.Arrived(folder);
     ShowLocalHistoryButtons();
   };
   plLocal_->PathBox()->OnChoose = [this](const std::string& path) {
-    localChoice_ = path;
-    plLocal_->OpenFolder(path);
+    localHistory_.Choose(path);
+    plLocal_->List()->setFocus();
+    ShowLocalHistoryButtons();
   };
   connect(plLocal_->List(), &QTreeView::clicked, this, [this] {
-    localClicked_.clear();
-    const std::string here = plLocal_->CurrentFolder();
-    if (!here.empty() && !c_.FolderHistory.Record(here, true)) localClicked_ = here;
+    localHistory_.Clicked(plLocal_->CurrentFolder());
     ShowLocalHistoryButtons();
   });
+  // After the pane's own handler, which has opened the folder double-clicked.
   connect(plLocal_->List(), &QTreeView::activated, this, [this] {
-    if (!localClicked_.empty()) c_.FolderHistory.Remove(localClicked_);
-    localClicked_.clear();
+    localHistory_.DoubleClicked();
+    ShowLocalHistoryButtons();
   });
   plLocal_->OnReadError = [this](const std::string& folder, int error) {
     c_.App.Logs.MainMessage(
@@ -403,21 +400,16 @@ void TfrmMain::ConnectLocalPane() {
 }
 
 void TfrmMain::LocalHistoryStep(bool forward) {
-  TFolderHistory& history = c_.FolderHistory;
-  history.Record(plLocal_->CurrentFolder(), false);
-  const std::optional<std::string> path = forward ? history.GoNext() : history.GoPrevious();
-  if (!path) return;
-  localFromHistory_ = true;
-  plLocal_->OpenFolder(*path);
+  localHistory_.Step(forward, plLocal_->CurrentFolder());
   ShowLocalHistoryButtons();
 }
 
 void TfrmMain::ShowLocalHistoryButtons() {
-  const TFolderHistory& history = c_.FolderHistory;
-  plLocal_->PreviousButton()->setEnabled(history.CanGoPrevious());
-  plLocal_->NextButton()->setEnabled(history.CanGoNext());
-  plLocal_->PreviousButton()->setToolTip(ToQString(history.PreviousHint()));
-  plLocal_->NextButton()->setToolTip(ToQString(history.NextHint()));
+  const TLocalHistoryNavigator::TButtons buttons = localHistory_.Buttons();
+  plLocal_->PreviousButton()->setEnabled(buttons.Previous);
+  plLocal_->NextButton()->setEnabled(buttons.Next);
+  plLocal_->PreviousButton()->setToolTip(ToQString(buttons.PreviousHint));
+  plLocal_->NextButton()->setToolTip(ToQString(buttons.NextHint));
 }
 
 // ---- geometry and fonts ----
@@ -454,7 +446,8 @@ void TfrmMain::ApplyFonts() {
 
 TfrmConnect& TfrmMain::HostManager() {
   if (!hostManager_) {
-    hostManager_ = std::make_unique<TfrmConnect>(c_.App.Ini, c_.App.Options, this);
+    hostManager_ =
+        std::make_unique<TfrmConnect>(c_.App.Hosts, c_.App.HostManagerPos, c_.App.Options, this);
     hostManager_->OnConnect = [this](const THost& host) { ConnectHost(host); };
     hostManager_->OnMailAddress = [this](const std::string& address) {
       c_.App.Options.MailAddress = address;
@@ -506,27 +499,28 @@ void TfrmMain::AskText(const std::string& caption, const std::string& prompt, bo
   AskTextDialog(this, caption, prompt, secret, std::move(answer));
 }
 
-// The start-up connection: "-c", an address or ConnectStart, at most one per run.
 void TfrmMain::Activated() {
   if (splash_) {
     splash_->close();
     splash_->deleteLater();
   }
-  TAppParamsRec& params = c_.App.Params;
-  if (!params.ConnectName.empty()) {
-    const std::string name = params.ConnectName;
-    params.ConnectName.clear();
-    if (HostManager().ConnectByName(name)) c_.App.Flags.StartupConnected = true;
-  }
-  if (!params.Url.empty()) {
-    const std::string url = params.Url;
-    params.Url.clear();
-    c_.App.Flags.StartupConnected = true;
-    OpenQuickConnect(url);
-  }
-  if (c_.App.Options.ConnectStart && !c_.App.Flags.StartupConnected) {
-    c_.App.Flags.StartupConnected = true;
-    OpenHostManager();
+  TAppState& app = c_.App;
+  for (TStartupConnection next = NextStartupConnection(app.Params, app.Options, app.Flags);
+       next.Step != TStartupStep::Nothing;
+       next = NextStartupConnection(app.Params, app.Options, app.Flags)) {
+    switch (next.Step) {
+      case TStartupStep::ConnectHost:
+        if (HostManager().ConnectByName(next.Text)) StartupHostConnected(app.Flags);
+        break;
+      case TStartupStep::QuickConnect:
+        OpenQuickConnect(next.Text);
+        break;
+      case TStartupStep::HostManager:
+        OpenHostManager();
+        break;
+      case TStartupStep::Nothing:
+        break;
+    }
   }
 }
 

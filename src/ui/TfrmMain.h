@@ -8,6 +8,7 @@
 
 #include "config/THost.h"
 #include "config/TWindowArrangement.h"
+#include "localfs/TLocalHistoryNavigator.h"
 #include "transfer/TMainController.h"
 
 class QAction;
@@ -102,9 +103,7 @@ class TfrmMain : public QMainWindow {
   QPointer<TfrmQConnect> quickConnect_;
   QPointer<TSplash> splash_;
   bool closeAccepted_ = false;
-  bool localFromHistory_ = false;  // the local pane is moving through its history
-  std::string localChoice_;        // a path box entry the local pane is going to
-  std::string localClicked_;       // the entry a click in the local list made
+  TLocalHistoryNavigator localHistory_;
   bool shutDown_ = false;
   TSubscription mainNotices_;
 

@@ -16,9 +16,9 @@
 #include <memory>
 
 #include "config/ConfigTestUtil.h"
+#include "config/HistoryLists.h"
 #include "config/HostStorage.h"
 #include "config/OptionsStore.h"
-#include "localfs/HistoryStore.h"
 #include "ui/MessageDialogs.h"
 #include "ui/THostTreeView.h"
 #include "ui/TfrmAttrib.h"
@@ -138,7 +138,11 @@ TEST_F(DialogLookTest, HostManagerPagesShowEveryCaptionWhole) {
   tree.AppendGroup("アーカイブ");
   SaveHostTree(ini, tree);
 
-  TfrmConnect d(ini, options);
+  // As the program has it: the tree read from the file at start-up.
+  THostTree hosts;
+  TDialogPosRec pos;
+  LoadHostManager(ini, hosts, pos);
+  TfrmConnect d(hosts, pos, options);
   d.open();
   Settle();
   auto* pages = Find<QTabWidget>(&d, "pcHost");

@@ -85,7 +85,8 @@ class LocalPaneWindow : public ::testing::Test {
 
   TempDir dir;
   QtEventLoop loop;
-  TLocalPane pane{loop};
+  TLocalPaneController controller{loop};
+  TLocalPane pane{controller};
   std::array<int, 3> summary{-1, -1, -1};
   std::vector<std::string> changes;
 };
@@ -263,6 +264,28 @@ namespace {
 
 // A picture of the pane on a folder of Japanese names, for a person to look at: skipped
 // unless KAMINEX_SCREENSHOT_DIR names a folder (run under Xvfb with QT_QPA_PLATFORM=xcb).
+// The program's controller outlives the window's pane: a reading the pane started goes on
+// after it has gone, with nobody told and the types taken from the extensions.
+TEST(LocalPaneOwner, TheControllerReadsOnAfterItsPaneHasGone) {
+  TempDir dir;
+  for (int i = 0; i < 40; ++i)
+    Touch(dir.File("写真" + std::to_string(i) + ".jpg"));
+  QtEventLoop loop;
+  TLocalPaneController controller(loop);
+  controller.SetPacing({8, 4, 0});  // a few entries a slice: the reading outlasts the call
+  {
+    TLocalPane pane(controller);
+    pane.OpenFolder(dir.Path());
+    EXPECT_EQ(&pane.Controller(), &controller);
+    ASSERT_TRUE(controller.Loading());
+  }
+  ASSERT_TRUE(WaitFor([&] { return !controller.Loading(); }));
+  ASSERT_EQ(controller.List().Count(), 40);
+  controller.OpenFolder("/");
+  ASSERT_TRUE(WaitFor([&] { return !controller.Loading(); }));
+  EXPECT_EQ(controller.CurrentFolder(), "/");
+}
+
 TEST(LocalPaneLook, JapaneseFolderPicture) {
   const char* shots = std::getenv("KAMINEX_SCREENSHOT_DIR");
   if (!shots) GTEST_SKIP() << "KAMINEX_SCREENSHOT_DIR not set";
@@ -279,7 +302,8 @@ TEST(LocalPaneLook, JapaneseFolderPicture) {
   for (const auto& [name, size] : files)
     Touch(folder + "/" + name, size);
   QtEventLoop loop;
-  TLocalPane pane(loop);
+  TLocalPaneController controller(loop);
+  TLocalPane pane(controller);
   pane.resize(900, 360);
   pane.move(0, 0);
   pane.show();

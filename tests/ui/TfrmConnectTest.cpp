@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "config/ConfigTestUtil.h"
+#include "config/EConfigError.h"
 #include "config/HostPrint.h"
 #include "config/HostStorage.h"
 #include "config/OptionsStore.h"
@@ -65,8 +66,12 @@ class TfrmConnectTest : public ::testing::Test {
     options.MailAddress = "guest@example.jp";
   }
 
+  // A manager over a tree and a position read from the file, as the program reads them at
+  // start-up; they outlive the dialog.
   std::unique_ptr<TfrmConnect> Make() {
-    auto dialog = std::make_unique<TfrmConnect>(ini, options);
+    THeld& held = *held_.emplace_back(std::make_unique<THeld>());
+    LoadHostManager(ini, held.hosts, held.pos);
+    auto dialog = std::make_unique<TfrmConnect>(held.hosts, held.pos, options);
     dialog->OnConnect = [this](const THost& h) { connected.push_back(h); };
     dialog->OnClose = [this] { ++closed; };
     return dialog;
@@ -76,6 +81,17 @@ class TfrmConnectTest : public ::testing::Test {
     dialog->open();
     Settle();
     return dialog;
+  }
+  // What the program does at shutdown: the shown settings into the tree, then the file. ""
+  // or the error.
+  std::string SaveToIni(TfrmConnect& d) {
+    d.Commit();
+    try {
+      SaveHostManager(ini, d.Tree(), d.Position());
+    } catch (const EConfigError& e) {
+      return e.what();
+    }
+    return {};
   }
   THostTree Stored() const {
     THostTree tree;
@@ -110,8 +126,14 @@ class TfrmConnectTest : public ::testing::Test {
     return nullptr;
   }
 
+  struct THeld {
+    THostTree hosts;
+    TDialogPosRec pos;
+  };
+
   test::TempDir dir;
   TIniGT ini;
+  std::vector<std::unique_ptr<THeld>> held_;
   TAppOptionsRec options;
   std::vector<THost> connected;
   int closed = 0;
@@ -167,7 +189,7 @@ TEST_F(TfrmConnectTest, NewHostGetsEveryControlIntoItsStoredLine) {
   expected.FileCode = 2;
   expected.TimeDiff = -90;
 
-  ASSERT_EQ(d->SaveToIni(), "");
+  ASSERT_EQ(SaveToIni(*d), "");
   const THostTree stored = Stored();
   ASSERT_EQ(stored.Count(), 1);
   EXPECT_EQ(stored.NodeAt(0)->Host, expected);
@@ -203,7 +225,7 @@ TEST_F(TfrmConnectTest, EachCheckBoxIsItsOwnField) {
     Find<QCheckBox>(d.get(), f.control)->setChecked(false);
   for (const auto& f : flags) {
     Find<QCheckBox>(d.get(), f.control)->setChecked(true);
-    ASSERT_EQ(d->SaveToIni(), "");
+    ASSERT_EQ(SaveToIni(*d), "");
     const THost stored = Stored().NodeAt(0)->Host;
     for (const auto& other : flags)
       EXPECT_EQ(stored.*other.field, &other == &f) << f.control << " set, " << other.control;
@@ -214,11 +236,15 @@ TEST_F(TfrmConnectTest, EachCheckBoxIsItsOwnField) {
 TEST_F(TfrmConnectTest, GroupsHostsDragsAndDeletesReachTheFile) {
   auto d = Open();
   THostTreeModel* model = d->Model();
+  auto* deleteButton = Find<QPushButton>(d.get(), "btnDelete");
+  EXPECT_FALSE(deleteButton->isEnabled());  // nothing to delete
   Find<QPushButton>(d.get(), "btnGroup")->click();
   EditCaption(*d, "本社");
+  EXPECT_TRUE(deleteButton->isEnabled());
   Find<QPushButton>(d.get(), "btnAdd")->click();  // a selected group takes it as last child
   EditCaption(*d, "h1");
   d->View()->selectionModel()->clear();  // nothing selected: the top level
+  EXPECT_FALSE(deleteButton->isEnabled());
   Find<QPushButton>(d.get(), "btnAdd")->click();
   EditCaption(*d, "h2");
   Find<QPushButton>(d.get(), "btnGroup")->click();  // beside the selected host
@@ -263,7 +289,7 @@ TEST_F(TfrmConnectTest, GroupsHostsDragsAndDeletesReachTheFile) {
   EXPECT_EQ(d->Tree().Current(), Node(*d, "h2"));
   EXPECT_EQ(Find<QLineEdit>(d.get(), "HostNameTxt")->text(), "h2");
 
-  ASSERT_EQ(d->SaveToIni(), "");
+  ASSERT_EQ(SaveToIni(*d), "");
   EXPECT_EQ(Shape(Stored()), "支社/g+-1 h2/h0 h1/h-1 ");
   auto again = Make();
   EXPECT_EQ(Shape(again->Tree()), "支社/g+-1 h2/h0 h1/h-1 ");
@@ -306,17 +332,30 @@ TEST_F(TfrmConnectTest, DropsOnTheViewLandOntoTheRowUnderTheMouse) {
   EXPECT_EQ(Shape(d->Tree()), "G/g+-1 b/h0 a/h0 c/h-1 ");
 }
 
-TEST_F(TfrmConnectTest, DestroyedWithoutSavingStillWritesTheTree) {
+// The dialog edits its owner's tree and position and never the file: what it shows reaches
+// them when committed, and another manager on the same tree shows it.
+TEST_F(TfrmConnectTest, EditsReachTheOwnersTreeNotTheFile) {
+  THostTree hosts;
+  TDialogPosRec pos;
   {
-    auto d = Open();
-    Find<QPushButton>(d.get(), "btnAdd")->click();
-    EditCaption(*d, "");
-    Find<QLineEdit>(d.get(), "HostTxt")->setText("kept.example.jp");
+    TfrmConnect d(hosts, pos, options);
+    d.open();
+    Settle();
+    Find<QPushButton>(&d, "btnAdd")->click();
+    EditCaption(d, "");
+    Find<QLineEdit>(&d, "HostTxt")->setText("kept.example.jp");
+    ASSERT_EQ(hosts.Count(), 1);
+    EXPECT_EQ(hosts.NodeAt(0)->Host.Host, "");  // typed, not yet stored
+    d.move(70, 80);
+    d.Commit();
+    EXPECT_EQ(pos, (TDialogPosRec{80, 70}));
   }
-  const THostTree stored = Stored();
-  ASSERT_EQ(stored.Count(), 1);
-  EXPECT_EQ(stored.NodeAt(0)->Caption(), "新規");
-  EXPECT_EQ(stored.NodeAt(0)->Host.Host, "kept.example.jp");
+  ASSERT_EQ(hosts.Count(), 1);
+  EXPECT_EQ(hosts.NodeAt(0)->Caption(), "新規");
+  EXPECT_EQ(hosts.NodeAt(0)->Host.Host, "kept.example.jp");
+  EXPECT_TRUE(Stored().Empty());
+  TfrmConnect again(hosts, pos, options);
+  EXPECT_EQ(Find<QLineEdit>(&again, "HostTxt")->text(), "kept.example.jp");
 }
 
 TEST_F(TfrmConnectTest, ConnectChecksWarnAndKeepTheDialogOpen) {
@@ -513,7 +552,7 @@ TEST_F(TfrmConnectTest, PasswordsShowStarsAndStayStorable) {
   ASSERT_TRUE(savePass->isChecked());
   Type(pass, "aあ~b");
   EXPECT_EQ(pass->text(), "ab");
-  ASSERT_EQ(d->SaveToIni(), "");
+  ASSERT_EQ(SaveToIni(*d), "");
   EXPECT_EQ(Stored().NodeAt(0)->Host.Pass, "ab");
 }
 
@@ -525,12 +564,12 @@ TEST_F(TfrmConnectTest, FolderBytesTheScreenCannotShowSurvive) {
   Store(tree);
   auto d = Open();
   Find<QLineEdit>(d.get(), "HostTxt")->setText("other.example.jp");
-  ASSERT_EQ(d->SaveToIni(), "");
+  ASSERT_EQ(SaveToIni(*d), "");
   EXPECT_EQ(Stored().NodeAt(0)->Host.LocalDir, "/tmp/caf\xE9");
   EXPECT_EQ(Stored().NodeAt(0)->Host.Host, "other.example.jp");
   // Edited, the folder is what was typed.
   Find<QLineEdit>(d.get(), "eLocalDir")->setText(ToQString("/tmp/作業"));
-  ASSERT_EQ(d->SaveToIni(), "");
+  ASSERT_EQ(SaveToIni(*d), "");
   EXPECT_EQ(Stored().NodeAt(0)->Host.LocalDir, "/tmp/作業");
 }
 
@@ -565,7 +604,7 @@ TEST_F(TfrmConnectTest, PositionComesBackAndStaysOnTheScreen) {
     auto d = Open();
     EXPECT_EQ(d->pos(), QPoint(30, 40));
     d->move(70, 80);
-    ASSERT_EQ(d->SaveToIni(), "");
+    ASSERT_EQ(SaveToIni(*d), "");
     EXPECT_EQ(LoadHostManagerPos(ini), (TDialogPosRec{80, 70}));
   }
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -591,7 +630,7 @@ TEST_F(TfrmConnectTest, AFileThatCannotBeWrittenIsReportedNotThrown) {
   auto d = Open();
   Find<QPushButton>(d.get(), "btnAdd")->click();
   EditCaption(*d, "");
-  const std::string error = d->SaveToIni();
+  const std::string error = SaveToIni(*d);
   EXPECT_NE(error.find("に書き込めません"), std::string::npos) << error;
 }
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "config/ConfigTestUtil.h"
-#include "localfs/HistoryStore.h"
+#include "config/HistoryLists.h"
 #include "ui/UiTestUtil.h"
 
 namespace kaminex::ui {

@@ -12,6 +12,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QTreeView>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "UiTestUtil.h"
 #include "config/HostConnect.h"
 #include "config/HostStorage.h"
+#include "config/OptionsStore.h"
 #include "config/THostTree.h"
 #include "support/ServerHarness.h"
 #include "transfer/TMainController.h"
@@ -32,6 +34,7 @@
 #include "ui/TfrmConnect.h"
 #include "ui/TfrmMain.h"
 #include "ui/TfrmPrompt.h"
+#include "ui/TfrmQConnect.h"
 
 using kaminex::ui::TfrmMain;
 using kaminex::ui::ToQString;
@@ -141,6 +144,155 @@ TEST_F(MainWindow, ArrangementsKeepTheirSplittersAcrossRuns) {
   EXPECT_TRUE(again.App.Layout.miWindowLR);
   EXPECT_EQ(again.App.Options.ComposAlignLRBothX, 480);
   EXPECT_EQ(again.App.Options.ComposAlignUDBothY, 222);
+}
+
+// The host tree belongs to the program, not to the manager: read at start-up, written back at
+// shutdown (as read when the manager never opened), with what an open manager shows.
+TEST_F(MainWindow, HostTreeIsReadAtStartAndWrittenLastAtShutdown) {
+  TIniGT ini;
+  ini.SetFileName(Ini());
+  {
+    THostTree tree;
+    THost h = THostTree::NewHostSettings({}, nullptr);
+    h.HostName = "本社";
+    h.Host = "a.example.jp";
+    h.Pass = "pw";
+    h.SavePass = true;
+    tree.Select(tree.AppendHost(h, tree.AppendGroup("G")));
+    SaveHostManager(ini, tree, {40, 30});
+  }
+  auto stored = [&] {
+    TIniGT file;
+    file.SetFileName(Ini());
+    THostTree tree;
+    TDialogPosRec pos;
+    LoadHostManager(file, tree, pos);
+    const THostNode* host = FindHostByName(tree, "/G/本社");
+    return std::make_pair(host ? host->Host : THost{}, pos);
+  };
+  {
+    TfrmMain window(controller);
+    window.Start({"-is"}, Dir());
+    ASSERT_EQ(controller.App.Hosts.Count(), 2);
+    EXPECT_EQ(controller.App.Hosts.Current()->Host.Pass, "pw");
+    EXPECT_EQ(controller.App.HostManagerPos, (TDialogPosRec{40, 30}));
+  }
+  EXPECT_EQ(stored().first.Host, "a.example.jp");
+  EXPECT_EQ(stored().first.Pass, "pw");
+  EXPECT_EQ(stored().second, (TDialogPosRec{40, 30}));
+
+  TMainController again(loop);
+  {
+    TfrmMain window(again);
+    window.Start({"-is"}, Dir());
+    window.OpenHostManager();
+    Wait(20);
+    uitest::Find<QLineEdit>(&window.HostManager(), "HostTxt")->setText("b.example.jp");
+  }
+  EXPECT_EQ(again.App.Hosts.Current()->Host.Host, "b.example.jp");
+  EXPECT_EQ(stored().first.Host, "b.example.jp");
+  EXPECT_EQ(stored().first.Pass, "pw");
+  TIniGT file;
+  file.SetFileName(Ini());
+  EXPECT_EQ(file.ReadInteger("Version", "IniVersion", 0), kIniVersion);
+}
+
+// The first activation makes the start-up connection: an address fills quick connect, which
+// then waits for OK, and ConnectStart (read from the file at the next start) opens the host
+// manager instead of connecting.
+TEST_F(MainWindow, StartupFillsQuickConnectOrOpensTheHostManager) {
+  {
+    TfrmMain window(controller);
+    window.Start({"-is", "ftp://taro@ftp.example.jp/pub"}, Dir());
+    controller.App.Options.ConnectStart = true;
+    window.show();
+    ui::TfrmQConnect* quick = nullptr;
+    ASSERT_TRUE(
+        WaitFor([&] { return (quick = window.findChild<ui::TfrmQConnect*>()) != nullptr; }));
+    EXPECT_TRUE(quick->isVisible());
+    EXPECT_EQ(uitest::Find<QComboBox>(quick, "cbAddress")->currentText(),
+              QStringLiteral("ftp.example.jp/pub"));
+    EXPECT_EQ(uitest::Find<QLineEdit>(quick, "UserTxt")->text(), QStringLiteral("taro"));
+    // The address was the start-up connection: ConnectStart opens nothing more.
+    EXPECT_EQ(window.findChild<ui::TfrmConnect*>(), nullptr);
+    EXPECT_TRUE(controller.App.Flags.StartupConnected);
+    EXPECT_TRUE(controller.App.Params.Url.empty());
+    quick->reject();
+  }
+  TMainController again(loop);
+  TfrmMain window(again);
+  window.Start({"-is"}, Dir());
+  window.show();
+  ui::TfrmConnect* manager = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    manager = window.findChild<ui::TfrmConnect*>();
+    return manager && manager->isVisible();
+  }));
+  EXPECT_TRUE(again.MainHost().Host.empty());
+  manager->reject();
+}
+
+// "-c" that connects its host is the start-up connection: ConnectStart shows no manager then;
+// a name that finds no host leaves it to ConnectStart.
+TEST_F(MainWindow, StartupHostByNameComesBeforeConnectStart) {
+  {
+    TIniGT ini;
+    ini.SetFileName(Ini());
+    THostTree tree;
+    THost h = THostTree::NewHostSettings({}, nullptr);
+    h.HostName = "閉じた港";
+    h.Host = "127.0.0.1";
+    h.Port = "1";  // refused at once
+    h.User = "u";
+    tree.AppendHost(h);
+    SaveHostTree(ini, tree);
+    ini.WriteBool("Option", "ConnectStart", true);
+  }
+  for (const bool known : {true, false}) {
+    TMainController run(loop);
+    TfrmMain window(run);
+    window.Start({"-is", known ? "-c閉じた港" : "-c誰もいない"}, Dir());
+    ASSERT_TRUE(run.App.Options.ConnectStart);
+    window.show();
+    ASSERT_TRUE(WaitFor([&] { return run.App.Flags.StartupConnected; })) << known;
+    Wait(50);
+    ui::TfrmConnect* manager = window.findChild<ui::TfrmConnect*>();
+    ASSERT_NE(manager, nullptr) << known;  // "-c" looks the name up in the manager
+    EXPECT_EQ(manager->isVisible(), !known) << known;
+    EXPECT_EQ(run.MainNextHost().Host, known ? "127.0.0.1" : "") << known;
+    manager->reject();
+  }
+}
+
+// The local pane's history buttons through the window: a click in the list records the folder
+// shown, "previous" goes back to it, "next" returns, and the hints name the folders.
+TEST_F(MainWindow, LocalHistoryButtonsWalkTheFoldersLeft) {
+  const std::string one = Dir() + "/一";
+  const std::string two = Dir() + "/二";
+  std::filesystem::create_directories(one);
+  std::filesystem::create_directories(two);
+  std::ofstream(one + "/メモ.txt") << "x";
+  TfrmMain window(controller);
+  window.Start({"-is", one}, Dir());
+  window.show();
+  ui::TLocalPane* pane = window.LocalPane();
+  ASSERT_TRUE(WaitFor([&] { return pane->List()->model()->rowCount() == 1; }));
+  QToolButton* previous = pane->PreviousButton();
+  QToolButton* next = pane->NextButton();
+  EXPECT_FALSE(previous->isEnabled());
+  emit pane->List()->clicked(pane->List()->model()->index(0, 0));
+  pane->OpenFolder(two);
+  EXPECT_TRUE(previous->isEnabled());
+  EXPECT_EQ(previous->toolTip(), ToQString(one));
+  EXPECT_FALSE(next->isEnabled());
+  previous->click();
+  EXPECT_EQ(pane->CurrentFolder(), one);
+  EXPECT_FALSE(previous->isEnabled());
+  EXPECT_TRUE(next->isEnabled());
+  EXPECT_EQ(next->toolTip(), ToQString(two));
+  next->click();
+  EXPECT_EQ(pane->CurrentFolder(), two);
+  EXPECT_EQ(controller.FolderHistory.Entries(), (std::vector<std::string>{one, two}));
 }
 
 // The real program logs in to real servers: "-c" with the host manager's tree in the INI

@@ -8,12 +8,18 @@
 
 namespace kaminex {
 
+// The history lists the INI file keeps: the stored form of a path history (the local folder
+// history's through its storage) and the go-to dialog's list.
+
 // Whether a history item comes back from the INI file as it went in: a value cannot hold a line
 // break or NUL, and one longer than the file's value limit would come back cut, naming another
 // folder. Such items are left out of the stored list rather than stored wrong or stopping the
 // write of the others.
 bool IsStorableHistoryItem(const std::string& item);
 
+// The list's items as stored (section, count key and numbered item keys of keyBase).
+std::vector<std::string> LoadHistoryList(const TIniGT& ini, const std::string& section,
+                                         const std::string& keyBase);
 // Erases the list's section and writes the storable items (EConfigError when the file cannot be
 // written).
 void SaveHistoryList(TIniGT& ini, const std::string& section, const std::string& keyBase,

@@ -1,5 +1,5 @@
 // The go-to dialog's path list and the stored form of history lists.
-#include "localfs/HistoryStore.h"
+#include "config/HistoryLists.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace {
 
 using TList = std::vector<std::string>;
 
-TEST(HistoryStoreTest, GotoHistoryKeepsFifteenDistinctPathsNewestFirst) {
+TEST(HistoryListsTest, GotoHistoryKeepsFifteenDistinctPathsNewestFirst) {
   const struct {
     const char* what;
     TList before;
@@ -43,7 +43,7 @@ TEST(HistoryStoreTest, GotoHistoryKeepsFifteenDistinctPathsNewestFirst) {
   EXPECT_EQ(list.back(), "/d2");  // the sixteenth path pushed out the first
 }
 
-TEST(HistoryStoreTest, GotoTargetJoinsRelativePathsToTheCurrentFolder) {
+TEST(HistoryListsTest, GotoTargetJoinsRelativePathsToTheCurrentFolder) {
   const struct {
     const char* current;
     const char* typed;
@@ -61,7 +61,7 @@ TEST(HistoryStoreTest, GotoTargetJoinsRelativePathsToTheCurrentFolder) {
     EXPECT_EQ(GotoTarget(c.current, c.typed), c.target) << c.current << " + " << c.typed;
 }
 
-TEST(HistoryStoreTest, DamagedGotoListLoadsWhatItCanAndIsRewrittenWhole) {
+TEST(HistoryListsTest, DamagedGotoListLoadsWhatItCanAndIsRewrittenWhole) {
   test::TempDir dir;
   TIniGT ini;
   ini.SetDefaultDir(TDefaultDir::ddNone);
@@ -91,7 +91,7 @@ TEST(HistoryStoreTest, DamagedGotoListLoadsWhatItCanAndIsRewrittenWhole) {
   EXPECT_EQ(test::ReadBytes(dir.File("Kaminex.ini")).find("Histories.19"), std::string::npos);
 }
 
-TEST(HistoryStoreTest, StorableItemsAreThoseTheFileGivesBackUnchanged) {
+TEST(HistoryListsTest, StorableItemsAreThoseTheFileGivesBackUnchanged) {
   EXPECT_TRUE(IsStorableHistoryItem(""));
   EXPECT_TRUE(IsStorableHistoryItem(" \"quoted\" ｢x｣ \xff"));
   EXPECT_TRUE(IsStorableHistoryItem(std::string(2041, 'x')));

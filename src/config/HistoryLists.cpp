@@ -1,4 +1,4 @@
-#include "localfs/HistoryStore.h"
+#include "config/HistoryLists.h"
 
 #include "config/QuickConnect.h"
 #include "platform/PrivateProfile.h"
@@ -17,6 +17,13 @@ bool IsStorableHistoryItem(const std::string& item) {
   return item.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
 }
 
+std::vector<std::string> LoadHistoryList(const TIniGT& ini, const std::string& section,
+                                         const std::string& keyBase) {
+  std::vector<std::string> items;
+  ini.ReadStrings(section, keyBase, items);
+  return items;
+}
+
 void SaveHistoryList(TIniGT& ini, const std::string& section, const std::string& keyBase,
                      const std::vector<std::string>& items) {
   std::vector<std::string> stored;
@@ -33,8 +40,7 @@ void AddGotoHistory(std::vector<std::string>& history, const std::string& path) 
 }
 
 std::vector<std::string> LoadGotoHistory(const TIniGT& ini) {
-  std::vector<std::string> read;
-  ini.ReadStrings("Gotos", "Histories", read);
+  std::vector<std::string> read = LoadHistoryList(ini, "Gotos", "Histories");
   // A damaged file may hold empty items and more than the dialog ever keeps.
   std::vector<std::string> history;
   for (std::string& item : read) {
