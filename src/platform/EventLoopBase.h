@@ -39,6 +39,9 @@ class EventLoopBase : public EventLoop {
   LookupId LookupHost(const std::string& host, LookupCallback cb) final;
   void CancelLookup(LookupId id) final;
 
+  // Closures are waiting to be delivered.
+  bool PostsQueued() const;
+
  protected:
   EventLoopBase();
 
@@ -48,7 +51,6 @@ class EventLoopBase : public EventLoop {
   // Drops what is queued and refuses later posts, so wake is never called again. The
   // implementation's destructor calls it before it tears down what wake uses.
   void ClosePosts();
-  bool PostsQueued() const;
 
   // Delivers the closures posted before the call, each unless stopped() holds first. True
   // when stopped() cut the delivery short.

@@ -112,9 +112,9 @@ void TSessionHub::BindEvents(TActFTP& s, TSessionRole role) {
   s.OnMkdDone = error(TSessionEventKind::MkdDone);
   s.OnRenameDone = error(TSessionEventKind::RenameDone);
   s.OnQuoteDone = error(TSessionEventKind::QuoteDone);
-  s.OnConnectAttempt = [this, value](TActFTP*, const std::string& host, int attempt,
-                                     bool& proceed) {
-    proceed = online_;
+  s.OnConnectAttempt = [this, value, role](TActFTP*, const std::string& host, int attempt,
+                                           bool& proceed) {
+    proceed = online_ && (!attemptPolicy_ || attemptPolicy_(role, attempt));
     TSessionEvent e = value(TSessionEventKind::ConnectAttempt);
     e.Text = host;
     e.Attempt = attempt;
@@ -185,6 +185,11 @@ void TSessionHub::RemoveConnection(TConnectionId id) {
 // ---- connections ----
 
 void TSessionHub::Connect(TSessionRole role, const ThostData& host, TConnectionId row) {
+  ConnectWith(role, host, SessionSettingsOf(host, options_), row);
+}
+
+void TSessionHub::ConnectWith(TSessionRole role, const ThostData& host,
+                              const TSessionSettings& settings, TConnectionId row) {
   const std::size_t i = Index(role);
   hosts_[i] = host;
   rowOf_[i] = row;
@@ -192,16 +197,18 @@ void TSessionHub::Connect(TSessionRole role, const ThostData& host, TConnectionI
   Retire(std::move(sessions_[i]));
   sessions_[i] = MakeSession(role);
   TActFTP& s = *sessions_[i];
-  s.Apply(SessionSettingsOf(host, options_));
+  s.Apply(settings);
   s.SetConnection(row);
   if (setup_) setup_(role, s);
   s.Connect();
 }
 
+// The settings the session runs with, a password typed at its prompt included.
 void TSessionHub::Reconnect(TSessionRole role) {
   ThostData host = Host(role);
   host.Reconnect = true;
-  Connect(role, host, ConnectionOf(role));
+  const TSessionSettings settings = Session(role).Settings();
+  ConnectWith(role, host, settings, ConnectionOf(role));
 }
 
 void TSessionHub::Disconnect(TSessionRole role) {

@@ -46,6 +46,9 @@ class TSessionHub : public TSessionOwner {
                                             const TremoteFileList*& entries)>;
   // Settings of a new session beyond the host's own (a test server's switches, the cli's).
   using TSessionSetup = std::function<void(TSessionRole role, TActFTP& session)>;
+  // Asked inside the session's call at each connection attempt (kAttemptOpening, a retry's
+  // count, kAttemptFailed) once the online switch allows it: false stops the attempts.
+  using TAttemptPolicy = std::function<bool(TSessionRole role, int attempt)>;
 
   // options: read for every connection (firewall, keep-alive); they outlive the hub.
   TSessionHub(EventLoop& loop, const TAppOptionsRec& options, int retrySeconds = 10);
@@ -84,6 +87,9 @@ class TSessionHub : public TSessionOwner {
   // A new session for the role with every setting of host; the old one is disconnected and
   // retired through the loop (one of its events may be on the stack). It logs in when online.
   void Connect(TSessionRole role, const ThostData& host, TConnectionId row = {});
+  // The same with settings made elsewhere (kaminex-cli fills them from its own options).
+  void ConnectWith(TSessionRole role, const ThostData& host, const TSessionSettings& settings,
+                   TConnectionId row = {});
   // Connect again to the role's host (a lost connection, the sub role's next reservation).
   void Reconnect(TSessionRole role);
   void Disconnect(TSessionRole role);
@@ -102,6 +108,7 @@ class TSessionHub : public TSessionOwner {
   void SetCertificateHandler(TCertificateHandler handler) { certificate_ = std::move(handler); }
   void SetListingSource(TSessionRole role, TListingSource source);
   void SetSessionSetup(TSessionSetup setup) { setup_ = std::move(setup); }
+  void SetAttemptPolicy(TAttemptPolicy policy) { attemptPolicy_ = std::move(policy); }
   void SetCertificateTrust(TCertificateTrust* trust);
 
   // TSessionOwner
@@ -141,6 +148,7 @@ class TSessionHub : public TSessionOwner {
   TPromptHandler prompt_;
   TCertificateHandler certificate_;
   TSessionSetup setup_;
+  TAttemptPolicy attemptPolicy_;
   TCertificateTrust* trust_ = nullptr;
   bool online_ = true;
 };

@@ -256,10 +256,6 @@ TCliTransfer::TCliTransfer(std::string command, const TTransferOptions& options,
       progress_(!options.NoProgress && ::isatty(STDERR_FILENO)) {
   appFlags_.Trace = options.Trace;
   tempDir_ = MakeTempDir();
-  session_ = std::make_unique<TActFTP>(loop_, this, options.RetryInterval);
-  TActFTP& s = *session_;
-  s.TempDir = tempDir_;
-  s.Apply(options.SessionSettings(address));
   std::string trustFile = options.TrustFile;
   if (trustFile.empty()) {
     const TProgramDirs dirs = ResolveProgramDirsForThisProcess();
@@ -272,62 +268,93 @@ TCliTransfer::TCliTransfer(std::string command, const TTransferOptions& options,
     for (const std::string& problem : problems)
       std::fprintf(stderr, "kaminex-cli %s: %s\n", command_.c_str(), problem.c_str());
     trust_ = std::make_unique<TStoredCertificateTrust>(*trustStore_);
-    s.SetCertificateTrust(trust_.get());
   }
+  hub_ = std::make_unique<TSessionHub>(loop_, appOptions_, options.RetryInterval);
   BindEvents();
 }
 
 TCliTransfer::~TCliTransfer() {
   progress_.Clear();
-  session_.reset();  // its listing file lies in the folder
+  events_.Reset();
+  hub_.reset();  // its sessions' listing files lie in the folder
   RemoveTempDirNow();
 }
 
 void TCliTransfer::BindEvents() {
-  TActFTP& s = *session_;
-  s.OnStatusLine = [this](TActFTP*, std::string& line) {
-    Active();
-    if (progress_.Enabled() && line.rfind("< 150", 0) == 0) {
-      if (const std::int64_t size = AnnouncedSize(line); size >= 0) progress_.SetTotal(size);
-    }
-    if (!options_.Verbose) return;
-    logs_.AddProtocolLine(line, clLogBlack, &logs_.reStatus);
-    for (const TLogLine& l : logs_.reStatus.Lines())
-      Log(l.Text);
-    logs_.reStatus.Clear();
-  };
-  s.OnLogLine = [this](TActFTP*, std::string& line) {
-    lastMessage_ = line;
-    ++messageCount_;
-    // A certificate that changed is shown whatever the verbosity.
-    if (!options_.Verbose && line.rfind("警告", 0) == 0) Log(line);
-    if (!options_.Verbose) return;
-    logs_.MainMessage(line);
-    for (const TLogLine& l : logs_.reLog.Lines())
-      Log(l.Text);
-    logs_.reLog.Clear();
-  };
-  s.OnTransferProgress = [this](TActFTP*, int, std::int64_t count, double, std::int64_t,
-                                const std::string&) {
-    Active();
-    progress_.Update(count);
-    if (OnProgress) OnProgress(count);
-  };
-  s.OnConnectAttempt = [this](TActFTP* sender, const std::string&, int attempt, bool& proceed) {
-    if (attempt == kAttemptOpening) {
-      ++opens_;
+  TSessionHub& hub = *hub_;
+  hub.SetCertificateTrust(trust_.get());
+  hub.SetSessionSetup([this](TSessionRole, TActFTP& s) { s.TempDir = tempDir_; });
+  hub.SetAttemptPolicy([this](TSessionRole, int attempt) { return Attempt(attempt); });
+  // The terminal is read at once: a command-line tool has nothing else to do meanwhile.
+  hub.SetPromptHandler([this](TSessionRole, const std::string&, const std::string& prompt,
+                              bool secret, TSessionOwner::TTextAnswer answer) {
+    progress_.Clear();
+    answer(AskOnTerminal(prompt, secret));
+  });
+  hub.SetCertificateHandler([this](TSessionRole, const std::string& hostPort,
+                                   const TTlsPeerInfo& peer,
+                                   TSessionOwner::TCertificateAnswerFn answer) {
+    AskCertificate(hostPort, peer, std::move(answer));
+  });
+  events_ = hub.Subscribe([this](const TSessionEvent& e) { SessionEvent(e); });
+}
+
+void TCliTransfer::SessionEvent(const TSessionEvent& e) {
+  if (e.Role != TSessionRole::Main) return;
+  switch (e.Kind) {
+    case TSessionEventKind::StatusLine:
+      return StatusLine(e.Text);
+    case TSessionEventKind::LogLine:
+      return LogLine(e.Text);
+    case TSessionEventKind::Progress:
+      Active();
+      progress_.Update(e.Count);
+      if (OnProgress) OnProgress(e.Count);
       return;
-    }
-    if (opens_ < options_.Attempts) return;
-    if (attempt == kAttemptFailed) {
-      failReason_ = ServerReply();
-    } else {
-      failReason_ = "no answer within " + std::to_string(options_.RetryInterval) + " s";
-      proceed = false;
-      sender->Disconnect();
-    }
-    loginFailed_ = true;
-  };
+    default:
+      return;
+  }
+}
+
+void TCliTransfer::StatusLine(const std::string& line) {
+  Active();
+  if (progress_.Enabled() && line.rfind("< 150", 0) == 0) {
+    if (const std::int64_t size = AnnouncedSize(line); size >= 0) progress_.SetTotal(size);
+  }
+  if (!options_.Verbose) return;
+  logs_.AddProtocolLine(line, clLogBlack, &logs_.reStatus);
+  for (const TLogLine& l : logs_.reStatus.Lines())
+    Log(l.Text);
+  logs_.reStatus.Clear();
+}
+
+void TCliTransfer::LogLine(const std::string& line) {
+  lastMessage_ = line;
+  ++messageCount_;
+  // A certificate that changed is shown whatever the verbosity.
+  if (!options_.Verbose && line.rfind("警告", 0) == 0) Log(line);
+  if (!options_.Verbose) return;
+  logs_.MainMessage(line);
+  for (const TLogLine& l : logs_.reLog.Lines())
+    Log(l.Text);
+  logs_.reLog.Clear();
+}
+
+// Asked inside the session's call: the attempts the options allow, then no more.
+bool TCliTransfer::Attempt(int attempt) {
+  if (attempt == kAttemptOpening) {
+    ++opens_;
+    return true;
+  }
+  if (opens_ < options_.Attempts) return true;
+  loginFailed_ = true;
+  if (attempt == kAttemptFailed) {
+    failReason_ = ServerReply();
+    return true;
+  }
+  failReason_ = "no answer within " + std::to_string(options_.RetryInterval) + " s";
+  Session().Disconnect();
+  return false;
 }
 
 bool TCliTransfer::ChooseLogin(TSessionSettings& s) {
@@ -377,7 +404,7 @@ std::string TCliTransfer::HostText() const {
 }
 
 std::string TCliTransfer::ServerReply() const {
-  TFtpClient& engine = session_->Engine();
+  TFtpClient& engine = hub_->Session(TSessionRole::Main).Engine();
   return engine.ErrorMessage().empty() ? engine.LastReply() : engine.ErrorMessage();
 }
 
@@ -393,14 +420,19 @@ int TCliTransfer::FailWithReply(const std::string& what) {
   return Fail(what + (reply.empty() ? "" : ": " + ToDisplay(reply)));
 }
 
+void TCliTransfer::DeliverPending() {
+  for (int i = 0; i < 100 && loop_.PostsQueued(); ++i)
+    loop_.ProcessPending(0);
+}
+
 bool TCliTransfer::WaitIdle() {
-  TActFTP& s = *session_;
   Active();
   for (;;) {
+    TActFTP& s = Session();
     const int state = s.SessionState();
-    if (loginFailed_) return false;
-    if (s.Queue.empty() && state == ssIdle) return true;
-    if (s.Queue.empty() && state == ssDisconnected) return false;
+    if (loginFailed_) return DeliverPending(), false;
+    if (s.Queue.empty() && state == ssIdle) return DeliverPending(), true;
+    if (s.Queue.empty() && state == ssDisconnected) return DeliverPending(), false;
     if (NowMs() - lastActivity_ > static_cast<std::int64_t>(options_.Timeout) * 1000) {
       // The engine itself never gives up on a silent server.
       Fail("no answer for " + std::to_string(options_.Timeout) + " s");
@@ -416,8 +448,12 @@ bool TCliTransfer::WaitIdle() {
 bool TCliTransfer::Connect() {
   TSessionSettings settings = options_.SessionSettings(address_);
   if (!ChooseLogin(settings)) return false;
-  session_->Apply(settings);
-  session_->Connect();
+  ThostData host;
+  host.HostName = HostText();
+  host.Host = address_.Host;
+  host.Port = address_.Port;
+  host.User = settings.UserName;
+  hub_->ConnectWith(TSessionRole::Main, host, settings);
   if (WaitIdle()) return true;
   Fail("cannot log in to " + HostText() +
        (failReason_.empty() ? "" : ": " + ToDisplay(failReason_)));
@@ -426,16 +462,17 @@ bool TCliTransfer::Connect() {
 
 bool TCliTransfer::Run(const TActList& records) {
   // Every plan starts a job: a session that lost its connection logs in again first.
-  session_->Connect();
-  session_->Enqueue(records);
-  session_->RunNext();
+  TActFTP& s = Session();
+  s.Connect();
+  s.Enqueue(records);
+  s.RunNext();
   return WaitIdle();
 }
 
 void TCliTransfer::Close() {
   progress_.Clear();
-  session_->Disconnect();
-  loop_.ProcessPending(0);
+  Session().Disconnect();
+  DeliverPending();
 }
 
 std::optional<std::string> TCliTransfer::ToRemote(const std::string& text,
@@ -475,7 +512,7 @@ std::string TCliTransfer::NoServerFormText(const std::string& text) const {
 
 std::string TCliTransfer::FromLogin(const std::string& remotePath) const {
   if (!remotePath.empty() && remotePath.front() == '/') return remotePath;
-  const std::string& home = session_->CurrentDir;
+  const std::string& home = hub_->Session(TSessionRole::Main).CurrentDir;
   if (home.empty()) return remotePath.empty() ? "." : remotePath;  // the server still knows
   if (remotePath.empty()) return home;
   return home + (home.back() == '/' ? "" : "/") + remotePath;
@@ -489,19 +526,10 @@ std::string TCliTransfer::ToDisplay(const std::string& remote) const {
   return names_.ToDisplay(remote);
 }
 
-void TCliTransfer::SessionMessage(TActFTP*, int) {}
-
-// The terminal is read at once: a command-line tool has nothing else to do meanwhile.
-void TCliTransfer::AskText(TActFTP*, const std::string&, const std::string& prompt, bool secret,
-                           TTextAnswer answer) {
-  progress_.Clear();
-  answer(AskOnTerminal(prompt, secret));
-}
-
 // Asked on the terminal only: without one (a script, a pipe) an unknown certificate is refused
 // unless --insecure or --trust-fingerprint said otherwise.
-void TCliTransfer::AskCertificate(TActFTP*, const std::string& hostPort, const TTlsPeerInfo& peer,
-                                  TCertificateAnswerFn answer) {
+void TCliTransfer::AskCertificate(const std::string& hostPort, const TTlsPeerInfo& peer,
+                                  TSessionOwner::TCertificateAnswerFn answer) {
   progress_.Clear();
   // The server's texts, escaped one by one so that the lines stay lines.
   const std::string facts = "  subject  " + DisplayText(peer.Subject) + "\n  issuer   " +
@@ -512,15 +540,15 @@ void TCliTransfer::AskCertificate(TActFTP*, const std::string& hostPort, const T
   if (options_.Insecure) {
     std::fprintf(stderr, "kaminex-cli %s: warning: %s; accepted because of --insecure\n%s",
                  command_.c_str(), why.c_str(), facts.c_str());
-    return answer(TCertificateAnswer::Once);
+    return answer(TSessionOwner::TCertificateAnswer::Once);
   }
   std::fprintf(stderr, "kaminex-cli %s: %s:\n%s", command_.c_str(), why.c_str(), facts.c_str());
   const std::string reply = AskOnTerminal("Trust it [o]nce, [a]lways, or [c]ancel?", false);
-  if (reply == "o" || reply == "once") return answer(TCertificateAnswer::Once);
-  if (reply == "a" || reply == "always") return answer(TCertificateAnswer::Always);
+  if (reply == "o" || reply == "once") return answer(TSessionOwner::TCertificateAnswer::Once);
+  if (reply == "a" || reply == "always") return answer(TSessionOwner::TCertificateAnswer::Always);
   std::fprintf(stderr, "kaminex-cli %s: not trusted (--trust-fingerprint %s trusts it)\n",
                command_.c_str(), peer.Fingerprint.c_str());
-  answer(TCertificateAnswer::Cancel);
+  answer(TSessionOwner::TCertificateAnswer::Cancel);
 }
 
 std::string AskOnTerminal(const std::string& prompt, bool secret) {

@@ -18,6 +18,7 @@
 #include "platform/PollEventLoop.h"
 #include "session/TActFTP.h"
 #include "textconv/TNameCodec.h"
+#include "transfer/TSessionHub.h"
 #include "transfer/TStoredCertificateTrust.h"
 
 namespace CLI {
@@ -67,12 +68,18 @@ std::optional<int> CheckTransferOptions(const std::string& command,
 // The address argument; a usage error (reported) gives nullopt.
 std::optional<TFtpAddress> ReadAddress(const std::string& command, const std::string& text);
 
-class TCliTransfer : public TSessionOwner {
+// The headless owner of kaminex-cli's transfer commands: the same session hub as the program,
+// its main role only, driven from the terminal.
+class TCliTransfer {
  public:
   TCliTransfer(std::string command, const TTransferOptions& options, const TFtpAddress& address);
-  ~TCliTransfer() override;
+  ~TCliTransfer();
+  TCliTransfer(const TCliTransfer&) = delete;
+  TCliTransfer& operator=(const TCliTransfer&) = delete;
 
-  TActFTP& Session() { return *session_; }
+  // The main session; Connect replaces it, so fetch it after.
+  TActFTP& Session() { return hub_->Session(TSessionRole::Main); }
+  TSessionHub& Sessions() { return *hub_; }
   const TTransferOptions& Options() const { return options_; }
   const TFtpAddress& Address() const { return address_; }
 
@@ -119,15 +126,17 @@ class TCliTransfer : public TSessionOwner {
   // Called at each progress event of a transfer.
   std::function<void(std::int64_t count)> OnProgress;
 
-  // TSessionOwner
-  void SessionMessage(TActFTP* session, int message) override;
-  void AskText(TActFTP* session, const std::string& caption, const std::string& prompt, bool secret,
-               TTextAnswer answer) override;
-  void AskCertificate(TActFTP* session, const std::string& hostPort, const TTlsPeerInfo& peer,
-                      TCertificateAnswerFn answer) override;
-
  private:
   void BindEvents();
+  void SessionEvent(const TSessionEvent& event);
+  void StatusLine(const std::string& line);
+  void LogLine(const std::string& line);
+  bool Attempt(int attempt);
+  void AskCertificate(const std::string& hostPort, const TTlsPeerInfo& peer,
+                      TSessionOwner::TCertificateAnswerFn answer);
+  // Hands out what the loop holds for us: every event of the work just done is heard before
+  // the caller looks at the result.
+  void DeliverPending();
   // User and password into the settings.
   bool ChooseLogin(TSessionSettings& settings);
   void Log(const std::string& line);
@@ -145,7 +154,9 @@ class TCliTransfer : public TSessionOwner {
   TNameCodec names_;
   std::unique_ptr<TCertTrustStore> trustStore_;
   std::unique_ptr<TStoredCertificateTrust> trust_;
-  std::unique_ptr<TActFTP> session_;
+  // Made last and freed first: its sessions' listing files lie in the temporary folder.
+  std::unique_ptr<TSessionHub> hub_;
+  TSubscription events_;
   TProgressBar progress_;
   std::string tempDir_;
   int opens_ = 0;
