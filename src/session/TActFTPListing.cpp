@@ -37,6 +37,8 @@ constexpr int kMaxDeletionDepth = 256;
 constexpr int kDeletionStopped = 550;
 const char* const kDeletionLoop =
     "削除を中止しました。フォルダーが親フォルダーと同じ内容を表示しています (リンクのループ): ";
+const char* const kDeletionLoopAbove =
+    "削除を中止しました。フォルダーが上位のフォルダーと同じ内容を表示しています (リンクのループ): ";
 const char* const kDeletionTooDeep =
     "削除を中止しました。フォルダーの階層が深すぎます (256 階層): ";
 
@@ -233,8 +235,8 @@ void TActFTP::ListingDone(const TActRecPtr& rec, int error, TListEnd end) {
 // Files first, then each subdirectory (whose own listing recurses), then a listing of the
 // parent and the RMD: all right behind the head, so the tree goes depth first. A server whose
 // listings follow a link back up (or that shows the same folder at every level) would keep
-// the deletion going forever: a folder that lists exactly like its parent, or one too deep,
-// stops the whole deletion with a message.
+// the deletion going forever: a folder that lists exactly like its parent or another folder
+// above it, or one too deep, stops the whole deletion with a message.
 bool TActFTP::QueueTreeDeletion(const TActRecPtr& head) {
   const TActRec& rec = *head;
   const std::string dir = NormalizeRemotePath(rec.RemoteDir);
@@ -242,9 +244,13 @@ bool TActFTP::QueueTreeDeletion(const TActRecPtr& head) {
   const bool hasFolder = std::any_of(Listing.begin(), Listing.end(), [](const auto& e) {
     return e.Kind == rkDirectory && IsChildName(e.Name());
   });
+  const std::int32_t deletion = rec.TreeDeletion != 0 ? rec.TreeDeletion : rec.JobId;
+  const std::vector<std::uint64_t>& above = rec.AboveListings;
   const char* stop = nullptr;
-  if (rec.TreeDepth > 0 && hasFolder && signature == rec.ParentListing)
+  if (hasFolder && !above.empty() && signature == above.back())
     stop = kDeletionLoop;
+  else if (hasFolder && std::find(above.begin(), above.end(), signature) != above.end())
+    stop = kDeletionLoopAbove;  // a link back up more than one level
   else if (rec.TreeDepth >= kMaxDeletionDepth && hasFolder)
     stop = kDeletionTooDeep;
   if (stop) {
@@ -254,6 +260,14 @@ bool TActFTP::QueueTreeDeletion(const TActRecPtr& head) {
       OnLogLine(this, line);
     }
     DropJobOf(head, kDeletionStopped);
+    // The folders above queued jobs of their own: other subfolders, and the listings and RMDs
+    // that end each level.
+    const int at = PositionOf(head);
+    if (at >= 0 && deletion != 0)
+      Queue.erase(
+          std::remove_if(Queue.begin() + at + 1, Queue.end(),
+                         [deletion](const TActRecPtr& r) { return r->TreeDeletion == deletion; }),
+          Queue.end());
     done_.RemoteDir = RemoteDirPart(dir);
     done_.RemoteName = RemoteNamePart(dir);
     if (OnDeleteDone) OnDeleteDone(this, kDeletionStopped);
@@ -277,7 +291,8 @@ bool TActFTP::QueueTreeDeletion(const TActRecPtr& head) {
       BuildDelete(folder);
       if (!Staging.empty()) {
         Staging.back()->TreeDepth = rec.TreeDepth + 1;
-        Staging.back()->ParentListing = signature;
+        Staging.back()->AboveListings = above;
+        Staging.back()->AboveListings.push_back(signature);
       }
     }
     if (dir == "/") return;  // the root itself cannot be removed
@@ -290,6 +305,8 @@ bool TActFTP::QueueTreeDeletion(const TActRecPtr& head) {
     rmd.RemoteName = RemoteNamePart(dir);
     rmd.ActionText = parent.ActionText;
   });
+  for (const TActRecPtr& queued : built)
+    queued->TreeDeletion = deletion;
   InsertBehind(rec, built);
   return true;
 }
