@@ -1,5 +1,6 @@
 // The session's lists, jobs, builders and state without a server.
 #include <algorithm>
+#include <functional>
 
 #include "SessionFixture.h"
 #include "session/PwdReply.h"
@@ -110,7 +111,7 @@ TEST_F(Lists, BuildersProduceTheirRecordsInOrderWithinOneJob) {
     p.Resume = 1;
     p.Binary = true;
     const int before = TActFTP::JobCounter();
-    (s->*c.build)(p);
+    std::invoke(c.build, *s, p);
     EXPECT_EQ(Kinds(s->Staging), c.kinds);
     for (const auto& r : s->Staging)
       EXPECT_EQ(r->JobId, before + 1);
