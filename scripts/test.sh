@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds everything (the fuzz targets too, with clang) and runs
-# every test through CTest.
+# every test through CTest; then builds everything again with AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs every test program through CTest once more.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -11,16 +12,18 @@ bash scripts/install-packages.sh "${lists[@]}"
 jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
+(cd build && ctest --output-on-failure -j "$jobs" --timeout 600)
+
 if [ -d tests/fuzz ] && ls tests/fuzz/fuzz_*.cpp >/dev/null 2>&1; then
   cmake -S . -B build-fuzz -G Ninja -DKAMINEX_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
   cmake --build build-fuzz -j "$jobs"
 fi
-# The session under AddressSanitizer where events handled inside a synchronous wait may free
-# what waits (the other programs run sanitized in the fuzz build above).
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAMINEX_ASAN=ON \
-  -DKAMINEX_BUILD_UI=OFF
-cmake --build build-asan -j "$jobs" --target test_session
-build-asan/tests/test_session --gtest_filter='NestedWait.*'
-cd build
-ctest --output-on-failure -j "$jobs" --timeout 600
+
+# The same tests sanitized: a read of freed memory, an overflow, a leak or undefined behaviour
+# ends the program that did it (scripts/sanitizers/options.sh).
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAMINEX_ASAN=ON
+cmake --build build-asan -j "$jobs"
+# shellcheck source=sanitizers/options.sh
+source scripts/sanitizers/options.sh
+(cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 900)

@@ -28,7 +28,20 @@ int CompareTexts(std::string_view a, std::string_view b) {
   return a.compare(b) < 0 ? -1 : a.compare(b) > 0 ? 1 : 0;
 }
 
+TRemoteList::~TRemoteList() {
+  Clear();
+}
+
 void TRemoteList::Clear() {
+  if (node_) {
+    auto& lists = node_->lists_;
+    lists.erase(std::remove(lists.begin(), lists.end(), this), lists.end());
+  }
+  Release();
+}
+
+void TRemoteList::Release() {
+  node_ = nullptr;
   rows_.clear();
   hasDirectory_ = false;
 }
@@ -38,6 +51,8 @@ void TRemoteList::Fill(TRemoteNode& node, const std::string& filter,
   Clear();
   options_ = options;
   codec_ = codec;
+  node_ = &node;
+  node.lists_.push_back(this);
   if (!node.Listed) return;
   const bool all = filter.empty() || filter == "*";
   const TTextCode code = TextCodeOfNameCode(codec.Code());

@@ -28,9 +28,15 @@ struct TRemoteListOptions {
 
 // The entries of one listed directory as the remote list shows them: hidden names and the
 // filter applied, sorted by one column. Rows point into the node's entries, which stay owned by
-// the node; fill again whenever the node's entries change.
+// the node: the node empties the list before its entries are freed or replaced and when it is
+// destroyed, so fill again whenever the node's entries change.
 class TRemoteList {
  public:
+  TRemoteList() = default;
+  ~TRemoteList();
+  TRemoteList(const TRemoteList&) = delete;
+  TRemoteList& operator=(const TRemoteList&) = delete;
+
   // Filter "*" shows everything; other patterns filter files and links, never directories.
   void Fill(TRemoteNode& node, const std::string& filter, const TRemoteListOptions& options,
             const TNameCodec& codec);
@@ -52,10 +58,16 @@ class TRemoteList {
   int FindName(std::string_view name) const;
   int SortKind() const { return sortKind_; }
   int SortDirection() const { return sortDirection_; }
+  // The node whose entries are shown; nullptr after Clear and once the node let them go.
+  const TRemoteNode* Node() const { return node_; }
 
  private:
+  friend struct TRemoteNode;
   std::string SortKey(const TremoteFileData& entry, int kind) const;
+  // The node's entries are about to go: the rows go first.
+  void Release();
 
+  TRemoteNode* node_ = nullptr;
   std::vector<TremoteFileData*> rows_;
   TRemoteListOptions options_;
   TNameCodec codec_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "listing/TRemoteList.h"
 #include "textconv/MbString.h"
 #include "textconv/RemotePath.h"
 
@@ -24,6 +25,17 @@ std::vector<std::string> ComponentsOf(std::string_view path) {
 }
 
 }  // namespace
+
+TRemoteNode::~TRemoteNode() {
+  ReleaseLists();
+}
+
+void TRemoteNode::ReleaseLists() {
+  std::vector<TRemoteList*> lists;
+  lists.swap(lists_);
+  for (TRemoteList* list : lists)
+    list->Release();
+}
 
 int TRemoteNode::Row() const {
   if (!Parent) return 0;
@@ -133,6 +145,7 @@ TRemoteNode& TRemoteTree::EnsurePathNodes(std::string_view path) {
 }
 
 void TRemoteTree::SetEntries(TRemoteNode& node, const TremoteFileList& listing) {
+  node.ReleaseLists();
   FreeRemoteEntries(node.Entries);
   CopyRemoteEntries(listing, node.Entries);
   node.Listed = true;
@@ -141,6 +154,7 @@ void TRemoteTree::SetEntries(TRemoteNode& node, const TremoteFileList& listing) 
 }
 
 void TRemoteTree::FreeEntries(TRemoteNode& node) {
+  node.ReleaseLists();
   FreeRemoteEntries(node.Entries);
   node.Listed = false;
   node.FrontCount = 0;

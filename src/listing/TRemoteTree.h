@@ -11,6 +11,8 @@
 
 namespace kaminex {
 
+class TRemoteList;
+
 // One directory of the remote tree. The root stands for "/". A node keeps the entries of its
 // last listing (Listed); a never-listed node has none. Names are the server's bytes; the
 // caption is their display form.
@@ -25,7 +27,20 @@ struct TRemoteNode {
   TRemoteNode* Parent = nullptr;
   std::vector<std::unique_ptr<TRemoteNode>> Children;
 
+  TRemoteNode() = default;
+  // The lists that show it are emptied first: they point into its entries.
+  ~TRemoteNode();
+  TRemoteNode(const TRemoteNode&) = delete;
+  TRemoteNode& operator=(const TRemoteNode&) = delete;
+
   int Row() const;  // position among its parent's children; 0 for the root
+  // Empties every list that shows this node's entries. The tree calls it before it frees or
+  // replaces them, so no list ever keeps a freed entry; change Entries only through the tree.
+  void ReleaseLists();
+
+ private:
+  friend class TRemoteList;
+  std::vector<TRemoteList*> lists_;  // the lists filled from Entries, not owned
 };
 
 // What the tree's view must hear before and after each change, so that it never shows a node

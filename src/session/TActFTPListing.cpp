@@ -37,6 +37,8 @@ constexpr int kMaxDeletionDepth = 256;
 constexpr int kDeletionStopped = 550;
 const char* const kDeletionLoop =
     "削除を中止しました。フォルダーが親フォルダーと同じ内容を表示しています (リンクのループ): ";
+const char* const kDeletionLoopAbove =
+    "削除を中止しました。フォルダーが上位のフォルダーと同じ内容を表示しています (リンクのループ): ";
 const char* const kDeletionTooDeep =
     "削除を中止しました。フォルダーの階層が深すぎます (256 階層): ";
 
@@ -220,8 +222,8 @@ void TActFTP::ListingDone(const TActRecPtr& rec, int error, TListEnd end) {
 // Files first, then each subdirectory (whose own listing recurses), then a listing of the
 // parent and the RMD: all right behind the head, so the tree goes depth first. A server whose
 // listings follow a link back up (or that shows the same folder at every level) would keep
-// the deletion going forever: a folder that lists exactly like its parent, or one too deep,
-// stops the whole deletion with a message.
+// the deletion going forever: a folder that lists exactly like its parent or another folder
+// above it, or one too deep, stops the whole deletion with a message.
 bool TActFTP::QueueTreeDeletion(const TActRecPtr& head) {
   const TActRec& rec = *head;
   const std::string dir = NormalizeRemotePath(rec.RemoteDir);
@@ -229,9 +231,13 @@ bool TActFTP::QueueTreeDeletion(const TActRecPtr& head) {
   const bool hasFolder = std::any_of(Listing.begin(), Listing.end(), [](const auto& e) {
     return e.Kind == rkDirectory && IsChildName(e.Name());
   });
+  const std::int32_t deletion = rec.TreeDeletion != 0 ? rec.TreeDeletion : rec.JobId;
+  const std::vector<std::uint64_t>& above = rec.AboveListings;
   const char* stop = nullptr;
-  if (rec.TreeDepth > 0 && hasFolder && signature == rec.ParentListing)
+  if (hasFolder && !above.empty() && signature == above.back())
     stop = kDeletionLoop;
+  else if (hasFolder && std::find(above.begin(), above.end(), signature) != above.end())
+    stop = kDeletionLoopAbove;  // a link back up more than one level
   else if (rec.TreeDepth >= kMaxDeletionDepth && hasFolder)
     stop = kDeletionTooDeep;
   if (stop) {
@@ -241,6 +247,14 @@ bool TActFTP::QueueTreeDeletion(const TActRecPtr& head) {
       OnLogLine(this, line);
     }
     DropJobOf(head, kDeletionStopped);
+    // The folders above queued jobs of their own: other subfolders, and the listings and RMDs
+    // that end each level.
+    const int at = PositionOf(head);
+    if (at >= 0 && deletion != 0)
+      Queue.erase(
+          std::remove_if(Queue.begin() + at + 1, Queue.end(),
+                         [deletion](const TActRecPtr& r) { return r->TreeDeletion == deletion; }),
+          Queue.end());
     done_.RemoteDir = RemoteDirPart(dir);
     done_.RemoteName = RemoteNamePart(dir);
     ReportIds(rec);
@@ -269,7 +283,8 @@ bool TActFTP::QueueTreeDeletion(const TActRecPtr& head) {
     folder.Request = rec.Request;
     const TActList listing = PlanDelete(folder, ctx);
     listing.back()->TreeDepth = rec.TreeDepth + 1;
-    listing.back()->ParentListing = signature;
+    listing.back()->AboveListings = above;
+    listing.back()->AboveListings.push_back(signature);
     AppendActions(built, listing);
   }
   // The root itself cannot be removed.
@@ -286,6 +301,8 @@ bool TActFTP::QueueTreeDeletion(const TActRecPtr& head) {
     rmd->Request = rec.Request;
     built.push_back(rmd);
   }
+  for (const TActRecPtr& queued : built)
+    queued->TreeDeletion = deletion;
   InsertBehind(rec, built);
   return true;
 }

@@ -4,6 +4,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "session/TActFlags.h"
 #include "session/TIds.h"
@@ -89,10 +90,14 @@ struct TActRec {
   std::uint32_t Running = 0;
   TReservationId Reservation;  // the reservation the record belongs to, if any
   TRequestId Request;          // the owner's request the record serves, if any
-  // A folder of a tree deletion: levels below the folder it began with, and a fingerprint of
-  // the listing of the folder it sits in (a folder that lists like its parent is a loop).
+  // A folder of a tree deletion: levels below the folder it began with, and fingerprints of the
+  // listings of the folders above it, its parent last (a folder that lists like one of them is
+  // a loop).
   std::int32_t TreeDepth = 0;
-  std::uint64_t ParentListing = 0;
+  std::vector<std::uint64_t> AboveListings;
+  // Every record a tree deletion queued carries the job of the listing that began it (0: none),
+  // so that a stop ends the whole deletion, not only the job of the folder where it stopped.
+  std::int32_t TreeDeletion = 0;
 
   bool Has(TActWord word) const { return Flags.Has(word); }
 

@@ -56,6 +56,38 @@ TEST_F(ExtendedPassive, RefusedOrUnusableEpsvTurnsToPasv) {
   }
 }
 
+// PASV refused after EPSV was: the request ends with PASV's refusal and the connection stays
+// usable; the port step is not asked a third time.
+TEST_F(ExtendedPassive, RefusedPasvAfterRefusedEpsvEndsTheRequest) {
+  ScriptedFtpServer server(Join({{R("220 hi"),
+                                  E("EPSV"),
+                                  R("500 EPSV not understood"),
+                                  E("PASV"),
+                                  R("425 Cannot open passive connection"),
+                                  E("NOOP"),
+                                  R("200 still here"),
+                                  {Step::Hang}}}));
+  TFtpClient engine(loop);
+  OpenOther(engine, server.Port());
+  engine.SetExtendedPassive(true);
+  engine.SetPassive(true);
+  engine.SetHostFileName("f");
+  engine.SetLocalFileName(Path("f"));
+  engine.StartPortRetr();
+  ASSERT_TRUE(RunUntilDone()) << ::testing::PrintToString(server.Commands());
+  EXPECT_EQ(done[0].error, 425) << engine.ErrorMessage();
+  EXPECT_EQ(engine.ErrorMessage().rfind("425 Cannot open passive connection", 0), 0u)
+      << engine.ErrorMessage();
+  EXPECT_FALSE(std::filesystem::exists(Path("f")));
+  done.clear();
+  engine.SetLocalFileName("NOOP");
+  engine.StartQuote();
+  ASSERT_TRUE(RunUntilDone());
+  EXPECT_EQ(done[0].error, 0) << engine.ErrorMessage();
+  EXPECT_EQ(server.Commands(), (std::vector<std::string>{"EPSV", "PASV", "NOOP"}));
+  EXPECT_EQ(server.Mismatches(), std::vector<std::string>{});
+}
+
 // vsftpd on ::1: the address in brackets of an ftp:// address, EPSV for passive mode (PASV
 // cannot name an IPv6 address) and EPRT for active mode.
 class LiveIpv6 : public LiveFixture, public ::testing::WithParamInterface<bool> {};

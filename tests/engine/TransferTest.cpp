@@ -5,6 +5,8 @@
 #include <iterator>
 #include <regex>
 
+#include <sys/stat.h>
+
 #include "engine/EngineFixture.h"
 #include "engine/WinsockError.h"
 #include "support/ScriptedFtpServer.h"
@@ -323,6 +325,47 @@ INSTANTIATE_TEST_SUITE_P(
                      "426 Transfer incomplete: 40 of 100 bytes arrived"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The size a 150 reply announces is the last parenthesis: a name may hold parentheses of its
+// own, even one that reads like a size.
+TEST_F(Transfer, AnnouncedSizeIsTheLastParenthesisOfTheReply) {
+  const struct {
+    const char* name;
+    const char* reply;
+    int error;
+  } cases[] = {
+      {"report (1).pdf", "150 Opening BINARY mode data connection for report (1).pdf (100 bytes).",
+       426},
+      {"a (100 bytes).pdf",
+       "150 Opening BINARY mode data connection for a (100 bytes).pdf (40 bytes).", 0},
+      {"report (1).pdf", "150 Opening BINARY mode data connection for report (1).pdf.", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply);
+    ScriptedFtpServer server(Join({{R("220 hi")},
+                                   PortSteps(true),
+                                   {E(std::string("RETR ") + c.name),
+                                    {Step::AcceptData},
+                                    R(c.reply),
+                                    {Step::SendDataSize, "", 40},
+                                    {Step::CloseData},
+                                    R("226 Transfer complete."),
+                                    {Step::Hang}}}));
+    TFtpClient engine(loop);
+    OpenOther(engine, server.Port());
+    engine.SetPassive(true);
+    engine.SetHostFileName(c.name);
+    engine.SetLocalFileName(Path("f"));
+    engine.StartPortRetr();
+    ASSERT_TRUE(RunUntilDone());
+    EXPECT_EQ(done[0].error, c.error) << engine.ErrorMessage();
+    if (c.error != 0) {
+      EXPECT_EQ(engine.ErrorMessage(), "426 Transfer incomplete: 40 of 100 bytes arrived");
+    }
+    EXPECT_EQ(server.Mismatches(), std::vector<std::string>{});
+    std::filesystem::remove(Path("f"));
+  }
+}
+
 TEST_F(Transfer, CompleteDataReplacesAnExistingFileKeepingItsModeAndLinks) {
   const std::string data = ScriptedFtpServer::Pattern(3000);
   WriteFile(Path("real"), "old");
@@ -344,6 +387,48 @@ TEST_F(Transfer, CompleteDataReplacesAnExistingFileKeepingItsModeAndLinks) {
   EXPECT_TRUE(std::filesystem::is_symlink(Path("link")));
   EXPECT_EQ(std::filesystem::status(Path("real")).permissions(), std::filesystem::perms(0640));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 2);
+}
+
+// The link and its target on two file systems: the temporary file goes beside the target, where
+// it can take the target's place (beside the link, the rename across file systems would fail).
+TEST_F(Transfer, LinkToAnotherFileSystemIsReplacedAtItsTarget) {
+  const std::filesystem::path other =
+      std::filesystem::path("/dev/shm") / ("kx-engine-" + std::to_string(::getpid()));
+  struct RemoveAtEnd {
+    std::filesystem::path path;
+    ~RemoveAtEnd() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  } removeAtEnd{other};
+  std::error_code ec;
+  std::filesystem::create_directories(other, ec);
+  struct stat here {
+  }, there{};
+  if (ec || ::stat(dir.c_str(), &here) != 0 || ::stat(other.c_str(), &there) != 0 ||
+      here.st_dev == there.st_dev)
+    GTEST_SKIP() << "no second file system: " << other << " and " << dir << " share one";
+  const std::string target = (other / "real").string();
+  WriteFile(target, "old");
+  std::filesystem::create_symlink(target, Path("link"));
+  const std::string data = ScriptedFtpServer::Pattern(3000);
+  ScriptedFtpServer server(Join({{R("220 hi")},
+                                 PortSteps(true),
+                                 {E("RETR f"),
+                                  {Step::AcceptData},
+                                  R("150 here (3000 bytes)"),
+                                  {Step::SendData, data},
+                                  {Step::CloseData},
+                                  R("226 ok"),
+                                  {Step::Hang}}}));
+  StartTransfer(server.Port(), true, "f", Path("link"), &TCustomFtpCli::StartPortRetr);
+  ASSERT_TRUE(RunUntilDone());
+  EXPECT_EQ(done[0].error, 0) << ftp.ErrorMessage();
+  EXPECT_TRUE(ReadFile(target) == data);
+  EXPECT_TRUE(std::filesystem::is_symlink(Path("link")));
+  // Nothing left beside either of them.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(other), {}), 1);
 }
 
 // A new file: a refusal leaves nothing; a transfer cut midway keeps its part for a resume and

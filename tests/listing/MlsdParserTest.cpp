@@ -19,7 +19,10 @@ class Mlsd : public ::testing::Test {
     const char* tz = std::getenv("TZ");
     saved = tz ? tz : "";
     hadTz = tz != nullptr;
-    setenv("TZ", "UTC", 1);
+    UseZone("UTC");
+  }
+  static void UseZone(const char* zone) {
+    setenv("TZ", zone, 1);
     tzset();
   }
   void TearDown() override {
@@ -66,6 +69,29 @@ TEST_F(Mlsd, CapturedListings) {
     // pyftpdlib follows the link and lists what it points to.
     EXPECT_EQ(link->Kind, std::string(file) == "mlsd_pyftpdlib.txt" ? rkFile : rkLink);
   }
+}
+
+// UTC on the wire whatever the zone: under Tokyo (nine hours ahead, no summer time) the times
+// move on nine hours, across a day and a year.
+TEST_F(Mlsd, TimesAreUtcUnderAnotherZone) {
+  // The POSIX form where the zone files are missing: the same offset.
+  UseZone(std::ifstream("/usr/share/zoneinfo/Asia/Tokyo") ? "Asia/Tokyo" : "JST-9");
+  const std::pair<const char*, const char*> cases[] = {
+      {"modify=20240229134507;type=file; a", "2024/02/29 22:45:07"},
+      {"modify=20241231200000.5;type=file; b", "2025/01/01 05:00:00"},
+      {"modify=20240301000000;type=file; c", "2024/03/01 09:00:00"},
+  };
+  for (const auto& [line, date] : cases) {
+    TremoteFileData e;
+    bool named = false;
+    ASSERT_TRUE(ParseMlsdLine(line, e, named));
+    EXPECT_EQ(e.Date(), date) << line;
+  }
+  TremoteFileList entries;
+  TMlsdResult result;
+  ASSERT_TRUE(ParseMlsdFile(Data("mlsd_proftpd.txt"), entries, result));
+  ASSERT_NE(Find(entries, "a.txt"), nullptr);
+  EXPECT_EQ(Find(entries, "a.txt")->Date(), "2024/02/29 22:45:07");
 }
 
 TEST_F(Mlsd, Lines) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "listing/TRemoteTree.h"
 
 namespace kaminex {
@@ -123,6 +126,77 @@ TEST_F(RemoteList, NamesShowInTheServersCodeAndLinksWithTheirTarget) {
   EXPECT_EQ(list.DisplayName(0), "日本");
   EXPECT_EQ(list.Text(0, TRemoteColumn::Name), "日本 -> ../日");
   EXPECT_EQ(list.Entry(0).Name(), "\xc6\xfc\xcb\xdc");  // the bytes stay
+}
+
+// Whatever frees or replaces the entries a list shows empties the list first: reading it
+// afterwards (a sort, as the pane does before it fills again) never touches a freed entry.
+TEST(RemoteListLifetime, EmptiedBeforeTheTreeLetsItsEntriesGo) {
+  auto listing = [](std::initializer_list<const char*> names) {
+    TremoteFileList entries;
+    for (const char* name : names) {
+      TremoteFileTexts t;
+      t.Name = name;
+      entries.emplace_back(t);
+    }
+    return entries;
+  };
+  const struct {
+    const char* change;
+    std::function<void(TRemoteTree&, TRemoteNode& shown)> apply;
+  } cases[] = {
+      {"listed again", [&](TRemoteTree& t, TRemoteNode& n) { t.SetEntries(n, listing({"x"})); }},
+      {"entries freed", [](TRemoteTree& t, TRemoteNode& n) { t.FreeEntries(n); }},
+      {"node deleted", [](TRemoteTree& t, TRemoteNode& n) { t.DeleteNode(n); }},
+      {"parent's children deleted",
+       [](TRemoteTree& t, TRemoteNode& n) { t.DeleteChildren(*n.Parent->Parent); }},
+      {"tree reset", [](TRemoteTree& t, TRemoteNode&) { t.Reset("h"); }},
+      {"parent listed without it",
+       [&](TRemoteTree& t, TRemoteNode& n) {
+         TRemoteNode& parent = *n.Parent;
+         t.SetEntries(parent, listing({"other"}));
+         t.MergeListing(parent);
+       }},
+  };
+  for (const auto& c : cases) {
+    TRemoteTree tree;
+    tree.Reset("h");
+    TRemoteNode& shown = tree.EnsurePathNodes("/pub/sub");
+    tree.SetEntries(*shown.Parent, listing({"sub", "keep"}));
+    tree.AddChild(*shown.Parent, "keep");
+    tree.SetEntries(shown, listing({"b", "a", "c"}));
+    TRemoteList list;
+    list.Fill(shown, "*", {}, TNameCodec());
+    ASSERT_EQ(list.Count(), 3u);
+    c.apply(tree, shown);
+    EXPECT_EQ(list.Count(), 0u) << c.change;
+    EXPECT_EQ(list.Node(), nullptr) << c.change;
+    list.Sort(static_cast<int>(TRemoteColumn::Name), -1);
+    EXPECT_EQ(list.FindName("a"), -1) << c.change;
+  }
+}
+
+// Either side may go first; the one left behind never reaches the other.
+TEST(RemoteListLifetime, ListAndTreeOutliveEachOther) {
+  TremoteFileTexts t;
+  t.Name = "a";
+  auto tree = std::make_unique<TRemoteTree>();
+  tree->Reset("h");
+  tree->SetEntries(tree->Root(), {TremoteFileData(t)});
+  {
+    TRemoteList gone;
+    gone.Fill(tree->Root(), "*", {}, TNameCodec());
+  }
+  TRemoteList first, second;
+  first.Fill(tree->Root(), "*", {}, TNameCodec());
+  second.Fill(tree->Root(), "*", {}, TNameCodec());
+  first.Fill(tree->Root(), "*", {}, TNameCodec());  // filled again: one registration
+  tree->SetEntries(tree->Root(), {TremoteFileData(t), TremoteFileData(t)});
+  EXPECT_EQ(first.Count() + second.Count(), 0u);
+  first.Fill(tree->Root(), "*", {}, TNameCodec());
+  ASSERT_EQ(first.Count(), 2u);
+  tree.reset();
+  EXPECT_EQ(first.Count(), 0u);
+  first.Clear();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The session's lists, jobs, builders and state without a server.
 #include <algorithm>
+#include <functional>
 
 #include "SessionFixture.h"
 #include "session/PwdReply.h"

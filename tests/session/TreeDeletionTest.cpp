@@ -52,6 +52,47 @@ TEST_F(TreeDeletion, SelfSimilarTreeStopsWithAMessage) {
   EXPECT_TRUE(peer.Mismatches().empty()) << peer.Mismatches()[0];
 }
 
+// A link back up more than one level: /t/a/b lists like /t (period 2), or /t/a/b/c does
+// (period 3). The deletion stops where a folder lists like any folder above it and says why;
+// the whole deletion ends there, the sibling folder z and the RMDs of every level above
+// included, instead of going on for 256 levels.
+TEST_F(TreeDeletion, LoopSeveralLevelsDeepStopsTheWholeDeletion) {
+  const auto folders = [](std::initializer_list<std::string> names) {
+    std::string listing;
+    for (const std::string& name : names)
+      listing += "drwxr-xr-x 2 u g 4096 Jan  1  2020 " + name + "\r\n";
+    return listing;
+  };
+  for (const std::vector<std::string>& cycle :
+       {std::vector<std::string>{"a", "b"}, std::vector<std::string>{"a", "b", "c"}}) {
+    SCOPED_TRACE(cycle.size());
+    std::vector<std::vector<Step>> parts = {LoginSteps()};
+    std::string path = "/t";
+    for (std::size_t level = 0; level <= cycle.size(); ++level) {
+      const std::string& child = cycle[level % cycle.size()];
+      parts.push_back(Listed(path, "NLST -al",
+                             level % cycle.size() == 0 ? folders({"a", "z"}) : folders({child})));
+      if (level < cycle.size()) path += "/" + child;
+    }
+    parts.push_back({{Step::Hang}});
+    ScriptedFtpServer peer({Then(parts)});
+    MakeSession(20);
+    ASSERT_TRUE(LogIn(peer.Port()));
+    events.clear();
+    DeleteTree("/t");
+    ASSERT_TRUE(Settle(3000)) << ::testing::PrintToString(peer.Commands());
+    EXPECT_TRUE(
+        Seen("Log 削除を中止しました。フォルダーが上位のフォルダーと同じ内容を表示"
+             "しています (リンクのループ): " +
+             path))
+        << ::testing::PrintToString(events);
+    EXPECT_TRUE(Seen("DeleteDone 550 " + cycle.back()));
+    Pump(200);
+    EXPECT_EQ(peer.Commands().back(), "NLST -al") << "nothing more after the loop was seen";
+    EXPECT_TRUE(peer.Mismatches().empty()) << peer.Mismatches()[0];
+  }
+}
+
 // The listing option that follows links ("-alL") is not used for a deletion: a link to a
 // folder outside the tree is deleted as a link, and nothing is entered through it.
 TEST_F(TreeDeletion, LinksAreDeletedAsLinks) {

@@ -1,0 +1,61 @@
+// The remote pane without a server: listings arrive as session events, as the loop delivers
+// them.
+#include "transfer/TRemotePane.h"
+
+#include <gtest/gtest.h>
+
+#include "config/ThostData.h"
+#include "platform/PollEventLoop.h"
+#include "transfer/TMainController.h"
+
+namespace kaminex {
+namespace {
+
+TremoteFileList Listing(std::initializer_list<const char*> names) {
+  TremoteFileList entries;
+  for (const char* name : names) {
+    TremoteFileTexts t;
+    t.Name = name;
+    entries.emplace_back(t);
+  }
+  return entries;
+}
+
+TSessionEvent ListDone(const std::string& dir, const std::string& words, TremoteFileList listing) {
+  TSessionEvent e;
+  e.Kind = TSessionEventKind::ListDone;
+  e.RemoteDir = dir;
+  e.ActionText = words;
+  e.Listing = std::move(listing);
+  return e;
+}
+
+// The listing that follows a rename, delete or move replaces the entries of the directory on
+// show; the list is filled from the new ones (under AddressSanitizer: without reading the old).
+TEST(RemotePane, ShownDirectoryListedAgain) {
+  PollEventLoop loop;
+  TMainController controller{loop};
+  TRemotePane& pane = controller.RemotePane;
+  ThostData host;
+  host.Host = "h";
+  pane.Prepare(host);
+  TSessionEvent changed;
+  changed.Kind = TSessionEventKind::DirChanged;
+  changed.RemoteDir = "/d";
+  pane.DirectoryChanged(changed);
+  pane.ListingFinished(ListDone("/d", "", Listing({"old-b", "old-a", "old-c"})));
+  TRemoteNode* node = pane.Tree.FindNodeByPath("/d");
+  ASSERT_NE(node, nullptr);
+  ASSERT_TRUE(pane.SelectNode(*node));
+  ASSERT_EQ(pane.SelectedPath(), "/d");
+  ASSERT_EQ(pane.List.Count(), 3u);
+  for (int kind : {1, 2, 0}) {  // each ascending
+    pane.SortBy(kind);
+    pane.ListingFinished(ListDone("/d", "RefreshNodeData", Listing({"new-b", "new-a"})));
+    ASSERT_EQ(pane.List.Count(), 2u) << kind;
+    EXPECT_EQ(pane.List.Entry(0).Name(), "new-a") << kind;
+  }
+}
+
+}  // namespace
+}  // namespace kaminex
