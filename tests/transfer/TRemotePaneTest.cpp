@@ -57,5 +57,38 @@ TEST(RemotePane, ShownDirectoryListedAgain) {
   }
 }
 
+// The pane hears its own session's events through the hub: a listing of the sub session is not
+// its business, and a disconnection keeps the entries it shows (the cache is written from them).
+TEST(RemotePane, HearsTheMainSessionOnly) {
+  PollEventLoop loop;
+  TMainController controller{loop};
+  TRemotePane& pane = controller.RemotePane;
+  ThostData host;
+  host.Host = "h";
+  pane.Prepare(host);
+  TEventHub<TSessionEvent>& hub = controller.Sessions.Events();
+  TSessionEvent changed;
+  changed.Kind = TSessionEventKind::DirChanged;
+  changed.RemoteDir = "/d";
+  hub.Publish(changed);
+  hub.Publish(ListDone("/d", "", Listing({"a", "b", "c"})));
+  TRemoteNode* node = pane.Tree.FindNodeByPath("/d");
+  ASSERT_NE(node, nullptr);
+  ASSERT_TRUE(pane.SelectNode(*node));
+
+  TSessionEvent sub = ListDone("/d", "RefreshNodeData", Listing({"x"}));
+  sub.Role = TSessionRole::Sub;
+  hub.Publish(sub);
+  EXPECT_EQ(pane.List.Count(), 3u);
+
+  TSessionEvent gone;
+  gone.Kind = TSessionEventKind::Disconnected;
+  gone.RemoteDir = "/d";
+  gone.ActionText = "RefreshNodeData";
+  hub.Publish(gone);
+  EXPECT_EQ(pane.List.Count(), 3u);
+  EXPECT_EQ(pane.Tree.FindNodeByPath("/d")->Entries.size(), 3u);
+}
+
 }  // namespace
 }  // namespace kaminex
