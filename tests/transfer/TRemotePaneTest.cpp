@@ -90,5 +90,28 @@ TEST(RemotePane, HearsTheMainSessionOnly) {
   EXPECT_EQ(pane.Tree.FindNodeByPath("/d")->Entries.size(), 3u);
 }
 
+// A listing fetched from the server is announced in the message log once, however often the
+// same directory is asked for in a row; one the tree answers is not announced.
+TEST(RemotePane, FetchedListingsAreAnnouncedOnce) {
+  PollEventLoop loop;
+  TMainController controller{loop};
+  TRemotePane& pane = controller.RemotePane;
+  ThostData host;
+  host.Host = "h";
+  pane.Prepare(host);
+  const TremoteFileList* entries = nullptr;
+  auto announced = [&] {
+    int n = 0;
+    for (const TLogLine& line : controller.App.Logs.reLog.Lines())
+      n += line.Text.rfind("リスト取得： ", 0) == 0;
+    return n;
+  };
+  EXPECT_FALSE(pane.AnswerFromTree("/a", "RefreshNodeData", entries));
+  EXPECT_FALSE(pane.AnswerFromTree("/a", "RefreshNodeData", entries));
+  EXPECT_EQ(announced(), 1);
+  EXPECT_FALSE(pane.AnswerFromTree("/b", "RefreshNodeData", entries));
+  EXPECT_EQ(announced(), 2);
+}
+
 }  // namespace
 }  // namespace kaminex
