@@ -207,8 +207,15 @@ TEST_F(SessionHub, IdleSubSessionSendsTheKeepAlive) {
         return true;
     return false;
   };
+  const std::size_t loggedIn = events.size();
   ASSERT_TRUE(RunUntil([&] { return sent(TSessionRole::Sub); }, 5000));
   EXPECT_FALSE(sent(TSessionRole::Main));
+  // The command alone: an idle session stays where it is.
+  for (std::size_t i = loggedIn; i < events.size(); ++i) {
+    if (events[i].Kind == TSessionEventKind::StatusLine) {
+      EXPECT_EQ(events[i].Text.rfind("CWD", 0), std::string::npos) << events[i].Text;
+    }
+  }
   hub.DisconnectAll();
   loop.ProcessPending(50);
 }
