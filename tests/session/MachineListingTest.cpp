@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include "SessionFixture.h"
@@ -89,13 +90,14 @@ TEST_P(MachineListing, UploadKeepsTheTimeByMfmt) {
   Queue(PlanPut(p, Ctx()));
   s->RunNext();
   ASSERT_TRUE(Settle(20000));
+  Pump(300);  // an upload reported before its MFMT ended would report (and send) again
   struct stat st {};
   ASSERT_EQ(::stat((local + "/t.txt").c_str(), &st), 0);
   std::filesystem::remove_all(local);
   const bool mfmt = key != "vsftpd";
-  EXPECT_EQ(StatusSeen("> MFMT 20240229134507 t.txt"), mfmt);
+  EXPECT_EQ(std::count(status.begin(), status.end(), "> MFMT 20240229134507 t.txt"), mfmt ? 1 : 0);
   EXPECT_EQ(st.st_mtime == stamp, mfmt);
-  EXPECT_TRUE(Seen("UploadDone 0 /" + folder));
+  EXPECT_EQ(Count("UploadDone 0 /" + folder), 1);
 }
 
 TEST_F(MachineListing, RefusedMlsdTurnsToList) {
