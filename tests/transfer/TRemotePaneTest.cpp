@@ -30,23 +30,35 @@ TSessionEvent ListDone(const std::string& dir, const std::string& words, Tremote
   return e;
 }
 
-// The listing that follows a rename, delete or move replaces the entries of the directory on
-// show; the list is filled from the new ones (under AddressSanitizer: without reading the old).
-TEST(RemotePane, ShownDirectoryListedAgain) {
+// A pane prepared for a host, without a server: the tests hand it session events.
+class RemotePane : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ThostData host;
+    host.Host = "h";
+    pane.Prepare(host);
+  }
+  // The directory listed with these names and shown, as the hub delivers it.
+  void ShowDir(const std::string& dir, TremoteFileList listing) {
+    TSessionEvent changed;
+    changed.Kind = TSessionEventKind::DirChanged;
+    changed.RemoteDir = dir;
+    controller.Sessions.Events().Publish(changed);
+    controller.Sessions.Events().Publish(ListDone(dir, "", std::move(listing)));
+    TRemoteNode* node = pane.Tree.FindNodeByPath(dir);
+    ASSERT_NE(node, nullptr);
+    ASSERT_TRUE(pane.SelectNode(*node));
+  }
+
   PollEventLoop loop;
   TMainController controller{loop};
   TRemotePane& pane = controller.RemotePane;
-  ThostData host;
-  host.Host = "h";
-  pane.Prepare(host);
-  TSessionEvent changed;
-  changed.Kind = TSessionEventKind::DirChanged;
-  changed.RemoteDir = "/d";
-  pane.DirectoryChanged(changed);
-  pane.ListingFinished(ListDone("/d", "", Listing({"old-b", "old-a", "old-c"})));
-  TRemoteNode* node = pane.Tree.FindNodeByPath("/d");
-  ASSERT_NE(node, nullptr);
-  ASSERT_TRUE(pane.SelectNode(*node));
+};
+
+// The listing that follows a rename, delete or move replaces the entries of the directory on
+// show; the list is filled from the new ones (under AddressSanitizer: without reading the old).
+TEST_F(RemotePane, ShownDirectoryListedAgain) {
+  ShowDir("/d", Listing({"old-b", "old-a", "old-c"}));
   ASSERT_EQ(pane.SelectedPath(), "/d");
   ASSERT_EQ(pane.List.Count(), 3u);
   for (int kind : {1, 2, 0}) {  // each ascending
@@ -59,23 +71,9 @@ TEST(RemotePane, ShownDirectoryListedAgain) {
 
 // The pane hears its own session's events through the hub: a listing of the sub session is not
 // its business, and a disconnection keeps the entries it shows (the cache is written from them).
-TEST(RemotePane, HearsTheMainSessionOnly) {
-  PollEventLoop loop;
-  TMainController controller{loop};
-  TRemotePane& pane = controller.RemotePane;
-  ThostData host;
-  host.Host = "h";
-  pane.Prepare(host);
+TEST_F(RemotePane, HearsTheMainSessionOnly) {
+  ShowDir("/d", Listing({"a", "b", "c"}));
   TEventHub<TSessionEvent>& hub = controller.Sessions.Events();
-  TSessionEvent changed;
-  changed.Kind = TSessionEventKind::DirChanged;
-  changed.RemoteDir = "/d";
-  hub.Publish(changed);
-  hub.Publish(ListDone("/d", "", Listing({"a", "b", "c"})));
-  TRemoteNode* node = pane.Tree.FindNodeByPath("/d");
-  ASSERT_NE(node, nullptr);
-  ASSERT_TRUE(pane.SelectNode(*node));
-
   TSessionEvent sub = ListDone("/d", "RefreshNodeData", Listing({"x"}));
   sub.Role = TSessionRole::Sub;
   hub.Publish(sub);
@@ -92,13 +90,7 @@ TEST(RemotePane, HearsTheMainSessionOnly) {
 
 // A listing fetched from the server is announced in the message log once, however often the
 // same directory is asked for in a row; one the tree answers is not announced.
-TEST(RemotePane, FetchedListingsAreAnnouncedOnce) {
-  PollEventLoop loop;
-  TMainController controller{loop};
-  TRemotePane& pane = controller.RemotePane;
-  ThostData host;
-  host.Host = "h";
-  pane.Prepare(host);
+TEST_F(RemotePane, FetchedListingsAreAnnouncedOnce) {
   const TremoteFileList* entries = nullptr;
   auto announced = [&] {
     int n = 0;
