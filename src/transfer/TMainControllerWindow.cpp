@@ -27,10 +27,6 @@ constexpr const char* kMade = "作成： ";
 constexpr unsigned kDirectoryColor = 0x800080;  // purple
 constexpr unsigned kFileColor = 0x008000;       // green
 
-bool HasConnection(TSessionState state) {
-  return state == ssLoggingIn || state == ssBusy || state == ssIdle;
-}
-
 }  // namespace
 
 TCommandLine TMainController::Start(const std::vector<std::string>& args,
@@ -113,7 +109,8 @@ void TMainController::SetOnline(bool online) {
 
 std::string TMainController::WindowTitle() const {
   const TSessionState state = Sessions.State(TSessionRole::Main);
-  if (state == ssLoggingIn || !HasConnection(state) || MainHost().HostName.empty())
+  if (state == ssLoggingIn || !Sessions.Connected(TSessionRole::Main) ||
+      MainHost().HostName.empty())
     return std::string(kNotConnected) + kAppName;
   return MainHost().HostName + kAppName;
 }
