@@ -31,6 +31,12 @@ class TIdTable {
     return std::erase_if(entries_, [id](const TEntry& e) { return e.Id == id; }) > 0;
   }
   std::size_t Size() const { return entries_.size(); }
+  // Every record, in the order they were added.
+  template <typename Fn>
+  void ForEach(Fn&& fn) const {
+    for (const TEntry& e : entries_)
+      fn(static_cast<const TRecord&>(*e.Record));
+  }
 
  private:
   struct TEntry {

@@ -1,5 +1,8 @@
 #include "transfer/TMainController.h"
 
+#include "listing/ListingCache.h"
+#include "platform/DialUp.h"
+
 namespace kaminex {
 
 TMainController::TMainController(EventLoop& loop, int retrySeconds)
@@ -7,9 +10,30 @@ TMainController::TMainController(EventLoop& loop, int retrySeconds)
       RemotePane(TRemotePaneContext{App.Params, App.Options, App.Flags, App.Layout, App.Logs,
                                     App.StatusBar, DirHistory, Sessions}),
       LocalPane(loop),
+      Queue(TBookQueueContext{App.Options, App.Flags, App.Layout, App.Logs, App.StatusBar,
+                              Sessions},
+            QueueServices()),
       loop_(loop),
       converter_(std::make_unique<TCodeConv>()) {
   sessionEvents_ = Sessions.Subscribe([this](const TSessionEvent& e) { Handle(e); });
+}
+
+TBookQueueServices TMainController::QueueServices() {
+  TBookQueueServices services;
+  services.SwitchMainHost = [this](TConnectionId row) { SwitchMain(row); };
+  services.HangUp = [] { HangUpDialUp(); };
+  services.CloseProgram = [this] {
+    const std::weak_ptr<bool> alive = alive_;
+    loop_.Post([this, alive] {
+      if (!alive.expired()) Notify(TMainNoticeKind::Close);
+    });
+  };
+  services.MarkCacheStale = [this](const ThostData& host, const std::string& dir) {
+    const TCacheResult marked =
+        MarkCacheStale(CacheFileName(App.Params.ProgramDir, host.User, host.Host), dir);
+    if (!marked.Ok && !marked.Message.empty()) App.Logs.MainMessage(marked.Message, clLogRed);
+  };
+  return services;
 }
 
 TMainController::~TMainController() {

@@ -12,6 +12,7 @@
 #include "localfs/TLocalPaneController.h"
 #include "platform/EventLoop.h"
 #include "textconv/TCodeConv.h"
+#include "transfer/TBookQueue.h"
 #include "transfer/TEventHub.h"
 #include "transfer/TRemotePane.h"
 #include "transfer/TSessionEvent.h"
@@ -24,6 +25,7 @@ enum class TMainNoticeKind : std::uint8_t {
   Titles,           // the captions and what depends on the connection changed
   Online,           // the online switch changed
   OpenLocalFolder,  // a new connection opens its local start folder (Folder)
+  Close,            // the after-queue action closes the program
 };
 
 struct TMainNotice {
@@ -50,6 +52,8 @@ class TMainController {
   TRemotePane RemotePane;
   // The local pane's folder, tree and list; its widget shows it and goes before it.
   TLocalPaneController LocalPane;
+  // The reservations and their runner; the reservation window shows it.
+  TBookQueue Queue;
 
   // Start-up after the window's widgets exist: the command line (arguments after the program
   // name), the program directory, the INI file, the log files, the options and layout, the
@@ -70,6 +74,9 @@ class TMainController {
   // for it from the loop, and logs in when online.
   void RequestConnection(const ThostData& host);
   void Disconnect();  // 切断
+  // 中断(&A): the main session's action aborted; an interrupted upload's directory is listed
+  // again once the upload has ended.
+  void AbortMain();
   bool Online() const { return Sessions.Online(); }
   void SetOnline(bool online);
   TConnectionId MainRow() const { return Sessions.ConnectionOf(TSessionRole::Main); }
@@ -93,7 +100,10 @@ class TMainController {
 
  private:
   // Reconnects the main session for the prepared host (the posted step of RequestConnection).
-  void ReconnectMain();
+  void ReconnectMain(TConnectionId row);
+  // The main session moves to the row's host (whose record is the prepared one).
+  void SwitchMain(TConnectionId row);
+  TBookQueueServices QueueServices();
   void Handle(const TSessionEvent& event);
   void HandleMain(const TSessionEvent& event);
   void HandleSub(const TSessionEvent& event);
@@ -101,6 +111,8 @@ class TMainController {
   void RemoteOperationDone(const TSessionEvent& event);
   void LogReply(const TSessionEvent& event);
   void HomeDirFound(const std::string& home);
+  void LoadQueue();
+  void SaveQueue();
   void SaveCacheIfConnected();
   void Notify(TMainNoticeKind kind, std::string folder = {});
 

@@ -1,5 +1,6 @@
 // The main window's side of the sessions: start-up and shutdown, connecting, titles, and what
 // each session event does to the logs and the status bar.
+#include <algorithm>
 #include <string>
 
 #include "config/EConfigError.h"
@@ -71,6 +72,11 @@ void TMainController::Shutdown() {
 
 void TMainController::RequestConnection(const ThostData& host) {
   MainNextHost() = host;
+  Queue.SetAfterQueue(static_cast<TAfterQueue>(std::clamp(host.AfterQueue, 0, 4)));
+  SwitchMain(Queue.AddConnection(host));
+}
+
+void TMainController::SwitchMain(TConnectionId row) {
   // The tree of the host in use is written now: its record is cleared below, before the
   // session's disconnection reaches us.
   SaveCacheIfConnected();
@@ -78,12 +84,12 @@ void TMainController::RequestConnection(const ThostData& host) {
   Sessions.Disconnect(TSessionRole::Main);
   MainHost().Host.clear();
   const std::weak_ptr<bool> alive = alive_;
-  loop_.Post([this, alive] {
-    if (!alive.expired()) ReconnectMain();
+  loop_.Post([this, alive, row] {
+    if (!alive.expired()) ReconnectMain(row);
   });
 }
 
-void TMainController::ReconnectMain() {
+void TMainController::ReconnectMain(TConnectionId row) {
   const ThostData host = MainNextHost();
   // The pane is prepared for the host before the session exists: it reads the host in use.
   MainHost() = host;
@@ -94,12 +100,22 @@ void TMainController::ReconnectMain() {
                                                                     : App.Options.SendTemp);
     RemotePane.LoadCache();
   }
-  Sessions.Connect(TSessionRole::Main, host, Sessions.AddConnection(host));
+  Sessions.Connect(TSessionRole::Main, host, row);
   Notify(TMainNoticeKind::Titles);
 }
 
 void TMainController::Disconnect() {
   Sessions.Disconnect(TSessionRole::Main);
+}
+
+void TMainController::AbortMain() {
+  TActFTP& session = Sessions.Session(TSessionRole::Main);
+  session.Blocking = false;
+  const std::string dir = session.AbortSession();
+  if (dir.empty() || !App.Options.DeleteQueueSameIDAtAbort) return;
+  // Queued behind the upload: the pane shows what arrived once it has ended.
+  RemotePane.RequestRemoteDir(TListPurpose{.Refresh = true, .SelectIfSelected = true}, dir,
+                              false, true);
 }
 
 void TMainController::SetOnline(bool online) {
@@ -269,6 +285,11 @@ void TMainController::HandleSub(const TSessionEvent& e) {
     case TSessionEventKind::UploadDone:
     case TSessionEventKind::ListDone:
       App.StatusBar.SetPanelText(4, "");
+      break;
+    case TSessionEventKind::DeleteDone:
+    case TSessionEventKind::MkdDone:
+    case TSessionEventKind::QuoteDone:
+      RemoteOperationDone(e);
       break;
     default:
       break;

@@ -44,11 +44,13 @@ struct TSessionEvent {
   std::string Text;              // status and log lines, the host of a connect attempt, a path
   std::string RemoteDir;         // the session's directory when it said it
   std::string RemoteName;        // the entry the event is about
-  std::string LocalName;         // a rename's new name, a raw command's text
+  std::string LocalName;         // a rename's new name, a raw command's text, a local file
+  std::string LocalDir;          // DownloadDone, UploadDone: the local file's folder
   std::string Reply;             // errors: the server's last reply
   std::string ActionText;        // the words of the action the event reports
   int Attempt = 0;               // ConnectAttempt
   bool NotFetched = false;       // ListDone: answered without a new listing
+  bool Aborted = false;          // DownloadDone, UploadDone: the user aborted the transfer
   TremoteFileList Listing;       // ListDone: the entries, copied
   std::int64_t Count = 0;        // Progress: bytes
   int Percent = 0;               // Progress

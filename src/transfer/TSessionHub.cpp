@@ -1,6 +1,9 @@
 #include "transfer/TSessionHub.h"
 
 #include <algorithm>
+#include <cstdio>
+
+#include "platform/DateTime.h"
 
 #include "transfer/SessionSettings.h"
 
@@ -140,6 +143,9 @@ void TSessionHub::BindEvents(TActFTP& s, TSessionRole role) {
     return [this, value, kind, &s](TActFTP*, const std::string& path, int code) {
       TSessionEvent e = value(kind, code);
       e.Text = path;
+      e.LocalDir = s.LastAction().LocalDir;
+      e.Aborted = s.Aborted;
+      if (code != 0) e.Reply = s.Engine().LastReply();
       Deliver(std::move(e));
     };
   };
@@ -167,7 +173,35 @@ void TSessionHub::SetCertificateTrust(TCertificateTrust* trust) {
 // ---- connection rows ----
 
 TConnectionId TSessionHub::AddConnection(const ThostData& host) {
-  return rows_.Add(host).Id;
+  TConnectionRow& row = rows_.Add(host);
+  row.Caption = std::to_string(rows_.Size()) + "." + host.HostName;
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  DecodeDateTime(NowDateTime(), year, month, day, hour, minute, second);
+  char created[32];
+  std::snprintf(created, sizeof created, "%d/%d %d:%02d", month, day, hour, minute);
+  row.Created = created;
+  return row.Id;
+}
+
+std::vector<const TConnectionRow*> TSessionHub::Connections() const {
+  std::vector<const TConnectionRow*> rows;
+  rows.reserve(rows_.Size());
+  rows_.ForEach([&rows](const TConnectionRow& row) { rows.push_back(&row); });
+  return rows;
+}
+
+void TSessionHub::ConnectRow(TSessionRole role, TConnectionId id) {
+  const TConnectionRow* row = Connection(id);
+  if (row == nullptr) return;
+  // Copies: the row may go while the session is made.
+  const ThostData host = row->Host;
+  if (row->Settings) {
+    TSessionSettings settings = *row->Settings;
+    settings.Password = host.Pass.empty() ? settings.Password : host.Pass;
+    ConnectWith(role, host, settings, id);
+  } else {
+    Connect(role, host, id);
+  }
 }
 
 TConnectionRow* TSessionHub::Connection(TConnectionId id) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ struct TConnectionRow {
   TConnectionRow(TConnectionId id, const ThostData& host) : Id(id), Host(host) {}
   TConnectionId Id;
   ThostData Host;
+  std::string Caption;  // "n.name": n rows after it was made
+  std::string Created;  // local time "m/d h:n"
+  // The settings to connect with, when they are not the host's own (kaminex-cli's options).
+  std::optional<TSessionSettings> Settings;
 };
 
 // The sessions by role and what every owner of sessions does with them: each session event
@@ -80,6 +85,10 @@ class TSessionHub : public TSessionOwner {
   TConnectionRow* Connection(TConnectionId id);
   const TConnectionRow* Connection(TConnectionId id) const;
   void RemoveConnection(TConnectionId id);
+  // Every row, oldest first.
+  std::vector<const TConnectionRow*> Connections() const;
+  // A new session for the role on the row's host, with the row's settings when it has them.
+  void ConnectRow(TSessionRole role, TConnectionId row);
   // The row the role's session runs for (none for a session made without one).
   TConnectionId ConnectionOf(TSessionRole role) const { return rowOf_[Index(role)]; }
 
