@@ -614,6 +614,10 @@ void TBookQueue::TransferDone(const TSessionEvent& e) {
     std::filesystem::last_write_time(e.LocalDir + "/" + e.LocalName,
                                      std::filesystem::file_time_type::clock::now(), ec);
   }
+  if (code != 0) {
+    if (const TBookListItemData* item = Find(e.Reservation))
+      Log("未処理： " + item->Columns.Caption, kRed);
+  }
   CompleteReservation(e.Reservation, code);
   if (code != 0 && !e.Reply.empty()) {
     std::string reply = e.Reply;
