@@ -178,8 +178,23 @@ bool TBookQueue::Assigned(TSessionRole role) const {
   return !c_.Sessions.Host(role).Host.empty();
 }
 
+// Busy: executing, or holding a reservation whose completion has not been heard yet (between
+// two of its records a session looks idle).
 bool TBookQueue::Busy(TSessionRole role) const {
-  return c_.Sessions.State(role) == ssBusy;
+  return c_.Sessions.State(role) == ssBusy || Holds(role);
+}
+
+bool TBookQueue::Holds(TSessionRole role) const {
+  const TRunning& running = running_[Index(role)];
+  if (!running.Reservation || running.Session != c_.Sessions.SessionSerial(role)) return false;
+  // Cut without a word (a disconnection while logging in): its records went with the cut.
+  const TActFTP& session = c_.Sessions.Session(role);
+  return !(session.SessionState() == ssDisconnected && session.Queue.empty());
+}
+
+void TBookQueue::ForgetRunning(TReservationId id) {
+  for (TRunning& running : running_)
+    if (running.Reservation == id) running = {};
 }
 
 bool TBookQueue::Available(TSessionRole role) const {
@@ -321,7 +336,7 @@ void TBookQueue::Dispatch(int row, TSessionRole role) {
     rec->Reservation = {};
   }
   copies.back()->Reservation = item.Reservation;
-  running_[Index(role)] = item.Reservation;
+  running_[Index(role)] = TRunning{item.Reservation, c_.Sessions.SessionSerial(role)};
   Move(TBookListKind::Queue, row, TBookListKind::Unprocessed);
   AfterQueueCheck(false);
   session.Enqueue(copies);
@@ -373,8 +388,7 @@ TReservationId TBookQueue::CompleteReservation(TReservationId id, int code) {
   TBookListKind where = TBookListKind::Queue;
   int row = 0;
   if (Find(id, &where, &row) == nullptr) return {};
-  for (TReservationId& running : running_)
-    if (running == id) running = {};
+  ForgetRunning(id);
   TReservationId spawned;
   if ((code == 0 || code == kSpawned) && where == TBookListKind::Unprocessed) {
     Move(where, row, TBookListKind::Done);
@@ -421,7 +435,7 @@ void TBookQueue::SetAfterQueue(TAfterQueue choice) {
 }
 
 void TBookQueue::DoubleProcessTick() {
-  if (c_.Flags.AlsoUseMain && Busy(TSessionRole::Sub) &&
+  if (c_.Flags.AlsoUseMain && Busy(TSessionRole::Sub) && !Busy(TSessionRole::Main) &&
       c_.Sessions.State(TSessionRole::Main) == ssIdle)
     PostRun();
 }
@@ -466,8 +480,7 @@ void TBookQueue::Requeue(TBookListKind list) {
     taken->Description = ClearDecisionMarkers(taken->Description);
     taken->Content = taken->Description;
     taken->Selected = true;
-    for (TReservationId& running : running_)
-      if (running == taken->Reservation) running = {};
+    ForgetRunning(taken->Reservation);
     moved.push_back(std::move(taken));
   }
   TItems& queue = List(TBookListKind::Queue);
@@ -592,7 +605,7 @@ void TBookQueue::LoggedIn(TSessionRole role) {
 // A reservation its session gave up on (a step failed, the connection went) stays in "未処理";
 // the user learns which one.
 void TBookQueue::Unfinished(TSessionRole role, const char* why) {
-  const TReservationId id = running_[Index(role)];
+  const TReservationId id = running_[Index(role)].Reservation;
   if (!id) return;
   running_[Index(role)] = {};
   TBookListKind where = TBookListKind::Queue;

@@ -203,8 +203,15 @@ class TBookQueue {
   bool firstRowMade_ = false;
   TAfterQueue afterQueue_ = TAfterQueue::Continue;
   std::array<int, 2> dispatchIndex_{};
-  // The reservation each session runs, until its completion is heard.
-  std::array<TReservationId, 2> running_{};
+  // The reservation each session runs, until its completion is heard, and the session it was
+  // given to (a replaced session's records are gone with it).
+  struct TRunning {
+    TReservationId Reservation;
+    std::uint64_t Session = 0;
+  };
+  std::array<TRunning, 2> running_{};
+  bool Holds(TSessionRole role) const;
+  void ForgetRunning(TReservationId id);
   EventLoop::TimerId doubleProcess_ = 0;
   TEventHub<TBookNotice> notices_;
   TSubscription sessionEvents_;

@@ -37,6 +37,7 @@ bool TSessionHub::Connected(TSessionRole role) const {
 }
 
 std::unique_ptr<TActFTP> TSessionHub::MakeSession(TSessionRole role) {
+  ++serials_[Index(role)];
   auto session = std::make_unique<TActFTP>(loop_, this, retrySeconds_);
   session->Online = online_;
   session->ShareJobIds(jobs_);

@@ -73,6 +73,8 @@ class TSessionHub : public TSessionOwner {
   TActFTP& Session(TSessionRole role);
   const TActFTP& Session(TSessionRole role) const;
   TSessionState State(TSessionRole role) const { return Session(role).SessionState(); }
+  // Changes whenever the role gets a new session (a connect, a reconnect).
+  std::uint64_t SessionSerial(TSessionRole role) const { return serials_[Index(role)]; }
   bool Connected(TSessionRole role) const;
 
   // ---- hosts and connection rows ----
@@ -151,6 +153,7 @@ class TSessionHub : public TSessionOwner {
   std::array<ThostData, 2> hosts_;
   std::array<ThostData, 2> nextHosts_;
   std::array<TConnectionId, 2> rowOf_{};
+  std::array<std::uint64_t, 2> serials_{};
   std::array<TListingSource, 2> listingSources_;
   std::array<EventLoop::TimerId, 2> keepAlive_{};
   TIdTable<TConnectionId, TConnectionRow> rows_;

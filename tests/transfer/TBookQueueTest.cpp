@@ -183,10 +183,13 @@ TEST_F(BookQueue, TwoSessionsRunTheQueueTogether) {
   KX_SKIP_WITHOUT_SERVERS(servers, "vsftpd_port", "vsftpd_root");
   layout.UseSubConnect = true;
   flags.AlsoUseMain = true;
-  const std::vector<std::size_t> sizes(6, 3 << 20);
+  const std::vector<std::size_t> sizes(6, 8 << 20);
   const std::string dir = ServerFolder("queue-two", sizes);
   const ThostData host = Vsftpd();
-  ConnectMain(host);
+  // Both sessions logged in first, so that the work is shared from the first reservation on.
+  const TConnectionId row = ConnectMain(host);
+  hub.ConnectRow(TSessionRole::Sub, row);
+  ASSERT_TRUE(RunUntil([&] { return LoggedIn(TSessionRole::Sub) > 0; }));
   for (std::size_t i = 0; i < sizes.size(); ++i)
     queue->AddReservation(Download(host, dir, "f" + std::to_string(i)), true);
   WriteFile(local / "up0", std::string(1 << 20, 'u'));
@@ -197,13 +200,18 @@ TEST_F(BookQueue, TwoSessionsRunTheQueueTogether) {
   EXPECT_TRUE(queue->Going());
   EXPECT_TRUE(Logged("予約追加：8件"));
 
-  bool together = false;
-  ASSERT_TRUE(RunUntil([&] {
-    together = together || (hub.State(TSessionRole::Main) == ssBusy &&
-                            hub.State(TSessionRole::Sub) == ssBusy);
-    return queue->Count(TBookListKind::Done) == 8;
-  }));
-  EXPECT_TRUE(together);
+  ASSERT_TRUE(RunUntil([&] { return queue->Count(TBookListKind::Done) == 8; }));
+  // Both at once: the main session reports progress while a sub transfer is under way.
+  bool subTransferring = false;
+  int together = 0;
+  for (const TSessionEvent& e : events) {
+    const bool ended =
+        e.Kind == TSessionEventKind::DownloadDone || e.Kind == TSessionEventKind::UploadDone;
+    if (e.Role == TSessionRole::Sub && e.Kind == TSessionEventKind::Progress) subTransferring = true;
+    if (e.Role == TSessionRole::Sub && ended) subTransferring = false;
+    together += e.Role == TSessionRole::Main && e.Kind == TSessionEventKind::Progress && subTransferring;
+  }
+  EXPECT_GT(together, 0);
   EXPECT_EQ(queue->Count(TBookListKind::Queue), 0);
   EXPECT_EQ(queue->Count(TBookListKind::Unprocessed), 0);
   int onMain = 0, onSub = 0;
