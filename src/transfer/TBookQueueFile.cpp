@@ -753,6 +753,10 @@ TQueueFileLoad LoadQueueFile(const std::string& path) {
     ::close(fd);
     return fail("普通のファイルではありません");
   }
+  if (static_cast<std::uint64_t>(st.st_size) > kQueueFileLimit) {
+    ::close(fd);
+    return fail("大きすぎます");
+  }
   std::string text;
   char buffer[65536];
   while (text.size() <= kQueueFileLimit) {
