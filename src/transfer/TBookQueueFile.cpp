@@ -210,8 +210,7 @@ class TLineReader {
     const std::string_view* raw = Take(key);
     if (!raw) return Fail("種類がありません", key);
     const std::optional<int> number = ParseNumber<int>(*raw);
-    if (!number || !valid(*number))
-      return Fail("不明な種類です： " + Shown(*raw), key);
+    if (!number || !valid(*number)) return Fail("不明な種類です： " + Shown(*raw), key);
     value = static_cast<Kind>(*number);
   }
   void Listings(std::string_view key, std::vector<std::uint64_t>& values) {
@@ -226,7 +225,8 @@ class TLineReader {
       std::uint64_t value = 0;
       const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value, 16);
       if (part.empty() || ec != std::errc() || end != part.data() + part.size() ||
-          values.size() >= kQueueFileListingLimit || (comma != std::string_view::npos && rest.empty()))
+          values.size() >= kQueueFileListingLimit ||
+          (comma != std::string_view::npos && rest.empty()))
         return Fail("一覧の値が正しくありません", key);
       values.push_back(value);
     }
@@ -372,8 +372,8 @@ class TQueueParser {
     result.Groups = std::move(groups_);
     if (places_ > 0) {
       result.Message = std::to_string(firstLine_) + " 行目：" + firstWhat_ + "（読み飛ばした箇所 " +
-                       std::to_string(places_) + "、読み込めなかった予約 " +
-                       std::to_string(lost_) + "件）";
+                       std::to_string(places_) + "、読み込めなかった予約 " + std::to_string(lost_) +
+                       "件）";
     }
     return result;
   }
@@ -412,8 +412,7 @@ class TQueueParser {
 
   void Header(std::size_t number, std::string_view tag, std::string_view words) {
     if (tag != kMagic) return Stop(number, "予約ファイルではありません");
-    if (words != std::to_string(kVersion))
-      return Stop(number, "知らない版です： " + Shown(words));
+    if (words != std::to_string(kVersion)) return Stop(number, "知らない版です： " + Shown(words));
     state_ = TState::Body;
   }
 

@@ -74,7 +74,7 @@ TQueueFileLoad LoadQueueFile(const std::string& path);
 inline constexpr std::size_t kQueueFileLimit = 64u << 20;
 inline constexpr std::size_t kQueueFileLineLimit = 1u << 20;
 inline constexpr std::size_t kQueueFileItemLimit = 100000;
-inline constexpr std::size_t kQueueFileRecordLimit = 4096;  // records of one reservation
+inline constexpr std::size_t kQueueFileRecordLimit = 4096;   // records of one reservation
 inline constexpr std::size_t kQueueFileListingLimit = 4096;  // AboveListings of one record
 
 }  // namespace kaminex

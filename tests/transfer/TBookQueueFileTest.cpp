@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <csignal>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <sys/resource.h>
@@ -21,9 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // Shift_JIS and EUC-JP bytes of Japanese names, as servers send them.
-const std::string kSjisTokyo = "\x93\x8c\x8b\x9e";                  // 東京
-const std::string kSjisReport = "\x95\xf1\x8d\x90\x8f\x91.txt";     // 報告書.txt
-const std::string kEucOsaka = "\xc2\xe7\xba\xe5";                   // 大阪
+const std::string kSjisTokyo = "\x93\x8c\x8b\x9e";               // 東京
+const std::string kSjisReport = "\x95\xf1\x8d\x90\x8f\x91.txt";  // 報告書.txt
+const std::string kEucOsaka = "\xc2\xe7\xba\xe5";                // 大阪
 const std::string kHostPass = "host-secret-7Qz";
 const std::string kRecPass = "record-secret-9Wx";
 const std::string kSocksPass = "socks-secret-3Kp";
@@ -401,7 +401,7 @@ TEST(QueueFileDamage, LoadsEveryWholeReservationAndReportsOnce) {
   struct TCase {
     const char* name;
     TEdit edit;
-    std::string loaded;  // captions of what loads
+    std::string loaded;   // captions of what loads
     std::string message;  // "" or: "<line> 行目：" + this text must lead the message
     std::size_t places;
     std::size_t lost;

@@ -106,8 +106,7 @@ TEST_F(MainControllerQueue, ReservationsComeBackUnprocessedWithTheRegisteredPass
     first->Queue.AddReservation(Download("三.txt"), true, -1, a2);
     first->Queue.AddReservation(Download("消.txt"), true, -1, gone);
     const int done = first->Queue.AddReservation(Download("済.txt"), true, -1, a);
-    first->Queue.CompleteReservation(first->Queue.Item(TBookListKind::Queue, done).Reservation,
-                                     -1);
+    first->Queue.CompleteReservation(first->Queue.Item(TBookListKind::Queue, done).Reservation, -1);
     ThostData earlier = HostOf(Registered(), "");
     std::vector<TBookListItemData> unprocessed(1);
     unprocessed[0].Kind = bkMakeDir;
@@ -174,7 +173,8 @@ TEST_F(MainControllerQueue, DamageAndWriteFailuresAreLoggedInRed) {
   auto controller = Started();
   controller->LoadQueue();
   EXPECT_TRUE(Logged(*controller, "前回の予約を読み込みました： 1件", clLogBlack));
-  EXPECT_TRUE(Logged(*controller, "予約ファイル " + QueuePath().string() + " の 5 行目：読めない行です",
+  EXPECT_TRUE(Logged(*controller,
+                     "予約ファイル " + QueuePath().string() + " の 5 行目：読めない行です",
                      clLogRed));
   EXPECT_EQ(controller->Queue.Count(TBookListKind::Unprocessed), 1);
 
@@ -182,8 +182,8 @@ TEST_F(MainControllerQueue, DamageAndWriteFailuresAreLoggedInRed) {
   fs::remove(QueuePath());
   fs::create_directories(QueuePath() / "x");
   controller->SaveQueue();
-  EXPECT_TRUE(Logged(*controller, "予約を保存できません： " + QueuePath().string() + ": ",
-                     clLogRed));
+  EXPECT_TRUE(
+      Logged(*controller, "予約を保存できません： " + QueuePath().string() + ": ", clLogRed));
   controller->Shutdown();
 }
 
