@@ -89,6 +89,11 @@ class TMainController {
   std::string CloseQuestion(bool queueRunning) const;
   // Before closing: idle sessions say goodbye, busy ones are cut.
   void CloseConnections();
+  // The reservations of the last run from the queue file beside the INI file into "未処理"
+  // (at start-up, after the host tree is read: registered hosts lend their passwords).
+  void LoadQueue();
+  // "予約" and "未処理" into that file (at shutdown, before the sessions are cut).
+  void SaveQueue();
 
   [[nodiscard]] TSubscription SubscribeNotices(TEventHub<TMainNotice>::THandler handler) {
     return notices_.Subscribe(std::move(handler));
@@ -111,8 +116,6 @@ class TMainController {
   void RemoteOperationDone(const TSessionEvent& event);
   void LogReply(const TSessionEvent& event);
   void HomeDirFound(const std::string& home);
-  void LoadQueue();
-  void SaveQueue();
   void SaveCacheIfConnected();
   void Notify(TMainNoticeKind kind, std::string folder = {});
 
