@@ -45,12 +45,15 @@ TCommandLine TMainController::Start(const std::vector<std::string>& args,
   LoadHostManager(App.Ini, App.Hosts, App.HostManagerPos);
   if (const std::string note = App.Ini.ReadingNote(); !note.empty())
     App.Logs.MainMessage(note, clLogRed);
+  // After the host tree: registered hosts lend their passwords to the restored reservations.
+  LoadQueue();
   Sessions.StartKeepAlive();
   Notify(TMainNoticeKind::Titles);
   return line;
 }
 
 void TMainController::Shutdown() {
+  SaveQueue();
   try {
     SaveOptions(App.Ini, App.Options, App.Flags, App.Layout);
     TIniHistoryStorage folders = TIniHistoryStorage::FolderHistory(App.Ini);
