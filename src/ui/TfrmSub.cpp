@@ -19,6 +19,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -79,10 +80,7 @@ TfrmSub::TfrmSub(TMainController& controller) : QWidget(nullptr, Qt::Window), c_
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(2, 2, 2, 2);
   layout->setSpacing(2);
-  auto* bar = new QWidget(this);
-  bar->setObjectName(QStringLiteral("plSubTop"));
-  BuildButtons(bar);
-  layout->addWidget(bar);
+  BuildButtons(layout);
   split_ = new QSplitter(Qt::Vertical, this);
   split_->setObjectName(QStringLiteral("ssLvSubLogSubSplitY"));
   split_->setChildrenCollapsible(false);
@@ -115,7 +113,7 @@ TfrmSub::~TfrmSub() {
 
 // ---- building ----
 
-QToolButton* TfrmSub::AddButton(QWidget* bar, const char* name, const char* caption,
+QToolButton* TfrmSub::AddButton(QToolBar* bar, const char* name, const char* caption,
                                 const QIcon& icon) {
   auto* button = new QToolButton(bar);
   button->setObjectName(QString::fromLatin1(name));
@@ -123,14 +121,17 @@ QToolButton* TfrmSub::AddButton(QWidget* bar, const char* name, const char* capt
   button->setIcon(icon);
   button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   button->setAutoRaise(true);
-  bar->layout()->addWidget(button);
+  bar->addWidget(button);
   return button;
 }
 
-void TfrmSub::BuildButtons(QWidget* bar) {
-  auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(1);
+// The commands in a tool bar, which folds what does not fit into its extension menu (the
+// window's default width is narrow); the after-queue choice and the check box below them.
+void TfrmSub::BuildButtons(QVBoxLayout* layout) {
+  auto* bar = new QToolBar(this);
+  bar->setObjectName(QStringLiteral("tbSub"));
+  bar->setIconSize(QSize(16, 16));
+  layout->addWidget(bar);
   sbGoButton_ =
       AddButton(bar, "sbGoButton", "実行", ThemeIcon("media-playback-start", QStyle::SP_MediaPlay));
   sbGoButton_->setCheckable(true);
@@ -156,7 +157,7 @@ void TfrmSub::BuildButtons(QWidget* bar) {
   connect(atSubDisconnect_, &QAction::triggered, this, [this] { c_.Queue.DisconnectSub(); });
   sbSubDisconnect_ = AddButton(bar, "sbSubDisconnect", "切断", QIcon());
   sbSubDisconnect_->setDefaultAction(atSubDisconnect_);
-  row->addSpacing(6);
+  bar->addSeparator();
 
   sbSubOnLine_ = AddButton(bar, "sbSubOnLine", "", QIcon());
   sbSubOnLine_->setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -174,9 +175,11 @@ void TfrmSub::BuildButtons(QWidget* bar) {
   sbSubUseThread_->setToolTip(QString::fromUtf8("副接続使用"));
   sbSubUseThread_->setChecked(c_.App.Layout.UseSubConnect);
   connect(sbSubUseThread_, &QToolButton::toggled, this, &TfrmSub::SetUseSubConnect);
-  row->addSpacing(6);
 
-  cbAfterQueue_ = new QComboBox(bar);
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(4, 0, 4, 0);
+  layout->addLayout(row);
+  cbAfterQueue_ = new QComboBox(this);
   cbAfterQueue_->setObjectName(QStringLiteral("cbAfterQueue"));
   for (const char* item : kAfterQueueItems)
     cbAfterQueue_->addItem(QString::fromUtf8(item));
@@ -186,7 +189,7 @@ void TfrmSub::BuildButtons(QWidget* bar) {
   });
   row->addWidget(cbAfterQueue_);
   ckOpenByDblClick_ =
-      new QCheckBox(QString::fromUtf8("ダブルクリックでローカルファイル開く"), bar);
+      new QCheckBox(QString::fromUtf8("ダブルクリックでローカルファイル開く"), this);
   ckOpenByDblClick_->setObjectName(QStringLiteral("ckOpenByDblClick"));
   connect(ckOpenByDblClick_, &QCheckBox::toggled, this,
           [this](bool on) { rec_.OpenByDblClick = on; });
@@ -233,13 +236,24 @@ void TfrmSub::LoadSettings() {
 void TfrmSub::ApplySettings() {
   resize(std::max(rec_.Width, 200), std::max(rec_.Height, 150));
   PlaceDialog(this, rec_.Pos);
-  layout()->activate();
-  const int whole = split_->height() - split_->handleWidth();
-  split_->setSizes({rec_.ssLvSubLogSubSplitY, std::max(whole - rec_.ssLvSubLogSubSplitY, 1)});
+  if (shownOnce_) ApplySplit();
   for (TBookListView* view : views_)
     view->SetColumnWidths(rec_.lvSubColumn);
   const QSignalBlocker block(ckOpenByDblClick_);
   ckOpenByDblClick_->setChecked(rec_.OpenByDblClick);
+}
+
+// Once the window has its final layout: before that the splitter's height is not known.
+void TfrmSub::ApplySplit() {
+  const int whole = split_->height() - split_->handleWidth();
+  split_->setSizes({rec_.ssLvSubLogSubSplitY, std::max(whole - rec_.ssLvSubLogSubSplitY, 1)});
+}
+
+void TfrmSub::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (shownOnce_) return;
+  shownOnce_ = true;
+  ApplySplit();
 }
 
 void TfrmSub::SaveSettings() {
@@ -248,8 +262,7 @@ void TfrmSub::SaveSettings() {
   rec_.Pos = DialogPosOf(this);
   rec_.Width = width();
   rec_.Height = height();
-  const int split = split_->sizes().value(0);
-  if (split > 0) rec_.ssLvSubLogSubSplitY = split;
+  if (shownOnce_) rec_.ssLvSubLogSubSplitY = split_->sizes().value(0);
   try {
     // "Visible" stays as the main window wrote it.
     rec_.Visible = LoadSubWindow(c_.App.Ini).Visible;

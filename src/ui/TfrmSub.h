@@ -15,7 +15,9 @@ class QComboBox;
 class QSplitter;
 class QTabWidget;
 class QTextEdit;
+class QToolBar;
 class QToolButton;
+class QVBoxLayout;
 
 namespace kaminex::ui {
 
@@ -64,10 +66,14 @@ class TfrmSub : public QWidget {
  signals:
   void UseSubConnectChanged(bool on);
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
-  void BuildButtons(QWidget* bar);
+  void BuildButtons(QVBoxLayout* layout);
   void BuildLists();
-  QToolButton* AddButton(QWidget* bar, const char* name, const char* caption, const QIcon& icon);
+  QToolButton* AddButton(QToolBar* bar, const char* name, const char* caption, const QIcon& icon);
+  void ApplySplit();
   void Notice(const TBookNotice& notice);
   void MainNotice(const TMainNotice& notice);
   void ShowCounts();
@@ -81,6 +87,7 @@ class TfrmSub : public QWidget {
   TMainController& c_;
   TSubWindowRec rec_;
   bool loaded_ = false;
+  bool shownOnce_ = false;
   int shownTab_ = 0;
   std::array<std::unique_ptr<TBookListModel>, 3> models_;
   std::array<TBookListView*, 3> views_{};
