@@ -515,16 +515,23 @@ TEST_F(SubWindow, RunsAReservationOnTheSubConnection) {
   EXPECT_NE(Queue().Item(TBookListKind::Done, 0).Content.find("副接続で処理"), std::string::npos);
   EXPECT_EQ(Tabs()->tabText(2), QString::fromUtf8("実行済み (1)"));
 
-  // A second one: right after dispatch the sub session is busy and 未処理 stays.
-  Queue().AddReservation(GetSpec(controller, "/kx-ui-sub", "予約.bin", local), true);
+  // A large one: while the sub session transfers it, 未処理 cannot be deleted.
+  std::ofstream(folder + "/大.bin") << std::string(40 << 20, 'L');
+  ASSERT_TRUE(servers.GiveToVsftpdUser(folder));
+  Queue().AddReservation(GetSpec(controller, "/kx-ui-sub", "大.bin", local), true);
   Queue().SetGoing(true);
   Queue().Run();
   ASSERT_EQ(Queue().Count(TBookListKind::Unprocessed), 1);
+  QElapsedTimer waited;
+  waited.start();
+  while (controller.Sessions.State(TSessionRole::Sub) != ssBusy && waited.elapsed() < 5000)
+    QCoreApplication::processEvents();
   ASSERT_EQ(controller.Sessions.State(TSessionRole::Sub), ssBusy);
   Tabs()->setCurrentIndex(1);
   Button("sbDeleteAll")->click();
   EXPECT_EQ(Queue().Count(TBookListKind::Unprocessed), 1);
-  ASSERT_TRUE(WaitFor([&] { return Queue().Count(TBookListKind::Done) == 2; }));
+  ASSERT_TRUE(WaitFor([&] { return Queue().Count(TBookListKind::Done) == 2; }, 30000));
+  EXPECT_EQ(std::filesystem::file_size(local + "/大.bin"), 40u << 20);
 
   QAction* disconnect = uitest::Find<QAction>(&Sub(), "atSubDisconnect");
   ASSERT_TRUE(WaitFor([&] { return disconnect->isEnabled(); }));
