@@ -201,8 +201,8 @@ bool TBookListModel::canDropMimeData(const QMimeData* data, Qt::DropAction, int,
          data->data(QString::fromLatin1(kBookRowsMime)) == DragToken(this);
 }
 
-bool TBookListModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row,
-                                  int column, const QModelIndex& parent) {
+bool TBookListModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                                  const QModelIndex& parent) {
   if (!canDropMimeData(data, action, row, column, parent)) return false;
   const int target = parent.isValid() ? parent.row() : row;
   queue_.MoveSelected(list_, target >= 0 && target < queue_.Count(list_) ? target : -1);

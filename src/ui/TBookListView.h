@@ -25,8 +25,7 @@ class TBookListView : public QTreeView {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
-  void selectionChanged(const QItemSelection& selected,
-                        const QItemSelection& deselected) override;
+  void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
  private:
   void PushSelection();

@@ -2,8 +2,6 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QSignalBlocker>
-#include <QStyle>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColor>
@@ -16,8 +14,10 @@
 #include <QProcess>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -643,7 +643,8 @@ void TfrmMain::QueueNotice(const TBookNotice& notice) {
 
 void TfrmMain::ShowAfterQueue() {
   const auto choice = static_cast<std::size_t>(c_.Queue.AfterQueue());
-  if (choice < miAfterQueue_.size() && miAfterQueue_[choice]) miAfterQueue_[choice]->setChecked(true);
+  if (choice < miAfterQueue_.size() && miAfterQueue_[choice])
+    miAfterQueue_[choice]->setChecked(true);
 }
 
 // ---- titles ----

@@ -125,6 +125,17 @@ QToolButton* TfrmSub::AddButton(QToolBar* bar, const char* name, const char* cap
   return button;
 }
 
+QToolButton* TfrmSub::AddToggle(QHBoxLayout* row, const char* name, const char* hint) {
+  auto* button = new QToolButton(this);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setToolTip(QString::fromUtf8(hint));
+  button->setCheckable(true);
+  button->setAutoRaise(true);
+  button->setIconSize(QSize(16, 16));
+  row->addWidget(button);
+  return button;
+}
+
 // The commands in a tool bar, which folds what does not fit into its extension menu (the
 // window's default width is narrow); the after-queue choice and the check box below them.
 void TfrmSub::BuildButtons(QVBoxLayout* layout) {
@@ -139,17 +150,19 @@ void TfrmSub::BuildButtons(QVBoxLayout* layout) {
     c_.Queue.SetGoing(down);
     if (down) c_.Queue.PostRun();
   });
-  sbAllGo_ =
-      AddButton(bar, "sbAllGo", "全実行", ThemeIcon("media-seek-forward", QStyle::SP_MediaSeekForward));
+  sbAllGo_ = AddButton(bar, "sbAllGo", "全実行",
+                       ThemeIcon("media-seek-forward", QStyle::SP_MediaSeekForward));
   connect(sbAllGo_, &QToolButton::clicked, this, [this] { c_.Queue.RunAll(); });
-  sbReQueue_ = AddButton(bar, "sbReQueue", "再予約", ThemeIcon("edit-redo", QStyle::SP_BrowserReload));
+  sbReQueue_ =
+      AddButton(bar, "sbReQueue", "再予約", ThemeIcon("edit-redo", QStyle::SP_BrowserReload));
   connect(sbReQueue_, &QToolButton::clicked, this, &TfrmSub::Requeue);
   sbDelete_ = AddButton(bar, "sbDelete", "削除", ThemeIcon("edit-delete", QStyle::SP_TrashIcon));
   connect(sbDelete_, &QToolButton::clicked, this, &TfrmSub::DeleteSelected);
   sbDeleteAll_ = AddButton(bar, "sbDeleteAll", "全削除",
                            ThemeIcon("edit-clear-all", QStyle::SP_DialogDiscardButton));
   connect(sbDeleteAll_, &QToolButton::clicked, this, &TfrmSub::DeleteAll);
-  sbSubAbort_ = AddButton(bar, "sbSubAbort", "中断", ThemeIcon("process-stop", QStyle::SP_BrowserStop));
+  sbSubAbort_ =
+      AddButton(bar, "sbSubAbort", "中断", ThemeIcon("process-stop", QStyle::SP_BrowserStop));
   connect(sbSubAbort_, &QToolButton::clicked, this, [this] { c_.Queue.AbortSub(); });
   atSubDisconnect_ = new QAction(ThemeIcon("network-offline", QStyle::SP_DialogCancelButton),
                                  QString::fromUtf8("切断"), this);
@@ -157,28 +170,22 @@ void TfrmSub::BuildButtons(QVBoxLayout* layout) {
   connect(atSubDisconnect_, &QAction::triggered, this, [this] { c_.Queue.DisconnectSub(); });
   sbSubDisconnect_ = AddButton(bar, "sbSubDisconnect", "切断", QIcon());
   sbSubDisconnect_->setDefaultAction(atSubDisconnect_);
-  bar->addSeparator();
 
-  sbSubOnLine_ = AddButton(bar, "sbSubOnLine", "", QIcon());
-  sbSubOnLine_->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  sbSubOnLine_->setCheckable(true);
-  sbSubOnLine_->setToolTip(QString::fromUtf8("オンライン"));
+  // The two switches the main window shares, beside the after-queue choice.
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(4, 0, 4, 0);
+  row->setSpacing(4);
+  layout->addLayout(row);
+  sbSubOnLine_ = AddToggle(row, "sbSubOnLine", "オンライン");
   connect(sbSubOnLine_, &QToolButton::toggled, this, [this](bool on) {
     if (on == c_.Online()) return;
     c_.SetOnline(on);
     c_.Queue.PostRun();
   });
-  sbSubUseThread_ = AddButton(bar, "sbSubUseThread", "",
-                              ThemeIcon("network-workgroup", QStyle::SP_DriveNetIcon));
-  sbSubUseThread_->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  sbSubUseThread_->setCheckable(true);
-  sbSubUseThread_->setToolTip(QString::fromUtf8("副接続使用"));
+  sbSubUseThread_ = AddToggle(row, "sbSubUseThread", "副接続使用");
+  sbSubUseThread_->setIcon(ThemeIcon("network-workgroup", QStyle::SP_DriveNetIcon));
   sbSubUseThread_->setChecked(c_.App.Layout.UseSubConnect);
   connect(sbSubUseThread_, &QToolButton::toggled, this, &TfrmSub::SetUseSubConnect);
-
-  auto* row = new QHBoxLayout;
-  row->setContentsMargins(4, 0, 4, 0);
-  layout->addLayout(row);
   cbAfterQueue_ = new QComboBox(this);
   cbAfterQueue_->setObjectName(QStringLiteral("cbAfterQueue"));
   for (const char* item : kAfterQueueItems)
@@ -342,7 +349,8 @@ void TfrmSub::OpenLocal(const std::string& path, TLocalOpen how) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return XdgOpen(folder);
   QDBusMessage call = QDBusMessage::createMethodCall(
-      QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+      QStringLiteral("org.freedesktop.FileManager1"),
+      QStringLiteral("/org/freedesktop/FileManager1"),
       QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
   call << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
   auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), QCoreApplication::instance());
@@ -393,8 +401,9 @@ void TfrmSub::MainNotice(const TMainNotice& notice) {
 
 void TfrmSub::ShowCounts() {
   for (std::size_t i = 0; i < kLists.size(); ++i)
-    tabs_->setTabText(static_cast<int>(i), QString::fromUtf8(kTabCaptions[i]) +
-                                               QStringLiteral(" (%1)").arg(c_.Queue.Count(kLists[i])));
+    tabs_->setTabText(static_cast<int>(i),
+                      QString::fromUtf8(kTabCaptions[i]) +
+                          QStringLiteral(" (%1)").arg(c_.Queue.Count(kLists[i])));
 }
 
 void TfrmSub::ShowCommands() {

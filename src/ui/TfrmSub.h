@@ -11,6 +11,7 @@
 
 class QAction;
 class QCheckBox;
+class QHBoxLayout;
 class QComboBox;
 class QSplitter;
 class QTabWidget;
@@ -73,6 +74,7 @@ class TfrmSub : public QWidget {
   void BuildButtons(QVBoxLayout* layout);
   void BuildLists();
   QToolButton* AddButton(QToolBar* bar, const char* name, const char* caption, const QIcon& icon);
+  QToolButton* AddToggle(QHBoxLayout* row, const char* name, const char* hint);
   void ApplySplit();
   void Notice(const TBookNotice& notice);
   void MainNotice(const TMainNotice& notice);

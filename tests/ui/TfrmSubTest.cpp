@@ -54,7 +54,8 @@ bool WaitFor(const std::function<bool()>& done, int limitMs = 10000) {
 
 // A download of name from remoteDir into localDir, planned as the download command plans it.
 TReservationSpec GetSpec(TMainController& c, const std::string& remoteDir, const std::string& name,
-                         const std::string& localDir, const std::string& description = "バイナリ ") {
+                         const std::string& localDir,
+                         const std::string& description = "バイナリ ") {
   TActParams p;
   p.RemoteDir = remoteDir;
   p.ActionText = "GetFile";
@@ -102,7 +103,8 @@ class SubWindow : public ::testing::Test {
   std::string Names(TBookListKind list) const {
     std::string out;
     for (int i = 0; i < controller.Queue.Count(list); ++i)
-      out += controller.Queue.Item(list, i).Columns.Caption + (controller.Queue.Item(list, i).Selected ? "* " : " ");
+      out += controller.Queue.Item(list, i).Columns.Caption +
+             (controller.Queue.Item(list, i).Selected ? "* " : " ");
     return out;
   }
   std::string ViewSelection(TBookListKind list) {
@@ -261,7 +263,8 @@ TEST_F(SubWindow, DragMovesTheSelectionWithinItsList) {
   Queue().CompleteReservation(Queue().Item(TBookListKind::Queue, 0).Reservation, -1);
   TBookListModel& done = View(TBookListKind::Done)->Model();
   SelectRows(TBookListKind::Done, {0});
-  std::unique_ptr<QMimeData> foreign(done.mimeData(View(TBookListKind::Done)->selectionModel()->selectedRows()));
+  std::unique_ptr<QMimeData> foreign(
+      done.mimeData(View(TBookListKind::Done)->selectionModel()->selectedRows()));
   ASSERT_TRUE(foreign);
   EXPECT_FALSE(model.canDropMimeData(foreign.get(), Qt::MoveAction, -1, -1, model.index(0, 0)));
   EXPECT_FALSE(model.dropMimeData(foreign.get(), Qt::MoveAction, -1, -1, model.index(0, 0)));
@@ -280,11 +283,10 @@ TEST_F(SubWindow, ListShowsTheReservationsColumns) {
   host.HostName = "箱";
   host.Host = "127.0.0.1";
   Queue().AddConnection(host);
-  Queue().AddReservation(GetSpec(controller, "/pub/資料", "報告.txt", "/home/u (2024/01/02)",
-                                 "テキスト "),
-                         true);
+  Queue().AddReservation(
+      GetSpec(controller, "/pub/資料", "報告.txt", "/home/u (2024/01/02)", "テキスト "), true);
   QAbstractItemModel* model = View(TBookListKind::Queue)->model();
-  const QStringList expected = {"報告.txt", "10", "/pub/資料", "/home/u (2024/01/02)",
+  const QStringList expected = {"報告.txt",  "10",  "/pub/資料", "/home/u (2024/01/02)",
                                 "テキスト ", "1.箱"};
   ASSERT_EQ(model->columnCount(), 6);
   for (int column = 0; column < 6; ++column) {
@@ -297,8 +299,7 @@ TEST_F(SubWindow, ListShowsTheReservationsColumns) {
   const QIcon icon = model->index(0, 0).data(Qt::DecorationRole).value<QIcon>();
   EXPECT_FALSE(icon.isNull());
   EXPECT_EQ(icon.availableSizes().value(0), QSize(ui::kBookIconWidth, ui::kBookIconHeight));
-  QAbstractItemModel* rows =
-      uitest::Find<QTreeView>(&Sub(), "lvSubConnectItem")->model();
+  QAbstractItemModel* rows = uitest::Find<QTreeView>(&Sub(), "lvSubConnectItem")->model();
   ASSERT_EQ(rows->rowCount(), 1);
   EXPECT_EQ(rows->index(0, 0).data().toString(), QString::fromUtf8("1.箱"));
   EXPECT_EQ(rows->index(0, 1).data().toString(), QStringLiteral("127.0.0.1"));
@@ -313,7 +314,9 @@ TEST_F(SubWindow, DoubleClickOpensOrShowsTheLocalFile) {
                          false);
   Queue().AddReservation(GetSpec(controller, "/pub", "ない.txt", Dir()), false);
   std::vector<std::pair<std::string, TLocalOpen>> calls;
-  Sub().OnOpenLocal = [&](const std::string& path, TLocalOpen how) { calls.emplace_back(path, how); };
+  Sub().OnOpenLocal = [&](const std::string& path, TLocalOpen how) {
+    calls.emplace_back(path, how);
+  };
   Sub().resize(700, 400);
   Sub().show();
   TBookListView* view = View(TBookListKind::Queue);
