@@ -77,6 +77,9 @@ void TBookListView::PullInserted(int first, int last) {
       selection.select(model_.index(row, 0), model_.index(row, TBookListModel::kColumns - 1));
   }
   if (selection.isEmpty()) return;
+  // Rows selected one by one stay separate ranges, and every change of the selection compares
+  // all of them: once they are many, the selection is made again as runs of adjacent rows.
+  if (selectionModel()->selection().size() >= kMaxRanges) return PullSelection();
   pulling_ = true;
   selectionModel()->select(selection, QItemSelectionModel::Select);
   pulling_ = false;

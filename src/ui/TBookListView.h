@@ -31,6 +31,7 @@ class TBookListView : public QTreeView {
   void PushSelection();
   void PullInserted(int first, int last);
 
+  static constexpr qsizetype kMaxRanges = 32;
   TBookListModel& model_;
   bool pulling_ = false;
 };

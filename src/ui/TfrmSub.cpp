@@ -19,6 +19,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -378,7 +379,7 @@ void TfrmSub::Notice(const TBookNotice& notice) {
     case TBookNoticeKind::Inserted:
     case TBookNoticeKind::Removed:
     case TBookNoticeKind::Reset:
-      ShowCounts();
+      PostCounts();
       break;
     default:
       break;
@@ -397,6 +398,17 @@ void TfrmSub::MainNotice(const TMainNotice& notice) {
     default:
       break;
   }
+}
+
+// Once per turn of the loop: a planner adding thousands of reservations relays the tab bar
+// once, not once per reservation.
+void TfrmSub::PostCounts() {
+  if (countsPosted_) return;
+  countsPosted_ = true;
+  QTimer::singleShot(0, this, [this] {
+    countsPosted_ = false;
+    ShowCounts();
+  });
 }
 
 void TfrmSub::ShowCounts() {

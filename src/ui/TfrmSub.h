@@ -78,6 +78,7 @@ class TfrmSub : public QWidget {
   void ApplySplit();
   void Notice(const TBookNotice& notice);
   void MainNotice(const TMainNotice& notice);
+  void PostCounts();
   void ShowCounts();
   void ShowCommands();
   void ShowOnline();
@@ -90,6 +91,7 @@ class TfrmSub : public QWidget {
   TSubWindowRec rec_;
   bool loaded_ = false;
   bool shownOnce_ = false;
+  bool countsPosted_ = false;
   int shownTab_ = 0;
   std::array<std::unique_ptr<TBookListModel>, 3> models_;
   std::array<TBookListView*, 3> views_{};

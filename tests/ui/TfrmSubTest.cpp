@@ -93,6 +93,11 @@ class SubWindow : public ::testing::Test {
   QToolButton* Button(const char* name) { return uitest::Find<QToolButton>(&Sub(), name); }
   QAction* MainAction(const char* name) { return uitest::Find<QAction>(window_.get(), name); }
   QTabWidget* Tabs() { return uitest::Find<QTabWidget>(&Sub(), "pcSub"); }
+  // The captions count once the loop has turned.
+  QString TabText(int index) {
+    uitest::Settle();
+    return Tabs()->tabText(index);
+  }
   TBookQueue& Queue() { return controller.Queue; }
 
   // Reservations named by names, all selected or none.
@@ -179,10 +184,10 @@ TEST_F(SubWindow, CommandsActOnTheCurrentTab) {
   Open();
   Add({"a", "b", "c", "d"});
   AddUnprocessed({"x", "y"}, "レジューム 確認済 バイナリ 更新 ");
-  EXPECT_EQ(Tabs()->tabText(0), QString::fromUtf8("予約 (4)"));
-  EXPECT_EQ(Tabs()->tabText(1), QString::fromUtf8("未処理 (2)"));
-  EXPECT_EQ(Tabs()->tabText(2), QString::fromUtf8("実行済み (0)"));
-  EXPECT_EQ(Tabs()->tabText(3), QString::fromUtf8("接続データ"));
+  EXPECT_EQ(TabText(0), QString::fromUtf8("予約 (4)"));
+  EXPECT_EQ(TabText(1), QString::fromUtf8("未処理 (2)"));
+  EXPECT_EQ(TabText(2), QString::fromUtf8("実行済み (0)"));
+  EXPECT_EQ(TabText(3), QString::fromUtf8("接続データ"));
   EXPECT_EQ(ViewSelection(TBookListKind::Queue), "0 1 2 3 ");
 
   // 削除 removes what the view selects.
@@ -192,7 +197,7 @@ TEST_F(SubWindow, CommandsActOnTheCurrentTab) {
   EXPECT_EQ(Names(TBookListKind::Queue), "a b* c d* ");
   Button("sbDelete")->click();
   EXPECT_EQ(Names(TBookListKind::Queue), "a c ");
-  EXPECT_EQ(Tabs()->tabText(0), QString::fromUtf8("予約 (2)"));
+  EXPECT_EQ(TabText(0), QString::fromUtf8("予約 (2)"));
 
   // 再予約 from 未処理: to the head of the queue, selected, the decision markers gone.
   Tabs()->setCurrentIndex(1);
@@ -202,7 +207,7 @@ TEST_F(SubWindow, CommandsActOnTheCurrentTab) {
   EXPECT_EQ(Names(TBookListKind::Queue), "y* a c ");
   EXPECT_EQ(Queue().Item(TBookListKind::Queue, 0).Content, "バイナリ ");
   EXPECT_EQ(ViewSelection(TBookListKind::Queue), "0 ");
-  EXPECT_EQ(Tabs()->tabText(1), QString::fromUtf8("未処理 (1)"));
+  EXPECT_EQ(TabText(1), QString::fromUtf8("未処理 (1)"));
 
   // 全削除 clears the current tab and no other.
   Button("sbDeleteAll")->click();
@@ -471,13 +476,20 @@ TEST_F(SubWindow, LargeListsKeepTheSelectionAsRanges) {
   uitest::Key(view, Qt::Key_A, Qt::ControlModifier);
   EXPECT_EQ(view->selectionModel()->selection().size(), 1);
   EXPECT_TRUE(Queue().Item(TBookListKind::Queue, kRows - 1).Selected);
+  // Selected items arriving one by one in another list end as one run there too.
+  for (int i = 0; i < 200; ++i)
+    Queue().CompleteReservation(Queue().Item(TBookListKind::Queue, 0).Reservation, -1);
+  QItemSelectionModel* done = View(TBookListKind::Done)->selectionModel();
+  EXPECT_EQ(done->selectedRows().size(), 200);
+  EXPECT_LT(done->selection().size(), 33);
   SelectRows(TBookListKind::Queue, {5});
   EXPECT_FALSE(Queue().Item(TBookListKind::Queue, 0).Selected);
   EXPECT_TRUE(Queue().Item(TBookListKind::Queue, 5).Selected);
   Tabs()->setCurrentIndex(0);
   Button("sbDelete")->click();
-  EXPECT_EQ(Queue().Count(TBookListKind::Queue), kRows - 1);
-  EXPECT_EQ(Queue().Item(TBookListKind::Queue, 5).Columns.Caption, "f6.dat");
+  EXPECT_EQ(Queue().Count(TBookListKind::Queue), kRows - 201);
+  EXPECT_EQ(Queue().Item(TBookListKind::Queue, 5).Columns.Caption, "f206.dat");
+  EXPECT_EQ(TabText(0), QString::fromUtf8("予約 (99799)"));
 }
 
 // With the sub-connection in use the reservation runs on the sub session of a real server:
@@ -516,7 +528,7 @@ TEST_F(SubWindow, RunsAReservationOnTheSubConnection) {
       << log->toPlainText().toStdString();
   EXPECT_EQ(std::filesystem::file_size(local + "/予約.bin"), 200000u);
   EXPECT_NE(Queue().Item(TBookListKind::Done, 0).Content.find("副接続で処理"), std::string::npos);
-  EXPECT_EQ(Tabs()->tabText(2), QString::fromUtf8("実行済み (1)"));
+  EXPECT_EQ(TabText(2), QString::fromUtf8("実行済み (1)"));
 
   // A large one: while the sub session transfers it, 未処理 cannot be deleted.
   std::ofstream(folder + "/大.bin") << std::string(40 << 20, 'L');
