@@ -545,6 +545,14 @@ TEST_F(SubWindow, RunsAReservationOnTheSubConnection) {
   Tabs()->setCurrentIndex(1);
   Button("sbDeleteAll")->click();
   EXPECT_EQ(Queue().Count(TBookListKind::Unprocessed), 1);
+  // Nor does the first one, which ran on the sub-connection, go back to the queue now.
+  Tabs()->setCurrentIndex(2);
+  SelectRows(TBookListKind::Done, {0});
+  Button("sbReQueue")->click();
+  EXPECT_EQ(Queue().Count(TBookListKind::Done), 1);
+  EXPECT_EQ(Queue().Count(TBookListKind::Queue), 0);
+  EXPECT_EQ(ViewSelection(TBookListKind::Done), "");
+  ASSERT_EQ(controller.Sessions.State(TSessionRole::Sub), ssBusy);
   ASSERT_TRUE(WaitFor([&] { return Queue().Count(TBookListKind::Done) == 2; }, 30000));
   EXPECT_EQ(std::filesystem::file_size(local + "/大.bin"), 40u << 20);
 
