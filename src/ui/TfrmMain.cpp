@@ -1,6 +1,7 @@
 #include "ui/TfrmMain.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColor>
@@ -13,8 +14,10 @@
 #include <QProcess>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -24,12 +27,14 @@
 #include <QTreeView>
 #include <filesystem>
 
+#include "config/EConfigError.h"
 #include "config/HistoryLists.h"
 #include "config/HostColumns.h"
 #include "config/HostConnect.h"
 #include "config/QuickConnect.h"
 #include "config/StartupConnection.h"
 #include "textconv/SjisUnicode.h"
+#include "ui/LogPaneView.h"
 #include "ui/QtText.h"
 #include "ui/THistoryPathBox.h"
 #include "ui/TLocalPane.h"
@@ -41,25 +46,10 @@
 #include "ui/TfrmGoto.h"
 #include "ui/TfrmPrompt.h"
 #include "ui/TfrmQConnect.h"
+#include "ui/TfrmSub.h"
 
 namespace kaminex::ui {
 namespace {
-
-// The Windows program used "ＭＳ ゴシック" 12 px; on Linux the Japanese fixed fonts from
-// Debian stand in for it, falling back to any monospace font.
-QFont LogFont() {
-  QFont font;
-  font.setFamilies({QStringLiteral("IPAGothic"), QStringLiteral("IPAexGothic"),
-                    QStringLiteral("Noto Sans Mono CJK JP"), QStringLiteral("VL Gothic"),
-                    QStringLiteral("monospace")});
-  font.setStyleHint(QFont::TypeWriter);
-  font.setPixelSize(12);
-  return font;
-}
-
-QColor FromColorRef(unsigned bgr) {
-  return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
 
 // A font the INI file names, when this machine has that family (Windows face names such as
 // "ＭＳ ゴシック" usually are not, and the widget keeps its own).
@@ -88,13 +78,15 @@ TfrmMain::TfrmMain(TMainController& controller, QWidget* parent)
   setWindowIcon(QIcon::fromTheme(QStringLiteral("kaminex"),
                                  QIcon::fromTheme(QStringLiteral("network-server"))));
   BuildPanes();
+  sub_ = std::make_unique<TfrmSub>(c_);
   BuildMenus();
   sbMain_ = new TStatusPanels(c_.App.StatusBar, this);
   statusBar()->addWidget(sbMain_, 1);
-  ShowPane(c_.App.Logs.reStatus, reStatus_);
-  ShowPane(c_.App.Logs.reLog, reLog_);
+  ShowLogPane(c_.App.Logs.reStatus, reStatus_);
+  ShowLogPane(c_.App.Logs.reLog, reLog_);
   c_.App.Logs.AddProtocolLine(VersionBanner(), clLogBlack, &c_.App.Logs.reStatus);
   mainNotices_ = c_.SubscribeNotices([this](const TMainNotice& notice) { Notice(notice); });
+  queueNotices_ = c_.Queue.Subscribe([this](const TBookNotice& notice) { QueueNotice(notice); });
   c_.Sessions.SetPromptHandler([this](TSessionRole, const std::string& caption,
                                       const std::string& prompt, bool secret,
                                       TSessionOwner::TTextAnswer answer) {
@@ -106,8 +98,10 @@ TfrmMain::TfrmMain(TMainController& controller, QWidget* parent)
 
 TfrmMain::~TfrmMain() {
   mainNotices_.Reset();
+  queueNotices_.Reset();
   c_.Sessions.SetPromptHandler(nullptr);
   if (!shutDown_) return;
+  sub_.reset();
   StoreGeometry();
   StoreColumnWidths();
   // What the host manager shows belongs to the tree, which the shutdown writes last.
@@ -130,6 +124,11 @@ void TfrmMain::Start(const std::vector<std::string>& args, const std::string& pr
   SyncWindowMenu();
   ApplyLayout();
   ApplyColumnWidths();
+  sub_->LoadSettings();
+  miServerUsethread_->setChecked(c_.App.Layout.UseSubConnect);
+  sub_->SetUseSubConnect(c_.App.Layout.UseSubConnect);
+  miOpAlsoUseMain_->setChecked(c_.App.Flags.AlsoUseMain);
+  ShowAfterQueue();
   TitlesChanged();
 }
 
@@ -190,7 +189,12 @@ void TfrmMain::BuildMenus() {
   connect(atDisconnect_, &QAction::triggered, this, &TfrmMain::Disconnect);
   atOnline_ = AddAction(server, "atOnline", "オンライン(&R)", true);
   atOnline_->setChecked(true);
-  connect(atOnline_, &QAction::toggled, this, [this](bool on) { c_.SetOnline(on); });
+  connect(atOnline_, &QAction::toggled, this, [this](bool on) {
+    if (on == c_.Online()) return;
+    c_.SetOnline(on);
+    c_.Queue.PostRun();
+  });
+  BuildQueueMenu(server);
   server->addSeparator();
   QAction* quit = AddAction(server, "atQuit", "終了(&X)");
   quit->setShortcut(QKeySequence::Quit);
@@ -242,6 +246,9 @@ void TfrmMain::BuildMenus() {
   tbarServer_->addAction(manager);
   tbarServer_->addAction(quick);
   tbarServer_->addAction(atDisconnect_);
+  tbarServer_->addSeparator();
+  tbarServer_->addAction(findChild<QAction*>(QStringLiteral("tbAbortMain")));
+  tbarServer_->addAction(miServerUsethread_);
   connect(miWindowToolServer_, &QAction::toggled, this, [this](bool on) {
     c_.App.Layout.tbarServerVisible = on;
     tbarServer_->setVisible(on);
@@ -531,6 +538,11 @@ void TfrmMain::changeEvent(QEvent* event) {
 
 void TfrmMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
+  if (shutDown_ && !subShown_) {
+    subShown_ = true;
+    // After the main window, which keeps the focus.
+    QTimer::singleShot(0, sub_.get(), [this] { sub_->ShowAtStart(); });
+  }
   // Some window systems (and the offscreen platform) never activate the window.
   QTimer::singleShot(0, this, [this] { Activated(); });
   ApplyLayout();
@@ -538,7 +550,7 @@ void TfrmMain::showEvent(QShowEvent* event) {
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
   if (!closeAccepted_) {
-    const std::string question = c_.CloseQuestion(false);
+    const std::string question = c_.CloseQuestion(c_.Queue.Going());
     if (!question.empty()) {
       event->ignore();
       auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Kaminex"),
@@ -554,8 +566,85 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
       return;
     }
   }
+  if (shutDown_) {
+    try {
+      SaveSubVisible(c_.App.Ini, sub_->isVisible());
+    } catch (const EConfigError& e) {
+      c_.App.Logs.MainMessage(e.what(), clLogRed);
+    }
+  }
+  sub_->hide();
   c_.CloseConnections();
   event->accept();
+}
+
+// ---- the queue ----
+
+// The reservation commands beside the server's: the window, running, re-queueing, what
+// follows the queue, and the sub-connection's switches; the main session's abort.
+void TfrmMain::BuildQueueMenu(QMenu* server) {
+  QAction* abort = AddAction(server, "tbAbortMain", "中断(&A)");
+  abort->setIcon(QIcon::fromTheme(QStringLiteral("process-stop"),
+                                  style()->standardIcon(QStyle::SP_BrowserStop)));
+  connect(abort, &QAction::triggered, this, [this] { c_.AbortMain(); });
+  miServerUsethread_ = AddAction(server, "miServerUsethread", "副接続使用(&I)", true);
+  miServerUsethread_->setIcon(QIcon::fromTheme(QStringLiteral("network-workgroup"),
+                                               style()->standardIcon(QStyle::SP_DriveNetIcon)));
+  miServerUsethread_->setChecked(c_.App.Layout.UseSubConnect);
+  connect(miServerUsethread_, &QAction::toggled, this,
+          [this](bool on) { sub_->SetUseSubConnect(on); });
+  connect(sub_.get(), &TfrmSub::UseSubConnectChanged, this, [this](bool on) {
+    const QSignalBlocker block(miServerUsethread_);
+    miServerUsethread_->setChecked(on);
+  });
+
+  QMenu* book = menuBar()->addMenu(QString::fromUtf8("予約(&B)"));
+  book->setObjectName(QStringLiteral("miBook"));
+  QAction* window = AddAction(book, "atSubWindow", "予約ウィンドウ(&S)");
+  window->setShortcut(QKeySequence(Qt::Key_F8));
+  connect(window, &QAction::triggered, this, &TfrmMain::ShowSubWindow);
+  QAction* go = AddAction(book, "atBookGo", "実行(&G)");
+  connect(go, &QAction::triggered, this, [this] {
+    c_.Queue.SetGoing(true);
+    c_.Queue.PostRun();
+  });
+  QAction* requeue = AddAction(book, "atBookRequeue", "再予約(&R)");
+  connect(requeue, &QAction::triggered, this, [this] { sub_->Requeue(); });
+  QMenu* after = book->addMenu(QString::fromUtf8("実行後(&E)"));
+  after->setObjectName(QStringLiteral("miAfterQueue"));
+  auto* group = new QActionGroup(this);
+  group->setExclusive(true);
+  static const char* const captions[] = {"継続(&0)", "ホストから切断(&1)", "RAS切断(&2)",
+                                         "終了(&3)", "RAS切断・終了(&4)"};
+  for (std::size_t i = 0; i < miAfterQueue_.size(); ++i) {
+    const std::string name = "miAfterQueue" + std::to_string(i);
+    QAction* item = AddAction(after, name.c_str(), captions[i], true);
+    group->addAction(item);
+    connect(item, &QAction::triggered, this,
+            [this, i] { c_.Queue.SetAfterQueue(static_cast<TAfterQueue>(i)); });
+    miAfterQueue_[i] = item;
+  }
+  book->addSeparator();
+  miOpAlsoUseMain_ = AddAction(book, "miOpAlsoUseMain", "副接続使用時に主接続も使用(&A)", true);
+  connect(miOpAlsoUseMain_, &QAction::toggled, this, [this](bool on) {
+    c_.App.Flags.AlsoUseMain = on;
+    c_.Queue.PostRun();
+  });
+  ShowAfterQueue();
+}
+
+void TfrmMain::ShowSubWindow() {
+  sub_->ShowAndRaise();
+}
+
+void TfrmMain::QueueNotice(const TBookNotice& notice) {
+  if (notice.Kind == TBookNoticeKind::AfterQueue) ShowAfterQueue();
+}
+
+void TfrmMain::ShowAfterQueue() {
+  const auto choice = static_cast<std::size_t>(c_.Queue.AfterQueue());
+  if (choice < miAfterQueue_.size() && miAfterQueue_[choice])
+    miAfterQueue_[choice]->setChecked(true);
 }
 
 // ---- titles ----
@@ -569,6 +658,11 @@ void TfrmMain::Notice(const TMainNotice& notice) {
     case TMainNoticeKind::OpenLocalFolder:
       // Before the start-up opened the local pane's first folder, there is none to replace.
       if (shutDown_) plLocal_->OpenFolder(notice.Folder);
+      return;
+    case TMainNoticeKind::Close:
+      // The after-queue action: nothing is left to ask about.
+      closeAccepted_ = true;
+      close();
       return;
   }
 }
@@ -640,37 +734,6 @@ void TfrmMain::OpenManual() {
   if (!QFileInfo::exists(manual)) return;
   QProcess::startDetached(QStringLiteral("xdg-open"), {manual},
                           ToQString(c_.App.Params.ProgramDir));
-}
-
-// ---- logs ----
-
-void TfrmMain::ShowPane(TLogPane& model, QTextEdit* view) {
-  model.OnLineAdded = [view](TLogPane&, const TLogLine& line) { AppendLine(view, line); };
-  model.OnCleared = [view](TLogPane&) { view->clear(); };
-}
-
-QTextEdit* TfrmMain::CreateLogPane(const char* objectName) {
-  auto* pane = new QTextEdit;
-  pane->setObjectName(QString::fromLatin1(objectName));
-  pane->setReadOnly(true);
-  pane->setLineWrapMode(QTextEdit::NoWrap);
-  pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  pane->setFont(LogFont());
-  return pane;
-}
-
-void TfrmMain::AppendLine(QTextEdit* view, const TLogLine& line) {
-  QTextCursor cursor(view->document());
-  cursor.movePosition(QTextCursor::End);
-  if (!view->document()->isEmpty()) cursor.insertBlock();
-  QTextCharFormat format;
-  format.setForeground(FromColorRef(line.Color));
-  cursor.insertText(ToQString(line.Text), format);
-  view->setTextCursor(cursor);
-  view->ensureCursorVisible();
-  // A long line must not leave the pane scrolled to its far right.
-  view->horizontalScrollBar()->setValue(0);
 }
 
 }  // namespace kaminex::ui

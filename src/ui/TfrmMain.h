@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@ class TStatusPanels;
 class TRemotePaneView;
 class TLocalPane;
 class TSplash;
+class TfrmSub;
 
 // The main window: remote and local panes over the two logs, the menus and tool bar, the
 // status bar. Everything it shows comes from the controller, which owns the sessions and the
@@ -49,6 +51,8 @@ class TfrmMain : public QMainWindow {
   TStatusPanels* StatusPanels() const { return sbMain_; }
   TRemotePaneView* RemoteView() const { return remoteView_; }
   TLocalPane* LocalPane() const { return plLocal_; }
+  // The reservation window, made with the main window and kept to its end.
+  TfrmSub* Sub() const { return sub_.get(); }
 
   // ---- commands ----
   TfrmConnect& HostManager();  // created on first use, kept to the end
@@ -64,6 +68,8 @@ class TfrmMain : public QMainWindow {
   void OpenGoto();
   void AddHistoryMenus();
   void OpenManual();
+  // "予約ウィンドウ(&S)": the reservation window shown and raised.
+  void ShowSubWindow();
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -77,6 +83,9 @@ class TfrmMain : public QMainWindow {
 
   void BuildPanes();
   void BuildMenus();
+  void BuildQueueMenu(QMenu* server);
+  void QueueNotice(const TBookNotice& notice);
+  void ShowAfterQueue();
   QAction* AddAction(QMenu* menu, const char* name, const char* caption, bool checkable = false);
   void ApplyLayout();
   // The remote list's column widths of the current arrangement, kept and shown.
@@ -93,9 +102,6 @@ class TfrmMain : public QMainWindow {
   void Activated();
   void AskText(const std::string& caption, const std::string& prompt, bool secret,
                TSessionOwner::TTextAnswer answer);
-  static QTextEdit* CreateLogPane(const char* objectName);
-  static void ShowPane(TLogPane& model, QTextEdit* view);
-  static void AppendLine(QTextEdit* view, const TLogLine& line);
 
   TMainController& c_;
   TWindowArrangement arrangement_{c_.App.Layout, c_.App.Options};
@@ -106,6 +112,9 @@ class TfrmMain : public QMainWindow {
   TLocalHistoryNavigator localHistory_;
   bool shutDown_ = false;
   TSubscription mainNotices_;
+  TSubscription queueNotices_;
+  std::unique_ptr<TfrmSub> sub_;
+  bool subShown_ = false;
 
   QSplitter* spFileMisc_ = nullptr;  // file area above the log area
   QSplitter* spPanes_ = nullptr;     // remote and local pane
@@ -134,6 +143,9 @@ class TfrmMain : public QMainWindow {
   QAction* miWindowLogLR_ = nullptr;
   QAction* miWindowToolServer_ = nullptr;
   QAction* miTrace_ = nullptr;
+  QAction* miServerUsethread_ = nullptr;
+  QAction* miOpAlsoUseMain_ = nullptr;
+  std::array<QAction*, 5> miAfterQueue_{};
 };
 
 // The one-line banner written to the protocol log at start-up.

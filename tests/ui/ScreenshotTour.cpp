@@ -4,12 +4,14 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QScreen>
+#include <QTabWidget>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "config/TLogPane.h"
+#include "session/TActPlan.h"
 #include "transfer/TMainController.h"
 #include "ui/QtEventLoop.h"
 #include "ui/QtText.h"
@@ -18,6 +20,7 @@
 #include "ui/TfrmMain.h"
 #include "ui/TfrmPrompt.h"
 #include "ui/TfrmQConnect.h"
+#include "ui/TfrmSub.h"
 
 namespace kaminex::test {
 namespace {
@@ -27,6 +30,50 @@ void Settle(int ms) {
   timer.start();
   while (timer.elapsed() < ms)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Reservations of several kinds, as the planners make them, in all three lists.
+void FillQueue(TMainController& controller) {
+  ThostData host;
+  host.HostName = "Kaminex デモ";
+  host.Host = "127.0.0.1";
+  host.User = "anonymous";
+  TBookQueue& queue = controller.Queue;
+  queue.AddConnection(host);
+  const TPlanContext ctx{controller.Sessions.Jobs(), false, {}};
+  auto add = [&](TBookKind kind, TActList records, const char* caption, const char* size,
+                 const char* remote, const char* local, const char* description) {
+    TReservationSpec spec;
+    spec.Kind = kind;
+    spec.Records = std::move(records);
+    spec.Description = description;
+    spec.Columns = {caption, size, remote, local};
+    queue.AddReservation(std::move(spec), kind != bkMakeDir);
+  };
+  TActParams p;
+  p.RemoteDir = "/sjis/資料";
+  p.LocalDir = "/home/taro/ダウンロード";
+  p.ActionText = "GetFile";
+  for (const char* name : {"報告書.txt", "写真.jpg", "議事録.pdf", "データ.zip", "メモ.txt"}) {
+    p.RemoteName = p.LocalName = name;
+    add(bkGetFile, PlanGet(p, ctx), name, "12,345", "/sjis/資料 (2024/04/01 10:30)",
+        "/home/taro/ダウンロード", "バイナリ ");
+  }
+  p.ActionText = "PutFile";
+  p.RemoteName = p.LocalName = "送信.html";
+  add(bkPutFile, PlanPut(p, ctx), "送信.html", "2,048", "/sjis/アップロード",
+      "/home/taro/公開 (2024/03/30 09:12)", "テキスト EUCで ");
+  p.ActionText = "GetDir";
+  add(bkGetDir, PlanGet(p, ctx), "文字コード", "", "/sjis", "/home/taro/ダウンロード", "バイナリ ");
+  p.RemoteName = "新しいフォルダ";
+  add(bkMakeDir, PlanMkd(p, ctx), "新しいフォルダ", "", "/sjis", "", "");
+  p.ActionText = "DeleFile";
+  p.RemoteName = "古い.bak";
+  add(bkDeleteFile, PlanDelete(p, ctx), "古い.bak", "512", "/sjis", "", "");
+  for (int i = 0; i < 2; ++i)
+    queue.CompleteReservation(queue.Item(TBookListKind::Queue, 0).Reservation, -1);
+  controller.App.Logs.SubStatusLine("< 220 (vsFTPd 3.0.3)");
+  controller.App.Logs.SubMessage("ログイン： Kaminex デモ");
 }
 
 // The whole screen, so that window decorations and dialog placement show too.
@@ -81,6 +128,13 @@ TEST(Screenshots, MainWindowAndDialogs) {
     Shoot(dir, "main-ud", &window);
     window.ChooseArrangement(TArrangement::LR);
     Shoot(dir, "main-lr", &window);
+
+    FillQueue(controller);
+    window.ShowSubWindow();
+    Shoot(dir, "reservations", window.Sub());
+    window.Sub()->findChild<QTabWidget*>("pcSub")->setCurrentIndex(2);
+    Shoot(dir, "reservations-done", window.Sub());
+    window.Sub()->hide();
 
     window.OpenHostManager();
     Shoot(dir, "host-manager", &window.HostManager());
