@@ -84,12 +84,16 @@ int RunDownload(char** argv) {
   int loggedIn = 0;
   int commands = 0;
   int failures = 0;
+  int succeeded = 0;
   TremoteFileList listing;
   bool listed = false;
   TSubscription events = b.hub.Subscribe([&](const TSessionEvent& e) {
     if (e.Kind == TSessionEventKind::LoggedIn) ++loggedIn;
-    if (e.Kind == TSessionEventKind::StatusLine && e.Text.rfind("> ", 0) == 0) ++commands;
-    if (e.Kind == TSessionEventKind::DownloadDone && e.Error != 0) ++failures;
+    if (e.Kind == TSessionEventKind::StatusLine && e.Text.rfind("> ", 0) == 0) {
+      ++commands;
+      if (std::getenv("KX_BENCH_TRACE")) std::fprintf(stderr, "%d %s\n", static_cast<int>(e.Role), e.Text.c_str());
+    }
+    if (e.Kind == TSessionEventKind::DownloadDone) ++(e.Error != 0 ? failures : succeeded);
     if (e.Kind == TSessionEventKind::ListDone && e.Role == TSessionRole::Main && !listed) {
       listed = true;
       listing = e.Listing;
@@ -123,9 +127,9 @@ int RunDownload(char** argv) {
   b.queue.Planned(count, true);
   const bool finished = RunUntil(
       b,
-      [&] { return b.queue.Count(TBookListKind::Done) + failures == count; }, 600);
+      [&] { return succeeded + failures == count; }, 600);
   const double seconds = Seconds(start);
-  const int done = b.queue.Count(TBookListKind::Done);
+  const int done = succeeded;
   std::printf("files %d seconds %.3f files_per_second %.1f commands_per_file %.2f\n", done,
               seconds, done / seconds, count ? double(commands - before) / count : 0.0);
   b.hub.DisconnectAll();

@@ -1,0 +1,161 @@
+#!/usr/bin/env python3
+"""Queue benchmark: 2,000 files of 4 KiB downloaded through the reservation queue from the
+harness's vsftpd, with the main session alone and with the main and sub sessions together,
+beside lftp's mirror and mirror --parallel=2 in the same run (whole processes, rounds
+alternating). With --delay MS the control connections of both clients go through a proxy that
+holds every chunk MS milliseconds each way; then the commands per file are reported too.
+Finally the queue model's operations on 5,000 reservations are timed.
+
+    python3 bench/queue/run.py [--build BUILD_DIR] [--rounds N] [--files N] [--delay MS]
+"""
+import argparse
+import json
+import os
+import re
+import shutil
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+HARNESS = os.path.join(ROOT, "scripts", "harness", "ftp_harness.py")
+
+
+class DelayProxy:
+    """A TCP proxy for one control connection at a time per accept: every chunk waits."""
+
+    def __init__(self, target_port, delay_ms):
+        self.target = ("127.0.0.1", target_port)
+        self.delay = delay_ms / 1000.0
+        self.server = socket.socket()
+        self.server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.server.bind(("127.0.0.1", 0))
+        self.server.listen(16)
+        self.port = self.server.getsockname()[1]
+        threading.Thread(target=self.accept, daemon=True).start()
+
+    def accept(self):
+        while True:
+            client, _ = self.server.accept()
+            upstream = socket.create_connection(self.target)
+            for a, b in ((client, upstream), (upstream, client)):
+                threading.Thread(target=self.pipe, args=(a, b), daemon=True).start()
+
+    def pipe(self, src, dst):
+        try:
+            while True:
+                data = src.recv(65536)
+                if not data:
+                    break
+                time.sleep(self.delay)
+                dst.sendall(data)
+        except OSError:
+            pass
+        finally:
+            for s in (src, dst):
+                try:
+                    s.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+
+
+def run(cmd):
+    start = time.monotonic()
+    result = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    wall = time.monotonic() - start
+    if result.returncode != 0:
+        sys.exit(f"failed: {' '.join(cmd)}\n{result.stderr.decode(errors='replace')[-2000:]}")
+    return wall, result.stdout.decode(errors="replace"), result.stderr.decode(errors="replace")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--files", type=int, default=2000)
+    parser.add_argument("--delay", type=int, default=0)
+    args = parser.parse_args()
+    bench = os.path.join(args.build, "bench", "queue", "bench_queue")
+    if not os.access(bench, os.X_OK):
+        sys.exit(f"{bench} not built (ninja -C {args.build} bench_queue)")
+    if not shutil.which("lftp"):
+        sys.exit("lftp not installed (apt-get install lftp)")
+
+    own_run = None
+    servers_json = os.environ.get("KAMINEX_SERVERS_JSON")
+    if not servers_json or not os.path.exists(servers_json):
+        default = os.path.join(args.build, "harness", "servers.json")
+        servers_json = default if os.path.exists(default) else None
+    if not servers_json:
+        own_run = tempfile.mkdtemp(prefix="kx-bench-harness-")
+        subprocess.run(["/usr/bin/python3", HARNESS, "start", "--dir", own_run], check=True)
+        servers_json = os.path.join(own_run, "servers.json")
+    with open(servers_json) as f:
+        s = json.load(f)
+    port, user, password, root = (s["vsftpd_port"], s["vsftpd_user"], s["vsftpd_password"],
+                                  s["vsftpd_root"])
+    remote = f"kx-queue-bench-{os.getpid()}"
+    server_dir = os.path.join(root, remote)
+    local = tempfile.mkdtemp(prefix="kx-queue-bench-", dir="/dev/shm" if os.path.isdir("/dev/shm") else None)
+    try:
+        os.makedirs(server_dir)
+        for i in range(args.files):
+            with open(os.path.join(server_dir, f"f{i:05d}"), "wb") as f:
+                f.write(os.urandom(4096))
+        uid, gid = int(s["vsftpd_uid"]), int(s["vsftpd_gid"])
+        for name in [server_dir] + [os.path.join(server_dir, n) for n in os.listdir(server_dir)]:
+            os.chown(name, uid, gid)
+        if args.delay:
+            proxy = DelayProxy(int(port), args.delay)
+            port = str(proxy.port)
+
+        def ours(mode):
+            return [bench, "download", "127.0.0.1", port, user, password, "/" + remote, local, mode]
+
+        def lftp(parallel):
+            mirror = "mirror --parallel=2" if parallel else "mirror"
+            return ["lftp", "-d", "-u", f"{user},{password}", "-p", port, "-e",
+                    f"set ftp:passive-mode on; set ftp:prefer-epsv on; {mirror} /{remote} {local}; quit",
+                    "127.0.0.1"]
+
+        cases = [("queue, main session", ours("main"), "lftp mirror", lftp(False)),
+                 ("queue, main and sub sessions", ours("both"), "lftp mirror --parallel=2", lftp(True))]
+        for ours_name, ours_cmd, theirs_name, theirs_cmd in cases:
+            walls = {ours_name: [], theirs_name: []}
+            commands = {ours_name: 0.0, theirs_name: 0.0}
+            for _ in range(args.rounds):
+                for name, cmd in ((ours_name, ours_cmd), (theirs_name, theirs_cmd)):
+                    shutil.rmtree(local)
+                    os.makedirs(local)
+                    wall, out, err = run(cmd)
+                    if len(os.listdir(local)) != args.files:
+                        sys.exit(f"{name}: {len(os.listdir(local))} of {args.files} files")
+                    walls[name].append(wall)
+                    if name == ours_name:
+                        m = re.search(r"commands_per_file ([0-9.]+)", out)
+                        commands[name] = float(m.group(1)) if m else 0.0
+                    else:
+                        sent = len(re.findall(r"^---> ", err, re.M))
+                        commands[name] = sent / args.files
+            ours_fps = args.files / statistics.median(walls[ours_name])
+            theirs_fps = args.files / statistics.median(walls[theirs_name])
+            print(f"{ours_name}: {ours_fps:.0f} files/s, {commands[ours_name]:.2f} commands per file")
+            print(f"{theirs_name}: {theirs_fps:.0f} files/s, {commands[theirs_name]:.2f} commands per file")
+            print(f"  ratio {ours_fps / theirs_fps:.2f}x (goal >= 1.0x)"
+                  + (f", delay {args.delay} ms each way" if args.delay else ""))
+        print("queue model, 5000 reservations:")
+        _, out, _ = run([bench, "model", "5000"])
+        print("  " + out.strip().replace("\n", "\n  "))
+    finally:
+        shutil.rmtree(server_dir, ignore_errors=True)
+        shutil.rmtree(local, ignore_errors=True)
+        if own_run:
+            subprocess.run(["/usr/bin/python3", HARNESS, "stop", "--dir", own_run])
+
+
+if __name__ == "__main__":
+    main()
