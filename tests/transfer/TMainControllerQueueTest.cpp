@@ -116,7 +116,7 @@ TEST_F(MainControllerQueue, ReservationsComeBackUnprocessedWithTheRegisteredPass
     first->Sessions.RemoveConnection(gone);
     ASSERT_EQ(first->Queue.Count(TBookListKind::Done), 1);
 
-    first->SaveQueue();
+    // Shutdown writes the file.
     first->Shutdown();
   }
   const std::string bytes = ReadFile(QueuePath());
@@ -124,8 +124,8 @@ TEST_F(MainControllerQueue, ReservationsComeBackUnprocessedWithTheRegisteredPass
   EXPECT_EQ(bytes.find("typed-secret"), std::string::npos);
   EXPECT_EQ(bytes.find("済.txt"), std::string::npos);
 
+  // Start reads the file.
   auto second = Started();
-  second->LoadQueue();
   EXPECT_TRUE(Logged(*second, "前回の予約を読み込みました： 4件", clLogBlack));
   EXPECT_EQ(second->Queue.Count(TBookListKind::Queue), 0);
   ASSERT_EQ(second->Queue.Count(TBookListKind::Unprocessed), 4);
@@ -171,7 +171,6 @@ TEST_F(MainControllerQueue, DamageAndWriteFailuresAreLoggedInRed) {
     std::ofstream(QueuePath(), std::ios::binary) << text;
   }
   auto controller = Started();
-  controller->LoadQueue();
   EXPECT_TRUE(Logged(*controller, "前回の予約を読み込みました： 1件", clLogBlack));
   EXPECT_TRUE(Logged(*controller,
                      "予約ファイル " + QueuePath().string() + " の 5 行目：読めない行です",
