@@ -22,8 +22,53 @@ constexpr const char* kListing = "リスト取得： ";
 TRemotePane::TRemotePane(TRemotePaneContext context) : ctx_(std::move(context)) {
   // Subscribed before any other peer of the owner: the tree is up to date when they hear.
   sessionEvents_ = ctx_.Sessions.Subscribe([this](const TSessionEvent& e) {
-    if (e.Role == TSessionRole::Main) HandleMain(e);
+    if (e.Role == TSessionRole::Main)
+      HandleMain(e);
+    else
+      HandleSub(e);
   });
+  ctx_.Sessions.SetListingSource(
+      TSessionRole::Main, [this](const std::string& dir, const std::string& words,
+                                 const TremoteFileList*& entries) {
+        return AnswerFromTree(dir, words, entries, TSessionRole::Main);
+      });
+  ctx_.Sessions.SetListingSource(
+      TSessionRole::Sub, [this](const std::string& dir, const std::string& words,
+                                const TremoteFileList*& entries) {
+        return SubSharesMain() && AnswerFromTree(dir, words, entries, TSessionRole::Sub);
+      });
+}
+
+TRemotePane::~TRemotePane() {
+  // The sessions outlive the pane: they must not ask it any more.
+  for (const TSessionRole role : TSessionHub::kRoles)
+    ctx_.Sessions.SetListingSource(role, {});
+}
+
+bool TRemotePane::SubSharesMain() const {
+  const ThostData& main = ctx_.Sessions.Host(TSessionRole::Main);
+  const ThostData& sub = ctx_.Sessions.Host(TSessionRole::Sub);
+  return !main.Host.empty() && sub.Host == main.Host && sub.User == main.User &&
+         ctx_.Sessions.ConnectionOf(TSessionRole::Sub) ==
+             ctx_.Sessions.ConnectionOf(TSessionRole::Main);
+}
+
+void TRemotePane::HandleSub(const TSessionEvent& e) {
+  if (!SubSharesMain()) return;
+  if (e.Kind == TSessionEventKind::ListDone) {
+    TRemoteNode* node = Tree.FindNodeByPath(e.RemoteDir);
+    const bool refresh = HasWord(e.ActionText, TActWord::RefreshNodeData) ||
+                         e.ActionText.find("RefreshNodeDataAbort") != std::string::npos;
+    if (node && !e.NotFetched && (!node->Listed || refresh)) {
+      Tree.SetEntries(*node, e.Listing);
+      if (node == Selected()) Fill(*node);  // the list pointed into the old entries
+    }
+  } else if (e.Kind == TSessionEventKind::DirChanged) {
+    if (e.Error != 0)
+      PruneDirectory(e.RemoteDir, ctx_.Sessions.Host(TSessionRole::Sub).HomeDir);
+    else
+      Tree.EnsurePathNodes(e.RemoteDir);
+  }
 }
 
 void TRemotePane::HandleMain(const TSessionEvent& e) {
@@ -113,7 +158,7 @@ void TRemotePane::RequestRemoteDir(const TListPurpose& purpose, const std::strin
 }
 
 bool TRemotePane::AnswerFromTree(const std::string& path, const std::string& actionText,
-                                 const TremoteFileList*& entries) {
+                                 const TremoteFileList*& entries, TSessionRole role) {
   // A tree deletion goes by what the server lists now, never by a stored listing.
   const TActFlags words = TActFlags::Parse(actionText);
   const bool deletion = words.Has(TActWord::DeleDir) || words.Has(TActWord::DeleRmd);
@@ -122,6 +167,10 @@ bool TRemotePane::AnswerFromTree(const std::string& path, const std::string& act
     if (entries) return true;
   }
   const std::string line = kListing + Tree.NameCodec().ToDisplay(NormalizeRemotePath(path));
+  if (role == TSessionRole::Sub) {
+    ctx_.Logs.SubMessage(line);
+    return false;
+  }
   const auto& lines = ctx_.Logs.reLog.Lines();
   // The message rule adds a full-width blank to every line.
   if (lines.empty() || lines.back().Text != line + "　") ctx_.Logs.MainMessage(line);
@@ -153,17 +202,20 @@ void TRemotePane::ListingFinished(const TSessionEvent& e) {
   }
 }
 
+void TRemotePane::PruneDirectory(const std::string& dir, const std::string& home) {
+  TRemoteNode* node = Tree.FindNodeByPath(dir);
+  int slashes = 0;
+  for (std::size_t i = 0; i + 1 < home.size(); ++i)
+    slashes += home[i] == '/';
+  if (node && node->Parent && TRemoteTree::Level(*node) > slashes) {
+    Tree.DeleteNode(*node);
+    if (!Selected()) ClearList();
+  }
+}
+
 void TRemotePane::DirectoryChanged(const TSessionEvent& e) {
   if (e.Error != 0) {
-    TRemoteNode* node = Tree.FindNodeByPath(e.RemoteDir);
-    const std::string& home = MainHost().HomeDir;
-    int slashes = 0;
-    for (std::size_t i = 0; i + 1 < home.size(); ++i)
-      slashes += home[i] == '/';
-    if (node && node->Parent && TRemoteTree::Level(*node) > slashes) {
-      Tree.DeleteNode(*node);
-      if (!Selected()) ClearList();
-    }
+    PruneDirectory(e.RemoteDir, MainHost().HomeDir);
     Notify(TRemotePaneNoticeKind::Pending, nullptr);
     ctx_.History.Remove(e.RemoteDir);  // it no longer leads anywhere
     Notify(TRemotePaneNoticeKind::HistoryChanged);

@@ -65,6 +65,7 @@ struct TRemoteSelection {
 class TRemotePane {
  public:
   explicit TRemotePane(TRemotePaneContext context);
+  ~TRemotePane();
   TRemotePane(const TRemotePane&) = delete;
   TRemotePane& operator=(const TRemotePane&) = delete;
 
@@ -84,9 +85,13 @@ class TRemotePane {
   // Main-session events.
   void ListingFinished(const TSessionEvent& event);
   void DirectoryChanged(const TSessionEvent& event);
-  // A listing about to be fetched: answered from the tree when it holds the directory.
+  // A listing about to be fetched: answered from the tree when it holds the directory; the
+  // fetch is announced in the role's log otherwise.
   bool AnswerFromTree(const std::string& path, const std::string& actionText,
-                      const TremoteFileList*& entries);
+                      const TremoteFileList*& entries, TSessionRole role = TSessionRole::Main);
+  // The sub session works on the host, user and connection row of the main one: its
+  // listings and directory changes are the tree's too.
+  bool SubSharesMain() const;
 
   // The view's selection moves to node: true when it may (the node is listed); otherwise the
   // listing is asked for and the selection stays.
@@ -175,6 +180,9 @@ class TRemotePane {
   TremoteFileList EntriesNow(const std::string& dir) const;
 
   void HandleMain(const TSessionEvent& event);
+  void HandleSub(const TSessionEvent& event);
+  // A directory a session could not enter goes from the tree when it lies below home.
+  void PruneDirectory(const std::string& dir, const std::string& home);
   const ThostData& MainHost() const;
   // What the pane asked the listing of this request for (nothing for another's request).
   TListPurpose PurposeOf(TRequestId request) const;

@@ -69,9 +69,10 @@ TEST_F(RemotePane, ShownDirectoryListedAgain) {
   }
 }
 
-// The pane hears its own session's events through the hub: a listing of the sub session is not
-// its business, and a disconnection keeps the entries it shows (the cache is written from them).
-TEST_F(RemotePane, HearsTheMainSessionOnly) {
+// The pane hears its own session's events through the hub: a listing of the sub session is
+// its business only while the sub session works on the main one's host, user and connection
+// row; a disconnection keeps the entries it shows (the cache is written from them).
+TEST_F(RemotePane, HearsTheSubSessionOnlyOnTheSameConnection) {
   ShowDir("/d", Listing({"a", "b", "c"}));
   TEventHub<TSessionEvent>& hub = controller.Sessions.Events();
   TSessionEvent sub = ListDone("/d", "RefreshNodeData", Listing({"x"}));
@@ -86,6 +87,33 @@ TEST_F(RemotePane, HearsTheMainSessionOnly) {
   hub.Publish(gone);
   EXPECT_EQ(pane.List.Count(), 3u);
   EXPECT_EQ(pane.Tree.FindNodeByPath("/d")->Entries.size(), 3u);
+
+  // Both sessions on one row (offline: nothing connects).
+  controller.SetOnline(false);
+  ThostData host;
+  host.Host = "h";
+  host.User = "u";
+  const TConnectionId row = controller.Sessions.AddConnection(host);
+  controller.Sessions.Connect(TSessionRole::Main, host, row);
+  controller.Sessions.Connect(TSessionRole::Sub, host, controller.Sessions.AddConnection(host));
+  hub.Publish(sub);
+  EXPECT_EQ(pane.List.Count(), 3u) << "another row";
+  controller.Sessions.Connect(TSessionRole::Sub, host, row);
+  ASSERT_TRUE(pane.SubSharesMain());
+  hub.Publish(sub);
+  ASSERT_EQ(pane.List.Count(), 1u);
+  EXPECT_EQ(pane.List.Entry(0).Name(), "x");
+  // A directory the sub session could not enter goes from the tree; one it entered is added.
+  TSessionEvent changed;
+  changed.Role = TSessionRole::Sub;
+  changed.Kind = TSessionEventKind::DirChanged;
+  changed.RemoteDir = "/d/new";
+  hub.Publish(changed);
+  EXPECT_NE(pane.Tree.FindNodeByPath("/d/new"), nullptr);
+  changed.Error = 550;
+  hub.Publish(changed);
+  EXPECT_EQ(pane.Tree.FindNodeByPath("/d/new"), nullptr);
+  EXPECT_EQ(pane.SelectedPath(), "/d");
 }
 
 // A listing fetched from the server is announced in the message log once, however often the
