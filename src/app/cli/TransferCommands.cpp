@@ -162,7 +162,9 @@ int RunGet(TGetArgs& a) {
 
   TActFTP& s = t.Session();
   int result = -1;
-  s.OnDownloadDone = [&](TActFTP*, const std::string&, int error) { result = error; };
+  TSubscription done = t.Sessions().Subscribe([&](const TSessionEvent& e) {
+    if (e.Kind == TSessionEventKind::DownloadDone) result = e.Error;
+  });
   TActParams p;
   p.RemoteDir = NormalizeRemotePath(t.FromLogin(remote.dir));
   p.RemoteName = remote.name;
@@ -174,12 +176,16 @@ int RunGet(TGetArgs& a) {
     p.Resume = 1;
     p.LocalSize = std::to_string(FileSizeOf(localPath));
   }
-  const TActList plan = PlanGet(p, s.PlanContext());
+  TReservationSpec reservation;
+  reservation.Kind = bkGetFile;
+  reservation.Records = PlanGet(p, s.PlanContext());
+  reservation.Description = p.Binary ? "バイナリ " : "テキスト ";
+  reservation.Columns.Caption = local->name;
   TStdoutFeed feed(localPath);
   bool stdoutFailed = false;
   if (toStdout) t.OnProgress = [&](std::int64_t) { stdoutFailed = stdoutFailed || !feed.Pump(); };
   t.Progress().Start(t.ToDisplay(remote.name), -1);
-  const bool ran = t.Run(plan);
+  const bool ran = t.RunReservation(std::move(reservation));
   const bool ok = ran && result == 0 && !s.Aborted;
   if (toStdout) stdoutFailed = stdoutFailed || !feed.Pump();
   int status = 0;
@@ -251,7 +257,9 @@ int RunPut(TPutArgs& a) {
 
   TActFTP& s = t.Session();
   int result = -1;
-  s.OnUploadDone = [&](TActFTP*, const std::string&, int error) { result = error; };
+  TSubscription done = t.Sessions().Subscribe([&](const TSessionEvent& e) {
+    if (e.Kind == TSessionEventKind::UploadDone) result = e.Error;
+  });
   const std::int64_t size = FileSizeOf(local->dir + "/" + local->name);
   TActParams p;
   p.RemoteDir = NormalizeRemotePath(t.FromLogin(remote.dir));
@@ -263,9 +271,13 @@ int RunPut(TPutArgs& a) {
   p.Resume = a.options.Resume ? 1 : 0;
   // A fresh listing of the target, so that resuming sees the file as it is now.
   p.ActionText = "PutFile RefreshNodeData ";
-  const TActList plan = PlanPut(p, s.PlanContext());
+  TReservationSpec reservation;
+  reservation.Kind = bkPutFile;
+  reservation.Records = PlanPut(p, s.PlanContext());
+  reservation.Description = p.Binary ? "バイナリ " : "テキスト ";
+  reservation.Columns.Caption = local->name;
   t.Progress().Start(fromStdin ? t.ToDisplay(remote.name) : local->name, size);
-  const bool ran = t.Run(plan);
+  const bool ran = t.RunReservation(std::move(reservation));
   int status = 0;
   if (ran && result == 0 && !s.Aborted)
     t.Progress().Finish();

@@ -270,12 +270,18 @@ TCliTransfer::TCliTransfer(std::string command, const TTransferOptions& options,
     trust_ = std::make_unique<TStoredCertificateTrust>(*trustStore_);
   }
   hub_ = std::make_unique<TSessionHub>(loop_, appOptions_, options.RetryInterval);
+  // One session: the sub-connection is the program's, for a window to browse beside it.
+  layout_.UseSubConnect = false;
+  queue_ = std::make_unique<TBookQueue>(
+      TBookQueueContext{appOptions_, appFlags_, layout_, logs_, status_, *hub_},
+      TBookQueueServices{});
   BindEvents();
 }
 
 TCliTransfer::~TCliTransfer() {
   progress_.Clear();
   events_.Reset();
+  queue_.reset();
   hub_.reset();  // its sessions' listing files lie in the folder
   RemoveTempDirNow();
 }
@@ -453,7 +459,10 @@ bool TCliTransfer::Connect() {
   host.Host = address_.Host;
   host.Port = address_.Port;
   host.User = settings.UserName;
-  hub_->ConnectWith(TSessionRole::Main, host, settings);
+  // A connection row as the window makes one: the reservations belong to it.
+  row_ = queue_->AddConnection(host);
+  hub_->Connection(row_)->Settings = settings;
+  hub_->ConnectWith(TSessionRole::Main, host, settings, row_);
   if (WaitIdle()) return true;
   Fail("cannot log in to " + HostText() +
        (failReason_.empty() ? "" : ": " + ToDisplay(failReason_)));
@@ -466,6 +475,13 @@ bool TCliTransfer::Run(const TActList& records) {
   s.Connect();
   s.Enqueue(records);
   s.RunNext();
+  return WaitIdle();
+}
+
+bool TCliTransfer::RunReservation(TReservationSpec spec) {
+  queue_->AddReservation(std::move(spec), true, -1, row_);
+  queue_->SetGoing(true);
+  queue_->Run();
   return WaitIdle();
 }
 

@@ -18,6 +18,7 @@
 #include "platform/PollEventLoop.h"
 #include "session/TActFTP.h"
 #include "textconv/TNameCodec.h"
+#include "transfer/TBookQueue.h"
 #include "transfer/TSessionHub.h"
 #include "transfer/TStoredCertificateTrust.h"
 
@@ -89,6 +90,10 @@ class TCliTransfer {
   // Queues what the planners made, runs it and waits until the session is idle again;
   // false when the connection was lost or could not be made.
   bool Run(const TActList& records);
+  // A transfer as the program makes it: one reservation through the queue and its runner,
+  // waited for as Run does.
+  bool RunReservation(TReservationSpec spec);
+  TBookQueue& Queue() { return *queue_; }
   // QUIT and close.
   void Close();
 
@@ -154,8 +159,12 @@ class TCliTransfer {
   TNameCodec names_;
   std::unique_ptr<TCertTrustStore> trustStore_;
   std::unique_ptr<TStoredCertificateTrust> trust_;
+  TMainLayoutRec layout_;
+  TStatusBarModel status_{appFlags_};
   // Made last and freed first: its sessions' listing files lie in the temporary folder.
   std::unique_ptr<TSessionHub> hub_;
+  std::unique_ptr<TBookQueue> queue_;
+  TConnectionId row_;
   TSubscription events_;
   TProgressBar progress_;
   std::string tempDir_;
