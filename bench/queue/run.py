@@ -4,7 +4,8 @@ harness's vsftpd, with the main session alone and with the main and sub sessions
 beside lftp's mirror and mirror --parallel=2 in the same run (whole processes, rounds
 alternating). With --delay MS the control connections of both clients go through a proxy that
 holds every chunk MS milliseconds each way; then the commands per file are reported too.
-Finally the queue model's operations on 5,000 reservations are timed.
+Finally the queue model's operations on 5,000 reservations are timed, and the reservation
+window's (offscreen) with the longest hold of its event loop.
 
     python3 bench/queue/run.py [--build BUILD_DIR] [--rounds N] [--files N] [--delay MS]
 """
@@ -150,6 +151,11 @@ def main():
         print("queue model, 5000 reservations:")
         _, out, _ = run([bench, "model", "5000"])
         print("  " + out.strip().replace("\n", "\n  "))
+        window = os.path.join(args.build, "bench", "queue", "bench_queue_window")
+        if os.access(window, os.X_OK):
+            print("reservation window, 5000 reservations (goal: each under 200 ms):")
+            _, out, _ = run([window, "5000"])
+            print("  " + out.strip().replace("\n", "\n  "))
     finally:
         shutil.rmtree(server_dir, ignore_errors=True)
         shutil.rmtree(local, ignore_errors=True)
