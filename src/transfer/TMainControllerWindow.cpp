@@ -138,7 +138,7 @@ std::string TMainController::ApplicationTitle() const {
   const std::string main =
       Sessions.Connected(TSessionRole::Main) ? MainHost().HostName : kNotConnected;
   if (!Sessions.Connected(TSessionRole::Sub)) return main + kAppName;
-  return main + " (" + Sessions.Session(TSessionRole::Sub).Settings().HostAddress + ")" + kAppName;
+  return main + " (" + Sessions.Host(TSessionRole::Sub).HostName + ")" + kAppName;
 }
 
 std::string TMainController::CloseQuestion(bool queueRunning) const {
@@ -279,6 +279,11 @@ void TMainController::HandleSub(const TSessionEvent& e) {
       break;
     case TSessionEventKind::PasswordLearned:
       Sessions.Host(TSessionRole::Sub).Pass = e.Text;
+      break;
+    case TSessionEventKind::HomeDir:
+      // Kept for the tree: a directory the sub session cannot enter goes only below home.
+      if (ThostData& host = Sessions.Host(TSessionRole::Sub); host.HomeDir.empty())
+        host.HomeDir = e.RemoteDir;
       break;
     case TSessionEventKind::Progress:
       App.StatusBar.SetPanelText(
