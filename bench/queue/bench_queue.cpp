@@ -91,7 +91,8 @@ int RunDownload(char** argv) {
     if (e.Kind == TSessionEventKind::LoggedIn) ++loggedIn;
     if (e.Kind == TSessionEventKind::StatusLine && e.Text.rfind("> ", 0) == 0) {
       ++commands;
-      if (std::getenv("KX_BENCH_TRACE")) std::fprintf(stderr, "%d %s\n", static_cast<int>(e.Role), e.Text.c_str());
+      if (std::getenv("KX_BENCH_TRACE"))
+        std::fprintf(stderr, "%d %s\n", static_cast<int>(e.Role), e.Text.c_str());
     }
     if (e.Kind == TSessionEventKind::DownloadDone) ++(e.Error != 0 ? failures : succeeded);
     if (e.Kind == TSessionEventKind::ListDone && e.Role == TSessionRole::Main && !listed) {
@@ -102,7 +103,8 @@ int RunDownload(char** argv) {
   const TConnectionId row = b.queue.AddConnection(host);
   b.hub.Connect(TSessionRole::Main, host, row);
   if (both) b.hub.ConnectRow(TSessionRole::Sub, row);
-  if (!RunUntil(b, [&] { return loggedIn == (both ? 2 : 1); }, 30)) {
+  if (!RunUntil(
+          b, [&] { return loggedIn == (both ? 2 : 1); }, 30)) {
     std::fprintf(stderr, "bench_queue: cannot log in\n");
     return 1;
   }
@@ -111,7 +113,8 @@ int RunDownload(char** argv) {
   p.RemoteDir = remoteDir;
   main.Enqueue(PlanList(p, true, main.PlanContext()));
   main.RunNext();
-  if (!RunUntil(b, [&] { return listed; }, 60)) {
+  if (!RunUntil(
+          b, [&] { return listed; }, 60)) {
     std::fprintf(stderr, "bench_queue: no listing\n");
     return 1;
   }
@@ -121,17 +124,17 @@ int RunDownload(char** argv) {
   int count = 0;
   for (const TremoteFileData& entry : listing) {
     if (entry.Kind != rkFile) continue;
-    b.queue.AddReservation(Download(b, host, remoteDir, std::string(entry.Name()), localDir, id), true);
+    b.queue.AddReservation(Download(b, host, remoteDir, std::string(entry.Name()), localDir, id),
+                           true);
     ++count;
   }
   b.queue.Planned(count, true);
   const bool finished = RunUntil(
-      b,
-      [&] { return succeeded + failures == count; }, 600);
+      b, [&] { return succeeded + failures == count; }, 600);
   const double seconds = Seconds(start);
   const int done = succeeded;
-  std::printf("files %d seconds %.3f files_per_second %.1f commands_per_file %.2f\n", done,
-              seconds, done / seconds, count ? double(commands - before) / count : 0.0);
+  std::printf("files %d seconds %.3f files_per_second %.1f commands_per_file %.2f\n", done, seconds,
+              done / seconds, count ? double(commands - before) / count : 0.0);
   b.hub.DisconnectAll();
   b.loop.ProcessPending(50);
   return finished && done == count && failures == 0 ? 0 : 1;
@@ -151,7 +154,8 @@ int RunModel(int count) {
   };
   timed("add", [&] {
     for (int i = 0; i < count; ++i)
-      b.queue.AddReservation(Download(b, host, "/d", "file" + std::to_string(i), "/tmp", id), false);
+      b.queue.AddReservation(Download(b, host, "/d", "file" + std::to_string(i), "/tmp", id),
+                             false);
     b.queue.Planned(count, false);
   });
   timed("select_all", [&] { b.queue.SelectAll(TBookListKind::Queue); });

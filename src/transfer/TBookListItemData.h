@@ -96,9 +96,7 @@ struct TBookListItemData {
   std::string Content;
   bool Selected = false;
 
-  bool ContentHas(std::string_view word) const {
-    return Content.find(word) != std::string::npos;
-  }
+  bool ContentHas(std::string_view word) const { return Content.find(word) != std::string::npos; }
 };
 
 // The description without the resume, update and confirmed markers (every occurrence),

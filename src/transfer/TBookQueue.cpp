@@ -47,8 +47,7 @@ TBookQueue::~TBookQueue() {
 
 // ---- the lists ----
 
-const TBookListItemData* TBookQueue::Find(TReservationId id, TBookListKind* where,
-                                          int* row) const {
+const TBookListItemData* TBookQueue::Find(TReservationId id, TBookListKind* where, int* row) const {
   if (!id) return nullptr;
   for (const TBookListKind list :
        {TBookListKind::Unprocessed, TBookListKind::Queue, TBookListKind::Done}) {
@@ -226,8 +225,7 @@ bool TBookQueue::RunnerEnabled() const {
   if (useSub && first >= 0 && Item(TBookListKind::Queue, first).ContentHas(book::kMainWord))
     return Available(TSessionRole::Main);
   if (useSub)
-    return Available(TSessionRole::Sub) ||
-           (c_.Flags.AlsoUseMain && Available(TSessionRole::Main));
+    return Available(TSessionRole::Sub) || (c_.Flags.AlsoUseMain && Available(TSessionRole::Main));
   return Available(TSessionRole::Main);
 }
 
@@ -534,10 +532,10 @@ void TBookQueue::MoveSelected(TBookListKind list, int row) {
     items = std::move(rest);
     return;
   }
-  auto at = target == nullptr ? rest.end()
-                              : std::ranges::find_if(rest, [target](const TItemPtr& item) {
-                                  return item.get() == target;
-                                });
+  auto at =
+      target == nullptr ? rest.end() : std::ranges::find_if(rest, [target](const TItemPtr& item) {
+        return item.get() == target;
+      });
   rest.insert(at, std::make_move_iterator(moved.begin()), std::make_move_iterator(moved.end()));
   items = std::move(rest);
   Notify(TBookNoticeKind::Reset, list);

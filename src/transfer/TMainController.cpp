@@ -10,9 +10,9 @@ TMainController::TMainController(EventLoop& loop, int retrySeconds)
       RemotePane(TRemotePaneContext{App.Params, App.Options, App.Flags, App.Layout, App.Logs,
                                     App.StatusBar, DirHistory, Sessions}),
       LocalPane(loop),
-      Queue(TBookQueueContext{App.Options, App.Flags, App.Layout, App.Logs, App.StatusBar,
-                              Sessions},
-            QueueServices()),
+      Queue(
+          TBookQueueContext{App.Options, App.Flags, App.Layout, App.Logs, App.StatusBar, Sessions},
+          QueueServices()),
       loop_(loop),
       converter_(std::make_unique<TCodeConv>()) {
   sessionEvents_ = Sessions.Subscribe([this](const TSessionEvent& e) { Handle(e); });

@@ -117,8 +117,8 @@ void TMainController::AbortMain() {
   const std::string dir = session.AbortSession();
   if (dir.empty() || !App.Options.DeleteQueueSameIDAtAbort) return;
   // Queued behind the upload: the pane shows what arrived once it has ended.
-  RemotePane.RequestRemoteDir(TListPurpose{.Refresh = true, .SelectIfSelected = true}, dir,
-                              false, true);
+  RemotePane.RequestRemoteDir(TListPurpose{.Refresh = true, .SelectIfSelected = true}, dir, false,
+                              true);
 }
 
 void TMainController::SetOnline(bool online) {

@@ -28,13 +28,13 @@ TRemotePane::TRemotePane(TRemotePaneContext context) : ctx_(std::move(context)) 
       HandleSub(e);
   });
   ctx_.Sessions.SetListingSource(
-      TSessionRole::Main, [this](const std::string& dir, const std::string& words,
-                                 const TremoteFileList*& entries) {
+      TSessionRole::Main,
+      [this](const std::string& dir, const std::string& words, const TremoteFileList*& entries) {
         return AnswerFromTree(dir, words, entries, TSessionRole::Main);
       });
   ctx_.Sessions.SetListingSource(
-      TSessionRole::Sub, [this](const std::string& dir, const std::string& words,
-                                const TremoteFileList*& entries) {
+      TSessionRole::Sub,
+      [this](const std::string& dir, const std::string& words, const TremoteFileList*& entries) {
         return SubSharesMain() && AnswerFromTree(dir, words, entries, TSessionRole::Sub);
       });
 }

@@ -207,9 +207,11 @@ TEST_F(BookQueue, TwoSessionsRunTheQueueTogether) {
   for (const TSessionEvent& e : events) {
     const bool ended =
         e.Kind == TSessionEventKind::DownloadDone || e.Kind == TSessionEventKind::UploadDone;
-    if (e.Role == TSessionRole::Sub && e.Kind == TSessionEventKind::Progress) subTransferring = true;
+    if (e.Role == TSessionRole::Sub && e.Kind == TSessionEventKind::Progress)
+      subTransferring = true;
     if (e.Role == TSessionRole::Sub && ended) subTransferring = false;
-    together += e.Role == TSessionRole::Main && e.Kind == TSessionEventKind::Progress && subTransferring;
+    together +=
+        e.Role == TSessionRole::Main && e.Kind == TSessionEventKind::Progress && subTransferring;
   }
   EXPECT_GT(together, 0);
   EXPECT_EQ(queue->Count(TBookListKind::Queue), 0);
@@ -294,7 +296,8 @@ TEST_F(BookQueue, AbortRemovesTheRestOfTheCommand) {
   });
   queue->Planned(4, true);
   ASSERT_TRUE(RunUntil([&] {
-    return aborted && queue->Count(TBookListKind::Queue) == 2 && hub.State(TSessionRole::Sub) == ssIdle;
+    return aborted && queue->Count(TBookListKind::Queue) == 2 &&
+           hub.State(TSessionRole::Sub) == ssIdle;
   }));
   EXPECT_EQ(Captions(TBookListKind::Queue), (std::vector<std::string>{"f2", "f3"}));
   EXPECT_EQ(Captions(TBookListKind::Unprocessed), std::vector<std::string>{"f0"});
