@@ -14,6 +14,7 @@
 
 #include "platform/PollEventLoop.h"
 #include "session/TActPlan.h"
+#include "support/ScriptedFtpServer.h"
 #include "support/ServerHarness.h"
 #include "transfer/SessionSettings.h"
 
@@ -329,6 +330,39 @@ TEST_F(BookQueue, ReservationForAnotherHostReconnectsFirst) {
   EXPECT_EQ(ReadFile(local / "py"), "pyftpd");
   EXPECT_EQ(ReadFile(local / "f0"), std::string(5, 'a'));
   fs::remove_all(pyRoot);
+}
+
+// A server that drops the connection in the middle of a reservation: the reservation stays in
+// "未処理" with the reason in the log, and the queue goes on with the next one.
+TEST_F(BookQueue, LostConnectionLeavesTheReservationUnprocessed) {
+  ScriptedFtpServer peer({{R("220 hi"), E("USER u"), R("331 pass"), E("PASS p"), R("230 in"),
+                           E("FEAT"), R("211 end"), E("PWD"), R("257 \"/\" is current"),
+                           E("CWD /d"), R("250 ok"), E("TYPE I"), R("200 ok"), E("*"),
+                           {Step::Close}}});
+  layout.UseSubConnect = true;
+  ThostData host;
+  host.HostName = "scripted";
+  host.Host = "127.0.0.1";
+  host.Port = peer.Port();
+  host.User = "u";
+  host.Pass = "p";
+  host.Pasv = true;
+  host.NameCode = 0;
+  const TConnectionId row = queue->AddConnection(host);
+  queue->AddReservation(Download(host, "/d", "f"), true, -1, row);
+  WriteFile(local / "x", "x");
+  queue->AddReservation(LocalDeletion(local / "x"), false);
+  queue->Planned(1, true);
+  ASSERT_TRUE(RunUntil([&] { return Logged("未処理： f (接続が切れました)"); }));
+  EXPECT_EQ(Captions(TBookListKind::Unprocessed), std::vector<std::string>{"f"});
+  EXPECT_EQ(hub.State(TSessionRole::Sub), ssDisconnected);
+  // The queue is still usable.
+  queue->SetSelection(TBookListKind::Queue, {0});
+  queue->SetGoing(true);
+  queue->Run();
+  EXPECT_EQ(Captions(TBookListKind::Done), std::vector<std::string>{"x"});
+  EXPECT_FALSE(fs::exists(local / "x"));
+  EXPECT_TRUE(peer.Mismatches().empty()) << peer.Mismatches()[0];
 }
 
 // Without servers: local deletions run at once; "実行済み" keeps the newest DoneItemLimit
