@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLayout>
+#include <QMainWindow>
 #include <QProcess>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -255,6 +256,16 @@ void TfrmSub::ApplySettings() {
 void TfrmSub::ApplySplit() {
   const int whole = split_->height() - split_->handleWidth();
   split_->setSizes({rec_.ssLvSubLogSubSplitY, std::max(whole - rec_.ssLvSubLogSubSplitY, 1)});
+}
+
+void TfrmSub::enterEvent(QEnterEvent* event) {
+  QWidget::enterEvent(event);
+  // Only in front of the main window: not over a dialog, nor when another program is active.
+  if (!c_.App.Options.MouseMoveFormChange ||
+      qobject_cast<QMainWindow*>(QApplication::activeWindow()) == nullptr)
+    return;
+  raise();
+  activateWindow();
 }
 
 void TfrmSub::showEvent(QShowEvent* event) {

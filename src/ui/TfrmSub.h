@@ -69,6 +69,9 @@ class TfrmSub : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // With "MouseMoveFormChange": the mouse over the window brings it in front of the main
+  // window while that one is active.
+  void enterEvent(QEnterEvent* event) override;
 
  private:
   void BuildButtons(QVBoxLayout* layout);

@@ -16,7 +16,9 @@
 #include <memory>
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
+#include <QEnterEvent>
 
 #include "UiTestUtil.h"
 #include "config/HostConnect.h"
@@ -340,6 +342,25 @@ TEST_F(SubWindow, DoubleClickOpensOrShowsTheLocalFile) {
 }
 
 // "実行後" of the main window and the combo show one choice, whoever sets it.
+// "MouseMoveFormChange": the mouse entering the reservation window brings it in front of the
+// active main window; without the option nothing moves.
+TEST_F(SubWindow, MouseOverBringsItInFrontOfTheMainWindow) {
+  Open();
+  window_->show();
+  Sub().show();
+  uitest::Settle();
+  for (const bool option : {false, true}) {
+    controller.App.Options.MouseMoveFormChange = option;
+    QApplication::setActiveWindow(window_.get());
+    uitest::Settle();
+    ASSERT_EQ(QApplication::activeWindow(), window_.get());
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(&Sub(), &enter);
+    uitest::Settle();
+    EXPECT_EQ(QApplication::activeWindow() == &Sub(), option) << option;
+  }
+}
+
 TEST_F(SubWindow, AfterQueueComboAndMenuInStep) {
   Open();
   QComboBox* combo = uitest::Find<QComboBox>(&Sub(), "cbAfterQueue");
