@@ -80,6 +80,7 @@ void TActFTP::EngineCall(Fn&& fn) {
 void TActFTP::BindFreshEngine() {
   RetireEngine();
   engine_ = std::make_unique<TFtpClient>(loop_);
+  knownType_ = TKnownType::Unknown;
   TFtpClient& e = *engine_;
   e.SetShareMode(ftpShareDenyWrite);
   // Every binding checks this token, so that detaching never replaces a handler that may be

@@ -292,8 +292,11 @@ class TActFTP {
 
   TActParams done_;
   TDoneHandler doneHandler_ = TDoneHandler::None;
-  TActRecPtr pending_;          // the record whose request the engine is running
-  TActRecPtr mfmtFor_;          // the upload whose time stamp MFMT is setting
+  TActRecPtr pending_;  // the record whose request the engine is running
+  TActRecPtr mfmtFor_;  // the upload whose time stamp MFMT is setting
+  // The transfer type the server was last set to on this connection.
+  enum class TKnownType : std::uint8_t { Unknown, Ascii, Binary };
+  TKnownType knownType_ = TKnownType::Unknown;
   bool listingByMlsd_ = false;  // the listing being fetched is a machine listing
   bool mlsdRefused_ = false;    // this connection's server refused MLSD
   // RunNext re-entered from inside an action runs the next head from the outer call.

@@ -145,6 +145,9 @@ void TActFTP::RequestDone(TFtpRequest, int error) {
     case TDoneHandler::Listing:
       return ListingDone(rec, error, TListEnd::Fetched);
     case TDoneHandler::Type:
+      knownType_ = error != 0     ? TKnownType::Unknown
+                   : done_.Binary ? TKnownType::Binary
+                                  : TKnownType::Ascii;
       DropJobOf(rec, error);
       return FinishRecord(rec);
     case TDoneHandler::Delete:
@@ -245,6 +248,8 @@ void TActFTP::ExecuteAction(const TActRecPtr& rec) {
       Expect(TDoneHandler::Rename, rec);
       return StartRequest(&TCustomFtpCli::StartRename);
     case akQuote:
+      // A raw command may change anything the session knows of the server, the type too.
+      knownType_ = TKnownType::Unknown;
       e.SetLocalFileName(rec->LocalName);
       Expect(TDoneHandler::Quote, rec);
       return StartRequest(&TCustomFtpCli::StartQuote);
@@ -376,6 +381,10 @@ void TActFTP::TypeStepDecided(const TActRecPtr& rec, const TTransferDecision& de
 
 void TActFTP::SendType(const TActRecPtr& rec) {
   done_.Binary = rec->Kind == akTypeBinary;
+  // The server keeps the type for the connection: a second TYPE for the same would only cost
+  // a round trip per file.
+  if (knownType_ == (done_.Binary ? TKnownType::Binary : TKnownType::Ascii))
+    return FinishRecord(rec);
   Expect(TDoneHandler::Type, rec);
   StartRequest(done_.Binary ? &TCustomFtpCli::StartTypeBinary : &TCustomFtpCli::StartTypeAscii);
 }

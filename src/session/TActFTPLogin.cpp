@@ -128,6 +128,7 @@ void TActFTP::ExecuteLoginAction(const TActRecPtr& rec) {
     case akFeat:
       return ExecuteFeat(rec);
     default:
+      knownType_ = TKnownType::Unknown;
       engine_->SetLocalFileName(rec->Command);
       Expect(TDoneHandler::Login, rec);
       return StartRequest(&TCustomFtpCli::StartQuote);

@@ -124,8 +124,6 @@ TEST_F(Executor, ListingsFetchedReusedGivenUpOrFailed) {
   ScriptedFtpServer peer({With(With(LoginSteps(), {E("CWD /d"), R("250 ok")}),
                                With(ListingSteps(kListing), {E("CWD /gone"),
                                                              R("250 ok"),
-                                                             E("TYPE A"),
-                                                             R("200 ok"),
                                                              E("PASV"),
                                                              {Step::Passive},
                                                              E("NLST -alL"),
@@ -255,15 +253,9 @@ TEST_F(Executor, MkdCodes) {
 
 // Names that would leave the target folder never become local paths; the queue goes on.
 TEST_F(Executor, DownloadRefusesNamesOutsideTheTargetFolder) {
-  ScriptedFtpServer peer({With(LoginSteps(), {E("TYPE I"),
-                                              R("200 ok"),
-                                              E("TYPE I"),
-                                              R("200 ok"),
-                                              E("TYPE I"),
-                                              R("200 ok"),
-                                              E("NOOP"),
-                                              R("200 ok"),
-                                              {Step::Hang}})});
+  // The type is set once: the connection keeps it for the names that follow.
+  ScriptedFtpServer peer(
+      {With(LoginSteps(), {E("TYPE I"), R("200 ok"), E("NOOP"), R("200 ok"), {Step::Hang}})});
   ASSERT_TRUE(LogIn(peer.Port()));
   events.clear();
   const std::string target = (dir / "in").string();
@@ -411,9 +403,7 @@ TEST_F(Executor, AbortedListingEmptiesTheQueue) {
 TEST_F(Executor, ProgressArithmetic) {
   const std::string chunk(100000, 'x');
   auto download = [&](const char* name) {
-    return std::vector<Step>{E("TYPE I"),
-                             R("200 ok"),
-                             E("PASV"),
+    return std::vector<Step>{E("PASV"),
                              {Step::Passive},
                              E(std::string("RETR ") + name),
                              R("150 here"),
@@ -426,7 +416,8 @@ TEST_F(Executor, ProgressArithmetic) {
                              {Step::CloseData},
                              R("226 done")};
   };
-  std::vector<Step> script = LoginSteps();
+  // TYPE once: the connection keeps it for the next files.
+  std::vector<Step> script = With(LoginSteps(), {E("TYPE I"), R("200 ok")});
   for (const char* name : {"known", "unknown", "outgrown"})
     script = With(script, download(name));
   script.push_back({Step::Hang});

@@ -17,8 +17,10 @@ std::vector<Step> Fetch(const std::string& command, const std::string& data) {
           {Step::AcceptData}, {Step::SendData, data}, {Step::CloseData}, R("226 done")};
 }
 
-// Positioning and type in front of a listing.
-std::vector<Step> Enter(const std::string& dir) {
+// Positioning and type in front of a listing; the type only while the connection has not
+// been set to it yet.
+std::vector<Step> Enter(const std::string& dir, bool typeSet = false) {
+  if (typeSet) return {E("CWD " + dir), R("250 ok")};
   return {E("CWD " + dir), R("250 ok"), E("TYPE A"), R("200 ok")};
 }
 
@@ -55,7 +57,7 @@ class ListingFallback : public SessionFixture {
 TEST_F(ListingFallback, NamesOnlyAnswerIsFetchedAgainWithList) {
   ScriptedFtpServer peer({With(
       With(With(With(LoginSteps(), Enter("/d")), Fetch("NLST -alL", kNames)), Fetch("LIST", kLong)),
-      With(With(Enter("/e"), Fetch("LIST", kLong)), {{Step::Hang}}))});
+      With(With(Enter("/e", true), Fetch("LIST", kLong)), {{Step::Hang}}))});
   ASSERT_TRUE(LogIn(peer.Port()));
   events.clear();
   ASSERT_TRUE(List("/d"));
@@ -85,7 +87,7 @@ TEST_F(ListingFallback, RefusedNlstIsFetchedAgainWithList) {
     script = With(script, {E("PASV"), {Step::Passive}, E("NLST -alL"), R(c.reply)});
     const std::string next = c.turns ? "LIST" : "NLST -alL";
     if (c.turns) script = With(script, Fetch("LIST", kLong));
-    script = With(With(With(script, Enter("/e")), Fetch(next, kLong)), {{Step::Hang}});
+    script = With(With(With(script, Enter("/e", true)), Fetch(next, kLong)), {{Step::Hang}});
     ScriptedFtpServer peer({script});
     MakeSession(20);
     ASSERT_TRUE(LogIn(peer.Port()));
@@ -124,9 +126,9 @@ TEST_F(ListingFallback, OtherAnswersKeepTheCommand) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string command = c.useList ? "LIST" : "NLST -alL";
-    ScriptedFtpServer peer(
-        {With(With(With(With(LoginSteps(), Enter("/d")), Fetch(command, c.data)), Enter("/e")),
-              With(Fetch(command, c.data), {{Step::Hang}}))});
+    ScriptedFtpServer peer({With(
+        With(With(With(LoginSteps(), Enter("/d")), Fetch(command, c.data)), Enter("/e", true)),
+        With(Fetch(command, c.data), {{Step::Hang}}))});
     MakeSession(20);
     cfg.UseList = c.useList;
     ASSERT_TRUE(LogIn(peer.Port()));
@@ -145,12 +147,12 @@ TEST_F(ListingFallback, OtherAnswersKeepTheCommand) {
 TEST_F(ListingFallback, TreeDeletionWorksFromTheLongListing) {
   ScriptedFtpServer peer({With(
       With(With(With(LoginSteps(), Enter("/d")), Fetch("NLST -al", kNames)), Fetch("LIST", kLong)),
-      With(With(With(With(With(With({E("DELE a.txt"), R("250 deleted")}, Enter("/d/sub")),
+      With(With(With(With(With(With({E("DELE a.txt"), R("250 deleted")}, Enter("/d/sub", true)),
                                Fetch("LIST", "total 0\r\n")),
-                          Enter("/d")),
+                          Enter("/d", true)),
                      Fetch("LIST", "drwxr-xr-x 2 u g 4096 Jan  1  2020 sub\r\n")),
                 {E("RMD sub"), R("250 removed")}),
-           With(With(Enter("/"), Fetch("LIST", "drwxr-xr-x 2 u g 4096 Jan  1  2020 d\r\n")),
+           With(With(Enter("/", true), Fetch("LIST", "drwxr-xr-x 2 u g 4096 Jan  1  2020 d\r\n")),
                 {E("RMD d"), R("250 removed"), {Step::Hang}})))});
   ASSERT_TRUE(LogIn(peer.Port()));
   events.clear();

@@ -101,7 +101,9 @@ TEST_P(MachineListing, UploadKeepsTheTimeByMfmt) {
 }
 
 TEST_F(MachineListing, RefusedMlsdTurnsToList) {
+  // The type only before the first listing: the connection keeps it.
   const auto enter = [](const std::string& dir) {
+    if (dir != std::string("/d")) return std::vector<Step>{E("CWD " + dir), R("250 ok")};
     return std::vector<Step>{E("CWD " + dir), R("250 ok"), E("TYPE A"), R("200 ok")};
   };
   const std::vector<Step> list = {

@@ -53,14 +53,13 @@ class RequestIds : public SessionFixture {
 
 TEST_F(RequestIds, EveryCompletionReportsTheIdsOfItsRecord) {
   ScriptedFtpServer peer(
-      {With(LoginSteps(), {E("CWD /d"),        R("250 ok"),      E("NOOP"),
-                           R("200 ok"),        E("MKD n"),       R("257 \"/d/n\" created"),
-                           E("RNFR a"),        R("350 go on"),   E("RNTO b"),
-                           R("250 ok"),        E("DELE x"),      R("550 no such file"),
-                           E("TYPE I"),        R("200 ok"),      E("TYPE I"),
-                           R("200 ok"),        E("PASV"),        {Step::Passive},
-                           {Step::AcceptData}, E("STOR up.txt"), R("553 not here"),
-                           {Step::Hang}})});
+      {With(LoginSteps(), {E("CWD /d"),       R("250 ok"),        E("NOOP"),
+                           R("200 ok"),       E("MKD n"),         R("257 \"/d/n\" created"),
+                           E("RNFR a"),       R("350 go on"),     E("RNTO b"),
+                           R("250 ok"),       E("DELE x"),        R("550 no such file"),
+                           E("TYPE I"),       R("200 ok"),        E("PASV"),
+                           {Step::Passive},   {Step::AcceptData}, E("STOR up.txt"),
+                           R("553 not here"), {Step::Hang}})});
   ASSERT_TRUE(LogIn(peer.Port()));
   events.clear();
   TActParams cwd = Request(1);

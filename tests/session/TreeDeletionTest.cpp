@@ -12,12 +12,20 @@ std::vector<Step> Then(std::vector<std::vector<Step>> parts) {
   return all;
 }
 
+// A listing of dir; the type only while the connection has not been set to it yet.
 std::vector<Step> Listed(const std::string& dir, const std::string& command,
-                         const std::string& data) {
-  return {
-      E("CWD " + dir),   R("250 ok"),  E("TYPE A"),   R("200 ok"),        E("PASV"),
-      {Step::Passive},   E(command),   R("150 here"), {Step::AcceptData}, {Step::SendData, data},
-      {Step::CloseData}, R("226 done")};
+                         const std::string& data, bool typeSet = false) {
+  std::vector<Step> steps = {E("CWD " + dir), R("250 ok")};
+  if (!typeSet) steps.insert(steps.end(), {E("TYPE A"), R("200 ok")});
+  steps.insert(steps.end(), {E("PASV"),
+                             {Step::Passive},
+                             E(command),
+                             R("150 here"),
+                             {Step::AcceptData},
+                             {Step::SendData, data},
+                             {Step::CloseData},
+                             R("226 done")});
+  return steps;
 }
 
 const std::string kLoopDir = "drwxr-xr-x 2 u g 4096 Jan  1  2020 loop\r\n";
@@ -37,7 +45,7 @@ class TreeDeletion : public SessionFixture {
 TEST_F(TreeDeletion, SelfSimilarTreeStopsWithAMessage) {
   ScriptedFtpServer peer({Then({LoginSteps(),
                                 Listed("/t", "NLST -al", kLoopDir),
-                                Listed("/t/loop", "NLST -al", kLoopDir),
+                                Listed("/t/loop", "NLST -al", kLoopDir, true),
                                 {{Step::Hang}}})});
   ASSERT_TRUE(LogIn(peer.Port()));
   events.clear();
@@ -71,7 +79,8 @@ TEST_F(TreeDeletion, LoopSeveralLevelsDeepStopsTheWholeDeletion) {
     for (std::size_t level = 0; level <= cycle.size(); ++level) {
       const std::string& child = cycle[level % cycle.size()];
       parts.push_back(Listed(path, "NLST -al",
-                             level % cycle.size() == 0 ? folders({"a", "z"}) : folders({child})));
+                             level % cycle.size() == 0 ? folders({"a", "z"}) : folders({child}),
+                             level > 0));
       if (level < cycle.size()) path += "/" + child;
     }
     parts.push_back({{Step::Hang}});
@@ -99,11 +108,12 @@ TEST_F(TreeDeletion, LinksAreDeletedAsLinks) {
   const std::string listing =
       "lrwxrwxrwx 1 u g 4 Jan  1  2020 out -> /etc\r\n"
       "-rw-r--r-- 1 u g 10 Jan  1  2020 a.txt\r\n";
-  ScriptedFtpServer peer({Then({LoginSteps(),
-                                Listed("/t", "NLST -al", listing),
-                                {E("DELE out"), R("250 ok"), E("DELE a.txt"), R("250 ok")},
-                                Listed("/", "NLST -al", "drwxr-xr-x 3 u g 4096 Jan  1  2020 t\r\n"),
-                                {E("RMD t"), R("250 ok"), {Step::Hang}}})});
+  ScriptedFtpServer peer(
+      {Then({LoginSteps(),
+             Listed("/t", "NLST -al", listing),
+             {E("DELE out"), R("250 ok"), E("DELE a.txt"), R("250 ok")},
+             Listed("/", "NLST -al", "drwxr-xr-x 3 u g 4096 Jan  1  2020 t\r\n", true),
+             {E("RMD t"), R("250 ok"), {Step::Hang}}})});
   ASSERT_TRUE(LogIn(peer.Port()));
   events.clear();
   DeleteTree("/t");

@@ -276,7 +276,7 @@ TEST_F(BookQueue, FailureStaysUnprocessedAndRequeuesFirst) {
 TEST_F(BookQueue, AbortRemovesTheRestOfTheCommand) {
   KX_SKIP_WITHOUT_SERVERS(servers, "vsftpd_port", "vsftpd_root");
   layout.UseSubConnect = true;
-  const std::string dir = ServerFolder("queue-abort", {64 << 20, 10, 10, 10});
+  const std::string dir = ServerFolder("queue-abort", {16 << 20, 10, 10, 10});
   const ThostData host = Vsftpd();
   ConnectMain(host);
   const std::int32_t command = queue->NextId();
@@ -307,6 +307,45 @@ TEST_F(BookQueue, AbortRemovesTheRestOfTheCommand) {
   EXPECT_TRUE(Logged("通信中は未処理の予約を削除できません"));
 }
 
+// An upload aborted on the sub session: with DeleteQueueSameIDAtAbort its directory is listed
+// again once the upload has ended, so the tree shows what arrived; without it, not.
+TEST_F(BookQueue, AbortedUploadListsItsDirectoryAgain) {
+  KX_SKIP_WITHOUT_SERVERS(servers, "vsftpd_port", "vsftpd_root");
+  layout.UseSubConnect = true;
+  const ThostData host = Vsftpd();
+  const std::string dir = ServerFolder("queue-abort-up", {});
+  WriteFile(local / "big", std::string(16 << 20, 'b'));
+  ConnectMain(host);
+  for (const bool relist : {true, false}) {
+    SCOPED_TRACE(relist);
+    options.DeleteQueueSameIDAtAbort = relist;
+    events.clear();
+    bool aborted = false;
+    TSubscription abortAtProgress = hub.Subscribe([&](const TSessionEvent& e) {
+      if (!aborted && e.Role == TSessionRole::Sub && e.Kind == TSessionEventKind::Progress &&
+          e.Text == "up") {
+        aborted = true;
+        queue->AbortSub();
+      }
+    });
+    queue->AddReservation(Upload(host, dir, "big"), true);
+    queue->Planned(1, true);
+    ASSERT_TRUE(RunUntil([&] {
+      return std::ranges::any_of(events, [](const TSessionEvent& e) {
+        return e.Role == TSessionRole::Sub && e.Kind == TSessionEventKind::UploadDone;
+      });
+    }));
+    const auto listed = [&] {
+      return std::ranges::any_of(events, [&](const TSessionEvent& e) {
+        return e.Role == TSessionRole::Sub && e.Kind == TSessionEventKind::ListDone &&
+               e.RemoteDir == dir && e.ActionText.find("RefreshNodeDataAbort") != std::string::npos;
+      });
+    };
+    EXPECT_EQ(RunUntil(listed, relist ? 10000 : 1000), relist);
+    EXPECT_EQ(Captions(TBookListKind::Unprocessed).back(), "big");
+  }
+}
+
 // Reservations for two hosts on the sub session: it logs in to each host in turn before
 // running that host's reservation, and never runs one on the wrong server.
 TEST_F(BookQueue, ReservationForAnotherHostReconnectsFirst) {
@@ -335,9 +374,20 @@ TEST_F(BookQueue, ReservationForAnotherHostReconnectsFirst) {
 // A server that drops the connection in the middle of a reservation: the reservation stays in
 // "未処理" with the reason in the log, and the queue goes on with the next one.
 TEST_F(BookQueue, LostConnectionLeavesTheReservationUnprocessed) {
-  ScriptedFtpServer peer({{R("220 hi"), E("USER u"), R("331 pass"), E("PASS p"), R("230 in"),
-                           E("FEAT"), R("211 end"), E("PWD"), R("257 \"/\" is current"),
-                           E("CWD /d"), R("250 ok"), E("TYPE I"), R("200 ok"), E("*"),
+  ScriptedFtpServer peer({{R("220 hi"),
+                           E("USER u"),
+                           R("331 pass"),
+                           E("PASS p"),
+                           R("230 in"),
+                           E("FEAT"),
+                           R("211 end"),
+                           E("PWD"),
+                           R("257 \"/\" is current"),
+                           E("CWD /d"),
+                           R("250 ok"),
+                           E("TYPE I"),
+                           R("200 ok"),
+                           E("*"),
                            {Step::Close}}});
   layout.UseSubConnect = true;
   ThostData host;

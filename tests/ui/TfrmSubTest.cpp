@@ -240,12 +240,23 @@ TEST_F(SubWindow, CtrlAAndDeleteKeyInEachList) {
   }
 }
 
+// Reservations made before the window: the user's selection reaches the queue at once.
+TEST_F(SubWindow, SelectionOfReservationsMadeBeforeTheWindow) {
+  Add({"a", "b"}, false);
+  Open();
+  SelectRows(TBookListKind::Queue, {1});
+  EXPECT_EQ(Names(TBookListKind::Queue), "a b* ");
+}
+
 // Dragging reorders within a list: before the row dropped on, to the end on empty space; a
 // drop on a selected row or from another list changes nothing; "未処理" does not drag.
 TEST_F(SubWindow, DragMovesTheSelectionWithinItsList) {
   Open();
   Add({"a", "b", "c", "d", "e"}, false);
   TBookListView* view = View(TBookListKind::Queue);
+  // The view takes the drag it starts: without drops nothing could be dragged at all.
+  EXPECT_TRUE(view->acceptDrops());
+  EXPECT_TRUE(view->dragEnabled());
   TBookListModel& model = view->Model();
   auto drop = [&](int onRow) {
     std::unique_ptr<QMimeData> data(model.mimeData(view->selectionModel()->selectedRows()));
