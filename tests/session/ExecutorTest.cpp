@@ -398,6 +398,42 @@ TEST_F(Executor, AbortedListingEmptiesTheQueue) {
   EXPECT_FALSE(Seen("ListDone 0 /d"));
 }
 
+// The type is sent when the connection's type changes, and again after a raw command, which
+// may have changed it behind the session's back.
+TEST_F(Executor, TypeIsSentOnlyWhenItMayHaveChanged) {
+  const auto retr = [](const char* name) {
+    return std::vector<Step>{E("PASV"),         {Step::Passive},    E(std::string("RETR ") + name),
+                             R("150 here"),     {Step::AcceptData}, {Step::SendData, "x"},
+                             {Step::CloseData}, R("226 done")};
+  };
+  std::vector<Step> script = With(LoginSteps(), {E("TYPE I"), R("200 ok")});
+  script = With(With(script, retr("a")), retr("b"));
+  script = With(script, {E("TYPE A"), R("200 ok")});  // the raw command
+  script = With(With(script, {E("TYPE I"), R("200 ok")}), retr("c"));
+  script.push_back({Step::Hang});
+  ScriptedFtpServer peer({script});
+  ASSERT_TRUE(LogIn(peer.Port()));
+  const auto get = [&](const char* name) {
+    p.RemoteDir = "/";
+    p.RemoteName = name;
+    p.LocalDir = dir.string();
+    p.LocalName = name;
+    p.ActionText = "GetFile";
+    p.Binary = true;
+    Queue(PlanGet(p, Ctx()));
+  };
+  get("a");
+  get("b");
+  p.LocalName = "TYPE A";
+  Queue(PlanQuote(p, false, Ctx()));
+  get("c");
+  s->RunNext();
+  ASSERT_TRUE(Settle());
+  for (const char* name : {"a", "b", "c"})
+    EXPECT_TRUE(Seen("DownloadDone 0 " + Path(name))) << ::testing::PrintToString(events);
+  EXPECT_TRUE(peer.Mismatches().empty()) << peer.Mismatches()[0];
+}
+
 // Percent, count and time left as the owner sees them: known size, unknown size, and a size
 // that the transfer outgrows.
 TEST_F(Executor, ProgressArithmetic) {
