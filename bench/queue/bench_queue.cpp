@@ -37,8 +37,8 @@ struct TBench {
   TBookQueue queue{TBookQueueContext{options, flags, layout, logs, status, hub}, {}};
 };
 
-TReservationSpec Download(TBench& b, const ThostData& host, const std::string& dir,
-                          const std::string& name, const std::string& localDir, std::int32_t id) {
+TNewReservation Download(TBench& b, const ThostData& host, const std::string& dir,
+                         const std::string& name, const std::string& localDir, std::int32_t id) {
   TActParams p;
   p.RemoteDir = dir;
   p.RemoteName = name;
@@ -46,13 +46,13 @@ TReservationSpec Download(TBench& b, const ThostData& host, const std::string& d
   p.LocalDir = localDir;
   p.ActionText = "GetFile ";
   p.Binary = true;
-  TReservationSpec spec;
-  spec.Kind = bkGetFile;
-  spec.Records = PlanGet(p, TPlanContext::Of(b.hub.Jobs(), SessionSettingsOf(host, b.options)));
-  spec.Description = "バイナリ ";
-  spec.Columns.Caption = name;
-  spec.Id = id;
-  return spec;
+  TNewReservation planned;
+  planned.Kind = bkGetFile;
+  planned.Records = PlanGet(p, TPlanContext::Of(b.hub.Jobs(), SessionSettingsOf(host, b.options)));
+  planned.Description = "バイナリ ";
+  planned.Columns.Caption = name;
+  planned.Id = id;
+  return planned;
 }
 
 template <typename Fn>

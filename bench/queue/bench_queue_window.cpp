@@ -99,13 +99,13 @@ int main(int argc, char** argv) {
         p.RemoteName = p.LocalName = "file" + std::to_string(i) + ".dat";
         p.LocalDir = dir.string();
         p.Binary = true;
-        TReservationSpec spec;
-        spec.Kind = bkGetFile;
-        spec.Records = PlanGet(p, TPlanContext{controller.Sessions.Jobs(), false, {}});
-        spec.Description = "バイナリ ";
-        spec.Columns = {p.LocalName, "4096", p.RemoteDir, p.LocalDir};
-        spec.Id = id;
-        queue.AddReservation(std::move(spec), false);
+        TNewReservation planned;
+        planned.Kind = bkGetFile;
+        planned.Records = PlanGet(p, TPlanContext{controller.Sessions.Jobs(), false, {}});
+        planned.Description = "バイナリ ";
+        planned.Columns = {p.LocalName, "4096", p.RemoteDir, p.LocalDir};
+        planned.Id = id;
+        queue.AddReservation(std::move(planned), false);
       }
       queue.Planned(count, false);
     });

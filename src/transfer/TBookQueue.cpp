@@ -92,7 +92,7 @@ int TBookQueue::Move(TBookListKind from, int row, TBookListKind to) {
 
 // ---- making reservations ----
 
-int TBookQueue::AddReservation(TReservationSpec spec, bool select, int position,
+int TBookQueue::AddReservation(TNewReservation planned, bool select, int position,
                                TConnectionId connection) {
   if (!connection) {
     const std::vector<const TConnectionRow*> rows = c_.Sessions.Connections();
@@ -101,12 +101,12 @@ int TBookQueue::AddReservation(TReservationSpec spec, bool select, int position,
   auto item = std::make_unique<TBookListItemData>();
   item->Reservation = reservations_.Next();
   item->Connection = connection;
-  item->Id = spec.Id != 0 ? spec.Id : NextId();
-  item->Description = std::move(spec.Description);
+  item->Id = planned.Id != 0 ? planned.Id : NextId();
+  item->Description = std::move(planned.Description);
   item->Content = item->Description;
-  item->Kind = spec.Kind;
-  item->Columns = std::move(spec.Columns);
-  item->Records = std::move(spec.Records);
+  item->Kind = planned.Kind;
+  item->Columns = std::move(planned.Columns);
+  item->Records = std::move(planned.Records);
   // The session reports a reservation by the record that carries it; the queue hands that
   // out when it dispatches.
   for (const TActRecPtr& rec : item->Records)
@@ -118,8 +118,8 @@ int TBookQueue::AddReservation(TReservationSpec spec, bool select, int position,
   return row;
 }
 
-int TBookQueue::AddSubReservation(TReservationSpec spec, bool select, int position) {
-  return AddReservation(std::move(spec), select, position,
+int TBookQueue::AddSubReservation(TNewReservation planned, bool select, int position) {
+  return AddReservation(std::move(planned), select, position,
                         c_.Sessions.ConnectionOf(TSessionRole::Sub));
 }
 

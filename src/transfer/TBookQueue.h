@@ -61,7 +61,7 @@ struct TBookNotice {
 };
 
 // What a planner hands to AddReservation.
-struct TReservationSpec {
+struct TNewReservation {
   TBookKind Kind = bkGetFile;
   TActList Records;
   std::string Description;
@@ -97,10 +97,10 @@ class TBookQueue {
   std::int32_t NextId() { return ++idCounter_; }
   // One reservation at position (< 0 or past the end appends) for the connection row (none:
   // the main session's current row). Returns its index in "予約".
-  int AddReservation(TReservationSpec spec, bool select, int position = -1,
+  int AddReservation(TNewReservation planned, bool select, int position = -1,
                      TConnectionId connection = {});
   // For the sub session's current row (a directory job the sub session continues).
-  int AddSubReservation(TReservationSpec spec, bool select, int position = -1);
+  int AddSubReservation(TNewReservation planned, bool select, int position = -1);
   // A connection row for host (the main window connects to it); returns the row.
   TConnectionId AddConnection(const ThostData& host);
   // After a planner: the counts, "予約追加：n件", and with start (no Ctrl) and online mode the

@@ -95,8 +95,8 @@ class BookQueue : public ::testing::Test {
     return n;
   }
 
-  TReservationSpec Download(const ThostData& host, const std::string& dir, const std::string& name,
-                            std::int32_t id = 0) {
+  TNewReservation Download(const ThostData& host, const std::string& dir, const std::string& name,
+                           std::int32_t id = 0) {
     TActParams p;
     p.RemoteDir = dir;
     p.RemoteName = name;
@@ -104,16 +104,16 @@ class BookQueue : public ::testing::Test {
     p.LocalDir = local.string();
     p.ActionText = "GetFile ";
     p.Binary = true;
-    TReservationSpec spec;
-    spec.Kind = bkGetFile;
-    spec.Records = PlanGet(p, TPlanContext::Of(hub.Jobs(), SessionSettingsOf(host, options)));
-    spec.Description = "バイナリ ";
-    spec.Columns.Caption = name;
-    spec.Id = id;
-    return spec;
+    TNewReservation planned;
+    planned.Kind = bkGetFile;
+    planned.Records = PlanGet(p, TPlanContext::Of(hub.Jobs(), SessionSettingsOf(host, options)));
+    planned.Description = "バイナリ ";
+    planned.Columns.Caption = name;
+    planned.Id = id;
+    return planned;
   }
 
-  TReservationSpec Upload(const ThostData& host, const std::string& dir, const std::string& name) {
+  TNewReservation Upload(const ThostData& host, const std::string& dir, const std::string& name) {
     TActParams p;
     p.RemoteDir = dir;
     p.RemoteName = name;
@@ -121,22 +121,22 @@ class BookQueue : public ::testing::Test {
     p.LocalDir = local.string();
     p.ActionText = "PutFile ";
     p.Binary = true;
-    TReservationSpec spec;
-    spec.Kind = bkPutFile;
-    spec.Records = PlanPut(p, TPlanContext::Of(hub.Jobs(), SessionSettingsOf(host, options)));
-    spec.Description = "バイナリ ";
-    spec.Columns.Caption = name;
-    return spec;
+    TNewReservation planned;
+    planned.Kind = bkPutFile;
+    planned.Records = PlanPut(p, TPlanContext::Of(hub.Jobs(), SessionSettingsOf(host, options)));
+    planned.Description = "バイナリ ";
+    planned.Columns.Caption = name;
+    return planned;
   }
 
-  TReservationSpec LocalDeletion(const fs::path& path) {
+  TNewReservation LocalDeletion(const fs::path& path) {
     TActParams p;
     p.LocalDir = path.string();
-    TReservationSpec spec;
-    spec.Kind = bkLocalDelete;
-    spec.Records = PlanLocalDelete(p, TPlanContext::Of(hub.Jobs(), TSessionSettings{}));
-    spec.Columns.Caption = path.filename().string();
-    return spec;
+    TNewReservation planned;
+    planned.Kind = bkLocalDelete;
+    planned.Records = PlanLocalDelete(p, TPlanContext::Of(hub.Jobs(), TSessionSettings{}));
+    planned.Columns.Caption = path.filename().string();
+    return planned;
   }
 
   std::vector<std::string> Captions(TBookListKind list) const {
@@ -244,7 +244,7 @@ TEST_F(BookQueue, FailureStaysUnprocessedAndRequeuesFirst) {
   const std::string dir = ServerFolder("queue-fail", {10});
   const ThostData host = Vsftpd();
   ConnectMain(host);
-  TReservationSpec missing = Download(host, dir, "missing");
+  TNewReservation missing = Download(host, dir, "missing");
   missing.Description = "バイナリ 確認済 レジューム 更新 ";
   queue->AddReservation(std::move(missing), true);
   queue->AddReservation(Download(host, dir, "parked"), false);
@@ -464,8 +464,8 @@ TEST_F(BookQueue, DoneLimitAndAfterQueueAction) {
 // Ordering by dragging, with the selection kept and a drop on a selected item ignored.
 TEST_F(BookQueue, MoveSelectedBeforeTheTarget) {
   for (const char* name : {"a", "b", "c", "d", "e"}) {
-    TReservationSpec spec = LocalDeletion(local / name);
-    queue->AddReservation(std::move(spec), false);
+    TNewReservation planned = LocalDeletion(local / name);
+    queue->AddReservation(std::move(planned), false);
   }
   queue->SetSelection(TBookListKind::Queue, {1, 3});
   queue->MoveSelected(TBookListKind::Queue, 0);

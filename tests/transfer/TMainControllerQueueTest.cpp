@@ -42,18 +42,18 @@ ThostData HostOf(const THost& h, const std::string& pass) {
   return d;
 }
 
-TReservationSpec Download(const std::string& name) {
-  TReservationSpec spec;
-  spec.Kind = bkGetFile;
-  spec.Description = "バイナリ ";
-  spec.Columns.Caption = name;
+TNewReservation Download(const std::string& name) {
+  TNewReservation planned;
+  planned.Kind = bkGetFile;
+  planned.Description = "バイナリ ";
+  planned.Columns.Caption = name;
   auto rec = std::make_shared<TActRec>();
   rec->Kind = akGet;
   rec->ActionText = "GetFile ";
   rec->RemoteName = name;
   rec->Password = "record-" + kPassword;
-  spec.Records.push_back(rec);
-  return spec;
+  planned.Records.push_back(rec);
+  return planned;
 }
 
 std::string ReadFile(const fs::path& path) {

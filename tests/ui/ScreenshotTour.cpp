@@ -43,12 +43,12 @@ void FillQueue(TMainController& controller) {
   const TPlanContext ctx{controller.Sessions.Jobs(), false, {}};
   auto add = [&](TBookKind kind, TActList records, const char* caption, const char* size,
                  const char* remote, const char* local, const char* description) {
-    TReservationSpec spec;
-    spec.Kind = kind;
-    spec.Records = std::move(records);
-    spec.Description = description;
-    spec.Columns = {caption, size, remote, local};
-    queue.AddReservation(std::move(spec), kind != bkMakeDir);
+    TNewReservation planned;
+    planned.Kind = kind;
+    planned.Records = std::move(records);
+    planned.Description = description;
+    planned.Columns = {caption, size, remote, local};
+    queue.AddReservation(std::move(planned), kind != bkMakeDir);
   };
   TActParams p;
   p.RemoteDir = "/sjis/資料";

@@ -55,9 +55,9 @@ bool WaitFor(const std::function<bool()>& done, int limitMs = 10000) {
 }
 
 // A download of name from remoteDir into localDir, planned as the download command plans it.
-TReservationSpec GetSpec(TMainController& c, const std::string& remoteDir, const std::string& name,
-                         const std::string& localDir,
-                         const std::string& description = "バイナリ ") {
+TNewReservation PlannedGet(TMainController& c, const std::string& remoteDir,
+                           const std::string& name, const std::string& localDir,
+                           const std::string& description = "バイナリ ") {
   TActParams p;
   p.RemoteDir = remoteDir;
   p.ActionText = "GetFile";
@@ -65,12 +65,12 @@ TReservationSpec GetSpec(TMainController& c, const std::string& remoteDir, const
   p.LocalName = name;
   p.LocalDir = localDir;
   p.Binary = true;
-  TReservationSpec spec;
-  spec.Kind = bkGetFile;
-  spec.Records = PlanGet(p, TPlanContext{c.Sessions.Jobs(), false, {}});
-  spec.Description = description;
-  spec.Columns = {name, "10", remoteDir, localDir};
-  return spec;
+  TNewReservation planned;
+  planned.Kind = bkGetFile;
+  planned.Records = PlanGet(p, TPlanContext{c.Sessions.Jobs(), false, {}});
+  planned.Description = description;
+  planned.Columns = {name, "10", remoteDir, localDir};
+  return planned;
 }
 
 // The main window with its reservation window, in a program directory of its own.
@@ -105,7 +105,7 @@ class SubWindow : public ::testing::Test {
   // Reservations named by names, all selected or none.
   void Add(std::initializer_list<const char*> names, bool select = true) {
     for (const char* name : names)
-      Queue().AddReservation(GetSpec(controller, "/pub", name, Dir()), select);
+      Queue().AddReservation(PlannedGet(controller, "/pub", name, Dir()), select);
   }
   std::string Names(TBookListKind list) const {
     std::string out;
@@ -131,13 +131,13 @@ class SubWindow : public ::testing::Test {
   void AddUnprocessed(std::initializer_list<const char*> names, const std::string& description) {
     std::vector<TBookListItemData> items;
     for (const char* name : names) {
-      TReservationSpec spec = GetSpec(controller, "/pub", name, Dir(), description);
+      TNewReservation planned = PlannedGet(controller, "/pub", name, Dir(), description);
       TBookListItemData item;
-      item.Records = std::move(spec.Records);
+      item.Records = std::move(planned.Records);
       item.Id = 7;
       item.Description = description;
       item.Kind = bkGetFile;
-      item.Columns = spec.Columns;
+      item.Columns = planned.Columns;
       items.push_back(std::move(item));
     }
     ThostData host;
@@ -302,7 +302,7 @@ TEST_F(SubWindow, ListShowsTheReservationsColumns) {
   host.Host = "127.0.0.1";
   Queue().AddConnection(host);
   Queue().AddReservation(
-      GetSpec(controller, "/pub/資料", "報告.txt", "/home/u (2024/01/02)", "テキスト "), true);
+      PlannedGet(controller, "/pub/資料", "報告.txt", "/home/u (2024/01/02)", "テキスト "), true);
   QAbstractItemModel* model = View(TBookListKind::Queue)->model();
   const QStringList expected = {"報告.txt",  "10",  "/pub/資料", "/home/u (2024/01/02)",
                                 "テキスト ", "1.箱"};
@@ -328,9 +328,9 @@ TEST_F(SubWindow, ListShowsTheReservationsColumns) {
 TEST_F(SubWindow, DoubleClickOpensOrShowsTheLocalFile) {
   Open();
   std::ofstream(dir_ / "ある.txt") << "x";
-  Queue().AddReservation(GetSpec(controller, "/pub", "ある.txt", Dir() + " (2024/01/02 10:00)"),
+  Queue().AddReservation(PlannedGet(controller, "/pub", "ある.txt", Dir() + " (2024/01/02 10:00)"),
                          false);
-  Queue().AddReservation(GetSpec(controller, "/pub", "ない.txt", Dir()), false);
+  Queue().AddReservation(PlannedGet(controller, "/pub", "ない.txt", Dir()), false);
   std::vector<std::pair<std::string, TLocalOpen>> calls;
   Sub().OnOpenLocal = [&](const std::string& path, TLocalOpen how) {
     calls.emplace_back(path, how);
@@ -501,7 +501,7 @@ TEST_F(SubWindow, LargeListsKeepTheSelectionAsRanges) {
   Open();
   constexpr int kRows = 100000;
   for (int i = 0; i < kRows; ++i)
-    Queue().AddReservation(GetSpec(controller, "/pub", "f" + std::to_string(i) + ".dat", Dir()),
+    Queue().AddReservation(PlannedGet(controller, "/pub", "f" + std::to_string(i) + ".dat", Dir()),
                            false);
   TBookListView* view = View(TBookListKind::Queue);
   ASSERT_EQ(view->model()->rowCount(), kRows);
@@ -550,7 +550,7 @@ TEST_F(SubWindow, RunsAReservationOnTheSubConnection) {
   ASSERT_TRUE(WaitFor([&] { return window_->windowTitle() == QString::fromUtf8("副 - Kaminex"); }));
   const std::string local = Dir() + "/dl";
   std::filesystem::create_directories(local);
-  Queue().AddReservation(GetSpec(controller, "/kx-ui-sub", "予約.bin", local), true);
+  Queue().AddReservation(PlannedGet(controller, "/kx-ui-sub", "予約.bin", local), true);
   Button("sbGoButton")->click();
   QTextEdit* log = uitest::Find<QTextEdit>(&Sub(), "reStatusSub");
   ASSERT_TRUE(WaitFor([&] { return Sub().windowTitle() == QString::fromUtf8("副 - 予約"); }))
@@ -565,7 +565,7 @@ TEST_F(SubWindow, RunsAReservationOnTheSubConnection) {
   // A large one: while the sub session transfers it, 未処理 cannot be deleted.
   std::ofstream(folder + "/大.bin") << std::string(40 << 20, 'L');
   ASSERT_TRUE(servers.GiveToVsftpdUser(folder));
-  Queue().AddReservation(GetSpec(controller, "/kx-ui-sub", "大.bin", local), true);
+  Queue().AddReservation(PlannedGet(controller, "/kx-ui-sub", "大.bin", local), true);
   Queue().SetGoing(true);
   Queue().Run();
   ASSERT_EQ(Queue().Count(TBookListKind::Unprocessed), 1);

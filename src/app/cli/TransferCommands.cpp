@@ -176,7 +176,7 @@ int RunGet(TGetArgs& a) {
     p.Resume = 1;
     p.LocalSize = std::to_string(FileSizeOf(localPath));
   }
-  TReservationSpec reservation;
+  TNewReservation reservation;
   reservation.Kind = bkGetFile;
   reservation.Records = PlanGet(p, s.PlanContext());
   reservation.Description = p.Binary ? "バイナリ " : "テキスト ";
@@ -271,7 +271,7 @@ int RunPut(TPutArgs& a) {
   p.Resume = a.options.Resume ? 1 : 0;
   // A fresh listing of the target, so that resuming sees the file as it is now.
   p.ActionText = "PutFile RefreshNodeData ";
-  TReservationSpec reservation;
+  TNewReservation reservation;
   reservation.Kind = bkPutFile;
   reservation.Records = PlanPut(p, s.PlanContext());
   reservation.Description = p.Binary ? "バイナリ " : "テキスト ";

@@ -478,8 +478,8 @@ bool TCliTransfer::Run(const TActList& records) {
   return WaitIdle();
 }
 
-bool TCliTransfer::RunReservation(TReservationSpec spec) {
-  queue_->AddReservation(std::move(spec), true, -1, row_);
+bool TCliTransfer::RunReservation(TNewReservation planned) {
+  queue_->AddReservation(std::move(planned), true, -1, row_);
   queue_->SetGoing(true);
   queue_->Run();
   return WaitIdle();

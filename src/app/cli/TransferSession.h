@@ -92,7 +92,7 @@ class TCliTransfer {
   bool Run(const TActList& records);
   // A transfer as the program makes it: one reservation through the queue and its runner,
   // waited for as Run does.
-  bool RunReservation(TReservationSpec spec);
+  bool RunReservation(TNewReservation planned);
   TBookQueue& Queue() { return *queue_; }
   // QUIT and close.
   void Close();
