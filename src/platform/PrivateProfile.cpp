@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "platform/FileSystem.h"
+#include "platform/WholeFileWrite.h"
 
 namespace kaminex {
 namespace {
@@ -540,51 +541,10 @@ class FolderWriteLock {
   int fd_ = -1;
 };
 
-bool WriteFully(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// Writes the bytes to a new file beside the target and renames it over the target.
+// Writes the bytes to a new file beside the target and renames it over the target; an existing
+// file keeps its permissions, a new one stays private to its user, as it holds passwords.
 bool ReplaceFile(const std::string& path, const std::string& bytes, const Signature& old) {
-  const std::size_t slash = path.rfind('/');
-  std::string temp = path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = WriteFully(fd, bytes);
-  if (ok && old.exists) {
-    // Keep the file's permissions (and owner, where we may) across the replacement; a new
-    // file stays private to its user, as it holds passwords.
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0) {
-      ok = ::fchmod(fd, st.st_mode & 07777) == 0;
-      if (ok && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()))
-        (void)!::fchown(fd, st.st_uid, st.st_gid);
-    }
-  }
-  int saved = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    saved = errno;
-  }
-  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    saved = errno;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    errno = saved;
-  }
-  return ok;
+  return WriteWholeFile(path, bytes, {.KeepMode = old.exists});
 }
 
 template <typename Edit>

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/WholeFileWrite.h"
+#include "textconv/PercentCode.h"
 #include "transfer/TBookQueue.h"
 #include "transfer/TSessionHub.h"
 
@@ -76,31 +78,6 @@ void AppendEscaped(std::string& out, std::string_view value) {
       out += ch;
     }
   }
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-std::optional<std::string> Unescape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out += text[i];
-      continue;
-    }
-    if (i + 2 >= text.size()) return std::nullopt;
-    const int high = HexDigit(text[i + 1]);
-    const int low = HexDigit(text[i + 2]);
-    if (high < 0 || low < 0) return std::nullopt;
-    out += static_cast<char>(high * 16 + low);
-    i += 2;
-  }
-  return out;
 }
 
 // Raw bytes of a damaged file as the message log can show them.
@@ -187,7 +164,7 @@ class TLineReader {
   void Text(std::string_view key, std::string& value) {
     const std::string_view* raw = Take(key);
     if (!raw) return;
-    std::optional<std::string> text = Unescape(*raw);
+    std::optional<std::string> text = PercentDecode(*raw);
     if (!text) return Fail("値の % の後が正しくありません", key);
     value = std::move(*text);
   }
@@ -570,35 +547,6 @@ std::string ErrorText(const std::string& path, int error) {
   return path + ": " + std::strerror(error);
 }
 
-bool WriteFully(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The folder's entry of the renamed file reaches the disk too (best effort: some file systems
-// refuse to sync a folder).
-void SyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)::fsync(fd);
-  ::close(fd);
-}
-
 TQueueFileSave Failed(const std::string& path, int error) {
   TQueueFileSave result;
   result.Ok = false;
@@ -608,26 +556,7 @@ TQueueFileSave Failed(const std::string& path, int error) {
 
 // A new file beside the target (mode 0600 from its creation), synced, renamed over it.
 TQueueFileSave ReplaceWhole(const std::string& path, const std::string& bytes) {
-  const std::size_t slash = path.rfind('/');
-  const std::size_t baseAt = slash == std::string::npos ? 0 : slash + 1;
-  std::string temp = path.substr(0, baseAt) + "." + path.substr(baseAt) + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return Failed(path, errno);
-  bool ok = WriteFully(fd, bytes) && ::fsync(fd) == 0;
-  int error = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return Failed(path, error);
-  }
-  SyncFolder(FolderOf(path));
+  if (!WriteWholeFile(path, bytes, {.Sync = true})) return Failed(path, errno);
   return {};
 }
 

@@ -414,12 +414,7 @@ TEST_F(Executor, TypeIsSentOnlyWhenItMayHaveChanged) {
   ScriptedFtpServer peer({script});
   ASSERT_TRUE(LogIn(peer.Port()));
   const auto get = [&](const char* name) {
-    p.RemoteDir = "/";
-    p.RemoteName = name;
-    p.LocalDir = dir.string();
-    p.LocalName = name;
-    p.ActionText = "GetFile";
-    p.Binary = true;
+    SetGet(name);
     Queue(PlanGet(p, Ctx()));
   };
   get("a");

@@ -95,38 +95,32 @@ class BookQueue : public ::testing::Test {
     return n;
   }
 
-  TNewReservation Download(const ThostData& host, const std::string& dir, const std::string& name,
-                           std::int32_t id = 0) {
+  // A binary download or upload of name between dir and the local folder, as the planners of
+  // the transfer commands make it.
+  TNewReservation Transfer(TBookKind kind, const ThostData& host, const std::string& dir,
+                           const std::string& name, std::int32_t id = 0) {
     TActParams p;
     p.RemoteDir = dir;
     p.RemoteName = name;
     p.LocalName = name;
     p.LocalDir = local.string();
-    p.ActionText = "GetFile ";
+    p.ActionText = kind == bkGetFile ? "GetFile " : "PutFile ";
     p.Binary = true;
+    const TPlanContext ctx = TPlanContext::Of(hub.Jobs(), SessionSettingsOf(host, options));
     TNewReservation planned;
-    planned.Kind = bkGetFile;
-    planned.Records = PlanGet(p, TPlanContext::Of(hub.Jobs(), SessionSettingsOf(host, options)));
+    planned.Kind = kind;
+    planned.Records = kind == bkGetFile ? PlanGet(p, ctx) : PlanPut(p, ctx);
     planned.Description = "バイナリ ";
     planned.Columns.Caption = name;
     planned.Id = id;
     return planned;
   }
-
+  TNewReservation Download(const ThostData& host, const std::string& dir, const std::string& name,
+                           std::int32_t id = 0) {
+    return Transfer(bkGetFile, host, dir, name, id);
+  }
   TNewReservation Upload(const ThostData& host, const std::string& dir, const std::string& name) {
-    TActParams p;
-    p.RemoteDir = dir;
-    p.RemoteName = name;
-    p.LocalName = name;
-    p.LocalDir = local.string();
-    p.ActionText = "PutFile ";
-    p.Binary = true;
-    TNewReservation planned;
-    planned.Kind = bkPutFile;
-    planned.Records = PlanPut(p, TPlanContext::Of(hub.Jobs(), SessionSettingsOf(host, options)));
-    planned.Description = "バイナリ ";
-    planned.Columns.Caption = name;
-    return planned;
+    return Transfer(bkPutFile, host, dir, name);
   }
 
   TNewReservation LocalDeletion(const fs::path& path) {

@@ -41,18 +41,8 @@ using ui::FromQString;
 using ui::ToQString;
 using uitest::Settle;
 
-void Wait(int ms) {
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < ms)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-bool WaitFor(const std::function<bool()>& done, int limitMs = 10000) {
-  for (int waited = 0; !done() && waited < limitMs; waited += 20)
-    Wait(20);
-  return done();
-}
+using uitest::Wait;
+using uitest::WaitFor;
 
 std::string Boxes(const ui::TfrmAttrib& d) {
   std::string s;

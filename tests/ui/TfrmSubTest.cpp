@@ -41,18 +41,8 @@ using kaminex::ui::TLocalOpen;
 namespace kaminex::test {
 namespace {
 
-void Wait(int ms) {
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < ms)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-bool WaitFor(const std::function<bool()>& done, int limitMs = 10000) {
-  for (int waited = 0; !done() && waited < limitMs; waited += 20)
-    Wait(20);
-  return done();
-}
+using uitest::Wait;
+using uitest::WaitFor;
 
 // A download of name from remoteDir into localDir, planned as the download command plans it.
 TNewReservation PlannedGet(TMainController& c, const std::string& remoteDir,

@@ -4,12 +4,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <string>
 
 #include "ui/QtText.h"
@@ -53,6 +55,21 @@ inline void DoubleClick(QWidget* widget, const QPoint& at) {
 }
 
 // Lets posted events (deferred deletes among them) run.
+// The loop turns for ms milliseconds.
+inline void Wait(int ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < ms)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// The loop turns until done or limitMs have passed; whether done.
+inline bool WaitFor(const std::function<bool()>& done, int limitMs = 10000) {
+  for (int waited = 0; !done() && waited < limitMs; waited += 20)
+    Wait(20);
+  return done();
+}
+
 inline void Settle() {
   for (int i = 0; i < 3; ++i) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
