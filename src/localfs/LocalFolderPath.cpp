@@ -2,17 +2,9 @@
 
 #include <vector>
 
+#include "textconv/PercentCode.h"
+
 namespace kaminex {
-namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
 
 std::string CleanLocalPath(std::string_view path, std::string_view base) {
   if (path.empty()) return {};
