@@ -340,6 +340,40 @@ TEST_F(BookQueue, AbortedUploadListsItsDirectoryAgain) {
   }
 }
 
+// Reservations that end with a listing: a cache refresh ("BookedList") completes with the
+// listing, a tree deletion ("DeleDir") once its listing has spawned the deletions.
+TEST_F(BookQueue, ListingReservationsComplete) {
+  KX_SKIP_WITHOUT_SERVERS(servers, "vsftpd_port", "vsftpd_root");
+  layout.UseSubConnect = false;
+  const ThostData host = Vsftpd();
+  const std::string dir = ServerFolder("queue-list", {3});
+  fs::create_directories(fs::path(servers.Get("vsftpd_root")) / "queue-list" / "gone");
+  ASSERT_TRUE(servers.GiveToVsftpdUser(fs::path(servers.Get("vsftpd_root")) / "queue-list"));
+  ConnectMain(host);
+  const TPlanContext ctx = TPlanContext::Of(hub.Jobs(), SessionSettingsOf(host, options));
+  TActParams refresh;
+  refresh.RemoteDir = dir;
+  refresh.ActionText = "BookedList RefreshNodeData ";
+  TNewReservation cache;
+  cache.Kind = bkCacheRefresh;
+  cache.Records = PlanList(refresh, true, ctx);
+  cache.Columns.Caption = "キャッシュ更新";
+  queue->AddReservation(std::move(cache), true);
+  TActParams tree;
+  tree.RemoteDir = dir + "/gone";
+  tree.ActionText = "DeleDir";
+  TNewReservation deletion;
+  deletion.Kind = bkDeleteDir;
+  deletion.Records = PlanDelete(tree, ctx);
+  deletion.Columns.Caption = "gone";
+  queue->AddReservation(std::move(deletion), true);
+  queue->Planned(2, true);
+  ASSERT_TRUE(RunUntil([&] { return queue->Count(TBookListKind::Done) == 2; }));
+  EXPECT_EQ(Captions(TBookListKind::Done), (std::vector<std::string>{"キャッシュ更新", "gone"}));
+  EXPECT_TRUE(RunUntil(
+      [&] { return !fs::exists(fs::path(servers.Get("vsftpd_root")) / "queue-list" / "gone"); }));
+}
+
 // Reservations for two hosts on the sub session: it logs in to each host in turn before
 // running that host's reservation, and never runs one on the wrong server.
 TEST_F(BookQueue, ReservationForAnotherHostReconnectsFirst) {
