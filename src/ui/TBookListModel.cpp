@@ -205,7 +205,7 @@ bool TBookListModel::dropMimeData(const QMimeData* data, Qt::DropAction action, 
                                   const QModelIndex& parent) {
   if (!canDropMimeData(data, action, row, column, parent)) return false;
   const int target = parent.isValid() ? parent.row() : row;
-  queue_.MoveSelected(list_, target >= 0 && target < queue_.Count(list_) ? target : -1);
+  queue_.MoveSelected(list_, target);  // -1 or past the end appends
   return false;
 }
 

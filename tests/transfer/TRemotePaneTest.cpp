@@ -116,6 +116,26 @@ TEST_F(RemotePane, HearsTheSubSessionOnlyOnTheSameConnection) {
   EXPECT_EQ(pane.SelectedPath(), "/d");
 }
 
+// A directory the main session could not enter goes from the tree only below the home
+// directory: the home itself and the folders above it stay.
+TEST_F(RemotePane, FailedDirectoryChangePrunesOnlyBelowHome) {
+  controller.Sessions.Host(TSessionRole::Main).HomeDir = "/home/u";
+  TSessionEvent changed;
+  changed.Kind = TSessionEventKind::DirChanged;
+  for (const char* dir : {"/home/u/x", "/home/u"}) {
+    changed.RemoteDir = dir;
+    controller.Sessions.Events().Publish(changed);
+  }
+  changed.Error = 550;
+  for (const char* dir : {"/home/u", "/home", "/home/u/x"}) {
+    changed.RemoteDir = dir;
+    controller.Sessions.Events().Publish(changed);
+  }
+  EXPECT_NE(pane.Tree.FindNodeByPath("/home/u"), nullptr);
+  EXPECT_NE(pane.Tree.FindNodeByPath("/home"), nullptr);
+  EXPECT_EQ(pane.Tree.FindNodeByPath("/home/u/x"), nullptr);
+}
+
 // A listing fetched from the server is announced in the message log once, however often the
 // same directory is asked for in a row; one the tree answers is not announced.
 TEST_F(RemotePane, FetchedListingsAreAnnouncedOnce) {
