@@ -19,7 +19,7 @@ struct TAppOptionsRec {
   std::string TextEditor;
   bool Bak = false;
   bool HanToZen = true;
-  bool Rid = true;
+  bool Rid = false;  // dot-files are ordinary files on Linux
   bool UseTempFolder = true;
   std::string SendTemp;
 

@@ -36,12 +36,6 @@ std::int64_t SizeOf(const std::string& text) {
   return value;
 }
 
-// A name that stays inside the folder it is joined to.
-bool IsSafeLocalName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-         name.find('\0') == std::string::npos;
-}
-
 std::vector<std::string> PathComponents(const std::string& path) {
   std::vector<std::string> parts;
   std::size_t begin = path.empty() || path[0] != '/' ? 0 : 1;

@@ -18,5 +18,7 @@ struct TNameExt {
   std::string ext;  // from the last "." on, or ""
 };
 TNameExt SplitExt(std::string_view name);
+// A name that stays inside the folder it is joined to: not "", "." or "..", no "/" or NUL.
+bool IsSafeLocalName(std::string_view name);
 
 }  // namespace kaminex

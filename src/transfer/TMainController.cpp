@@ -13,6 +13,8 @@ TMainController::TMainController(EventLoop& loop, int retrySeconds)
       Queue(
           TBookQueueContext{App.Options, App.Flags, App.Layout, App.Logs, App.StatusBar, Sessions},
           QueueServices()),
+      Planner(TTransferPlannerContext{App.Options, App.Flags, App.Layout, App.Logs, Sessions,
+                                      Queue, [this]() -> TCodeConv& { return Converter(); }}),
       loop_(loop),
       converter_(std::make_unique<TCodeConv>()) {
   sessionEvents_ = Sessions.Subscribe([this](const TSessionEvent& e) { Handle(e); });

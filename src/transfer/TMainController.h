@@ -17,6 +17,7 @@
 #include "transfer/TRemotePane.h"
 #include "transfer/TSessionEvent.h"
 #include "transfer/TSessionHub.h"
+#include "transfer/TTransferPlanner.h"
 
 namespace kaminex {
 
@@ -54,6 +55,8 @@ class TMainController {
   TLocalPaneController LocalPane;
   // The reservations and their runner; the reservation window shows it.
   TBookQueue Queue;
+  // Selections into reservations; directory jobs continued, downloads finished.
+  TTransferPlanner Planner;
 
   // Start-up after the window's widgets exist: the command line (arguments after the program
   // name), the program directory, the INI file, the log files, the options and layout, the

@@ -103,6 +103,7 @@ void TMainController::ReconnectMain(TConnectionId row) {
                                                                     : App.Options.SendTemp);
     RemotePane.LoadCache();
   }
+  Planner.SetUpToolbarFromFileCode(host.FileCode);
   Sessions.Connect(TSessionRole::Main, host, row);
   Notify(TMainNoticeKind::Titles);
 }

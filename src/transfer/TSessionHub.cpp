@@ -145,6 +145,7 @@ void TSessionHub::BindEvents(TActFTP& s, TSessionRole role) {
       TSessionEvent e = value(kind, code);
       e.Text = path;
       e.LocalDir = s.LastAction().LocalDir;
+      e.RemoteDate = s.LastAction().RemoteDate;
       e.Aborted = s.Aborted;
       if (code != 0) e.Reply = s.Engine().LastReply();
       Deliver(std::move(e));

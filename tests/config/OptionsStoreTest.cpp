@@ -46,7 +46,8 @@ void SetEveryOption(TAppOptionsRec& o, TAppFlagsRec& f, TMainLayoutRec& l, const
   o.MailAddress = "me@example.jp";
   o.TextEditor = "/usr/bin/エディタ";
   o.Bak = true;
-  o.HanToZen = o.Rid = o.UseTempFolder = false;
+  o.HanToZen = o.UseTempFolder = false;
+  o.Rid = true;
   o.SendTemp = tmp;
   o.NotDownExt = {"*.bak", "caf\xE9*"};  // a pattern in another code, as its bytes
   o.UpAfterStamp = true;
