@@ -24,7 +24,7 @@ constexpr unsigned kRed = clLogRed;
 // The record of a directory job: the listing that carries its folders and date.
 const TActRec* DirectoryRecord(const TBookListItemData& item, TActWord word) {
   for (const TActRecPtr& rec : item.Records)
-    if (TActFlags::Parse(rec->ActionText).Has(word)) return rec.get();
+    if (rec->Kind == akList && TActFlags::Parse(rec->ActionText).Has(word)) return rec.get();
   return nullptr;
 }
 
@@ -139,7 +139,7 @@ void TTransferPlanner::ContinueDownload(const TSessionEvent& e) {
   TPlacement placement;
   placement.Id = item->Id;
   placement.Connection = e.Role;
-  placement.Start = c_.Queue.Going();
+  placement.Start = true;
   placement.Position = c_.Queue.DispatchIndex(e.Role);
   c_.Queue.CompleteReservation(e.Reservation, kSpawned);
 
@@ -181,7 +181,7 @@ void TTransferPlanner::ContinueUpload(const TSessionEvent& e) {
   TPlacement placement;
   placement.Id = item->Id;
   placement.Connection = e.Role;
-  placement.Start = c_.Queue.Going();
+  placement.Start = true;
   placement.Position = c_.Queue.DispatchIndex(e.Role);
   c_.Queue.CompleteReservation(e.Reservation, kSpawned);
 
