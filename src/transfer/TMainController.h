@@ -98,6 +98,31 @@ class TMainController {
   // "予約" and "未処理" into that file (at shutdown, before the sessions are cut).
   void SaveQueue();
 
+  // ---- transfers (the window's commands; each returns the reservations counted) ----
+  // What a transfer command works on: remote entries of dir, or the directory itself.
+  struct TRemoteItems {
+    std::string Dir;
+    TremoteFileList Entries;
+  };
+  // ダウンロード: the entries into localDir, or the directory itself when none is given.
+  // queueOnly (Ctrl held, or a queue item of the drop menu) leaves the go button alone.
+  int DownloadItems(const TRemoteItems& items, const std::string& localDir, bool queueOnly);
+  // アップロード: the local paths into remoteDir.
+  int UploadPaths(const std::vector<std::string>& paths, const std::string& remoteDir,
+                  bool queueOnly);
+  // 名前変更アップロード: one file under another remote name (local text).
+  int UploadAs(const std::string& path, const std::string& remoteDir, const std::string& name);
+  // 開く, エディタ, 送る: downloaded first (at the head of the queue, started).
+  enum class TAfterDownload : std::uint8_t { Open, Edit, SendToFolder, SendToProgram };
+  int DownloadAndOpen(const TRemoteItems& items, TAfterDownload how, const std::string& target,
+                      const std::string& localDir);
+  // コード指定 of the remote list: text converted, text as it is, binary.
+  enum class TCodeChoice : std::uint8_t { TextConverted, TextUnconverted, Binary };
+  int DownloadWithCode(const TRemoteItems& items, TCodeChoice choice, const std::string& localDir);
+  // コード指定 of the local list: text in a code (TUpConvert 11-13 or None), or binary.
+  int UploadWithCode(const std::vector<std::string>& paths, const std::string& remoteDir,
+                     bool binary, TUpConvert convert);
+
   [[nodiscard]] TSubscription SubscribeNotices(TEventHub<TMainNotice>::THandler handler) {
     return notices_.Subscribe(std::move(handler));
   }

@@ -1,5 +1,11 @@
 #include "ui/TLocalListModel.h"
 
+#include <QMimeData>
+#include <QUrl>
+#include <set>
+
+#include "ui/TRemoteListModel.h"
+
 #include "textconv/DateText.h"
 #include "ui/QtText.h"
 #include "ui/TLocalFileTypes.h"
@@ -117,6 +123,59 @@ void TLocalListModel::OrderChanged(const std::vector<int>& newRowOfOld) {
   changePersistentIndexList(persistent_, moved);
   persistent_.clear();
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+// ---- drag and drop ----
+
+Qt::ItemFlags TLocalListModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags f = QAbstractTableModel::flags(index);
+  if (!index.isValid()) return f | Qt::ItemIsDropEnabled;
+  if (index.row() >= list_.Count()) return f;
+  f |= Qt::ItemIsDragEnabled;
+  if (list_.At(index.row()).IsDirectory) f |= Qt::ItemIsDropEnabled;
+  return f;
+}
+
+QStringList TLocalListModel::mimeTypes() const {
+  return {QStringLiteral("text/uri-list"), QString::fromLatin1(kRemoteEntriesMime)};
+}
+
+QMimeData* TLocalListModel::mimeData(const QModelIndexList& indexes) const {
+  std::set<int> rows;
+  for (const QModelIndex& index : indexes)
+    if (index.isValid() && index.row() < list_.Count()) rows.insert(index.row());
+  QList<QUrl> urls;
+  for (int row : rows)
+    urls.push_back(QUrl::fromLocalFile(QString::fromStdString(list_.PathOf(row))));
+  auto* data = new QMimeData;
+  data->setUrls(urls);
+  return data;
+}
+
+Qt::DropActions TLocalListModel::supportedDropActions() const {
+  return Qt::CopyAction | Qt::MoveAction;
+}
+
+Qt::DropActions TLocalListModel::supportedDragActions() const {
+  return Qt::CopyAction;
+}
+
+std::string TLocalListModel::DropFolder(const QModelIndex& target) const {
+  if (target.isValid() && target.row() < list_.Count() && list_.At(target.row()).IsDirectory)
+    return list_.PathOf(target.row());
+  return list_.Folder();
+}
+
+bool TLocalListModel::canDropMimeData(const QMimeData* data, Qt::DropAction, int row, int,
+                                      const QModelIndex& parent) const {
+  return row < 0 && OnDrop && OnDrop(data, DropFolder(parent), false);
+}
+
+bool TLocalListModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row,
+                                   int column, const QModelIndex& parent) {
+  if (canDropMimeData(data, action, row, column, parent)) OnDrop(data, DropFolder(parent), true);
+  // The files stay where they are: nothing for the view to remove.
+  return false;
 }
 
 }  // namespace kaminex::ui

@@ -2,6 +2,8 @@
 
 #include <QAbstractTableModel>
 #include <QModelIndexList>
+#include <functional>
+#include <string>
 
 #include "localfs/TLocalList.h"
 
@@ -29,6 +31,19 @@ class TLocalListModel : public QAbstractTableModel, private TLocalListObserver {
 
   TLocalList& List() const { return list_; }
 
+  // Rows drag as their files (text/uri-list); folders and the background take drops, which
+  // the pane's owner decides on: folder is where the drop lands.
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  QStringList mimeTypes() const override;
+  QMimeData* mimeData(const QModelIndexList& indexes) const override;
+  Qt::DropActions supportedDropActions() const override;
+  Qt::DropActions supportedDragActions() const override;
+  bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                       const QModelIndex& parent) const override;
+  bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                    const QModelIndex& parent) override;
+  std::function<bool(const QMimeData* data, const std::string& folder, bool drop)> OnDrop;
+
  private:
   void ListAboutToReset() override;
   void ListReset() override;
@@ -41,6 +56,8 @@ class TLocalListModel : public QAbstractTableModel, private TLocalListObserver {
   void RowChanged(int row) override;
   void OrderAboutToChange() override;
   void OrderChanged(const std::vector<int>& newRowOfOld) override;
+
+  std::string DropFolder(const QModelIndex& target) const;
 
   TLocalList& list_;
   TLocalFileTypes& types_;

@@ -144,6 +144,10 @@ void TLocalPane::BuildList() {
   list_->setUniformRowHeights(true);
   list_->setAllColumnsShowFocus(true);
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  list_->setDragDropMode(QAbstractItemView::DragDrop);
+  list_->setDefaultDropAction(Qt::CopyAction);
+  list_->setDropIndicatorShown(true);
+  list_->setDragDropOverwriteMode(true);
   list_->setSelectionBehavior(QAbstractItemView::SelectRows);
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list_->setModel(listModel_);

@@ -71,7 +71,9 @@ QVariant TRemoteListModel::data(const QModelIndex& index, int role) const {
 // The name column is edited for a rename; every row drags; a directory takes drops.
 Qt::ItemFlags TRemoteListModel::flags(const QModelIndex& index) const {
   Qt::ItemFlags f = QAbstractTableModel::flags(index);
-  if (!index.isValid() || index.row() >= static_cast<int>(list_.Count())) return f;
+  // The list's background takes files dropped into the shown directory.
+  if (!index.isValid()) return f | Qt::ItemIsDropEnabled;
+  if (index.row() >= static_cast<int>(list_.Count())) return f;
   f |= Qt::ItemIsDragEnabled;
   if (KindOfColumn(index.column()) == static_cast<int>(TRemoteColumn::Name))
     f |= Qt::ItemIsEditable;
@@ -86,7 +88,7 @@ bool TRemoteListModel::setData(const QModelIndex& index, const QVariant& value, 
 }
 
 QStringList TRemoteListModel::mimeTypes() const {
-  return {QString::fromLatin1(kRemoteEntriesMime)};
+  return {QString::fromLatin1(kRemoteEntriesMime), QStringLiteral("text/uri-list")};
 }
 
 QMimeData* TRemoteListModel::mimeData(const QModelIndexList& indexes) const {
@@ -95,7 +97,7 @@ QMimeData* TRemoteListModel::mimeData(const QModelIndexList& indexes) const {
 
 bool TRemoteListModel::canDropMimeData(const QMimeData* data, Qt::DropAction, int row, int,
                                        const QModelIndex& parent) const {
-  return row < 0 && parent.isValid() && OnDrop && OnDrop(data, parent, false);
+  return row < 0 && OnDrop && OnDrop(data, parent, false);
 }
 
 bool TRemoteListModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row,

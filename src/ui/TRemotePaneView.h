@@ -75,6 +75,9 @@ class TRemotePaneView : public QObject {
   void SpaceUsageCommand();
   void MatchTimesCommand();
   std::vector<std::size_t> SelectedRows() const;
+  // Files from outside the pane (text/uri-list) dropped on the directory dir; false when the
+  // data carries none. Without drop, only whether it would be taken.
+  std::function<bool(const QMimeData* data, const std::string& dir, bool drop)> OnFileDrop;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -105,6 +108,7 @@ class TRemotePaneView : public QObject {
   void Edited(bool tree, const QModelIndex& index, const QString& text);
   QMimeData* DragData(bool tree, const std::vector<QModelIndex>& indexes);
   bool Drop(bool tree, const QMimeData* data, const QModelIndex& target, bool drop);
+  std::string DropDirectory(bool tree, const QModelIndex& target) const;
   bool HandleKey(QObject* watched, int key);
 
   TMainController& c_;

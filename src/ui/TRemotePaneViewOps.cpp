@@ -373,6 +373,8 @@ QMimeData* TRemotePaneView::DragData(bool tree, const std::vector<QModelIndex>& 
 
 bool TRemotePaneView::Drop(bool tree, const QMimeData* mime, const QModelIndex& target, bool drop) {
   TRemotePane& pane = c_.RemotePane;
+  if (mime && !mime->hasFormat(QString::fromLatin1(kRemoteEntriesMime)) && mime->hasUrls())
+    return OnFileDrop && OnFileDrop(mime, DropDirectory(tree, target), drop);
   const QByteArray data = mime ? mime->data(QString::fromLatin1(kRemoteEntriesMime)) : QByteArray();
   const QList<QByteArray> head = data.split('\n');
   if (head.size() < 3 || head[0] != kDragMarker || !c_.Online()) return false;
@@ -401,6 +403,20 @@ bool TRemotePaneView::Drop(bool tree, const QMimeData* mime, const QModelIndex& 
   if (head[1] != "list" || head[2].toULongLong() != rows.size()) return false;
   RunAsked(pane.PlanMove(pane.Selection(rows), targetDir));
   return true;
+}
+
+// The directory a drop lands in: the tree node, the directory row, or the shown directory for
+// the list's background and its files.
+std::string TRemotePaneView::DropDirectory(bool tree, const QModelIndex& target) const {
+  TRemotePane& pane = c_.RemotePane;
+  if (tree) {
+    const TRemoteNode* node = TRemoteTreeModel::NodeOf(target);
+    return node ? TRemoteTree::NodePath(*node) : "";
+  }
+  const auto row = static_cast<std::size_t>(target.row());
+  if (target.isValid() && row < pane.List.Count() && pane.List.Entry(row).Kind == rkDirectory)
+    return JoinRemotePath(pane.SelectedPath(), pane.List.Entry(row).Name());
+  return pane.SelectedPath();
 }
 
 }  // namespace kaminex::ui

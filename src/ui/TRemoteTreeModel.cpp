@@ -87,7 +87,7 @@ bool TRemoteTreeModel::setData(const QModelIndex& index, const QVariant& value, 
 }
 
 QStringList TRemoteTreeModel::mimeTypes() const {
-  return {QString::fromLatin1(kRemoteEntriesMime)};
+  return {QString::fromLatin1(kRemoteEntriesMime), QStringLiteral("text/uri-list")};
 }
 
 QMimeData* TRemoteTreeModel::mimeData(const QModelIndexList& indexes) const {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QColor>
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
@@ -25,6 +26,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
+#include <QUrl>
 #include <filesystem>
 
 #include "config/EConfigError.h"
@@ -41,6 +43,7 @@
 #include "ui/TRemotePaneView.h"
 #include "ui/TSplash.h"
 #include "ui/TStatusPanels.h"
+#include "ui/TTransferCommands.h"
 #include "ui/TfrmAbout.h"
 #include "ui/TfrmConnect.h"
 #include "ui/TfrmGoto.h"
@@ -262,6 +265,8 @@ void TfrmMain::BuildMenus() {
   QAction* gotoAction = AddAction(remoteMenu, "atRemoteGoto", "カレントの変更(&G)...");
   gotoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
   connect(gotoAction, &QAction::triggered, this, &TfrmMain::OpenGoto);
+  transfers_ = new TTransferCommands(c_, *this, *remoteView_, *plLocal_);
+  c_.Planner.SetServices(TransferServices());
 
   QMenu* help = menuBar()->addMenu(QString::fromUtf8("ヘルプ(&H)"));
   QAction* manual = AddAction(help, "miManual", "説明書(&M)");
@@ -269,6 +274,22 @@ void TfrmMain::BuildMenus() {
   connect(manual, &QAction::triggered, this, &TfrmMain::OpenManual);
   connect(AddAction(help, "miAbout", "バージョン情報(&V)..."), &QAction::triggered, this,
           &TfrmMain::ShowAbout);
+}
+
+// Opening a downloaded file: the desktop's program for its type, or a program of ours, each
+// started on its own (never through a shell).
+TTransferPlannerServices TfrmMain::TransferServices() {
+  TTransferPlannerServices services;
+  services.OpenFile = [](const std::string& path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(path.c_str())));
+  };
+  services.StartProgram = [this](const std::string& program, const std::string& path) {
+    const QString file = QFile::decodeName(path.c_str());
+    if (!QProcess::startDetached(QFile::decodeName(program.c_str()), {file},
+                                 QFileInfo(file).absolutePath()))
+      c_.App.Logs.MainMessage("起動できません： " + program, clLogRed);
+  };
+  return services;
 }
 
 // ---- layout ----
@@ -671,6 +692,10 @@ void TfrmMain::TitlesChanged() {
   setWindowTitle(ToQString(c_.WindowTitle()));
   QGuiApplication::setApplicationDisplayName(QString());
   if (atDisconnect_) atDisconnect_->setEnabled(!c_.MainHost().Host.empty());
+  if (transfers_) {
+    transfers_->ShowModes();
+    transfers_->UpdateCommands();
+  }
 }
 
 void TfrmMain::OnlineChanged() {

@@ -27,6 +27,7 @@ class TRemotePaneView;
 class TLocalPane;
 class TSplash;
 class TfrmSub;
+class TTransferCommands;
 
 // The main window: remote and local panes over the two logs, the menus and tool bar, the
 // status bar. Everything it shows comes from the controller, which owns the sessions and the
@@ -53,6 +54,7 @@ class TfrmMain : public QMainWindow {
   TLocalPane* LocalPane() const { return plLocal_; }
   // The reservation window, made with the main window and kept to its end.
   TfrmSub* Sub() const { return sub_.get(); }
+  TTransferCommands* Transfers() const { return transfers_; }
 
   // ---- commands ----
   TfrmConnect& HostManager();  // created on first use, kept to the end
@@ -100,6 +102,7 @@ class TfrmMain : public QMainWindow {
   void StoreGeometry();
   void ApplyFonts();
   void Activated();
+  TTransferPlannerServices TransferServices();
   void AskText(const std::string& caption, const std::string& prompt, bool secret,
                TSessionOwner::TTextAnswer answer);
 
@@ -114,6 +117,7 @@ class TfrmMain : public QMainWindow {
   TSubscription mainNotices_;
   TSubscription queueNotices_;
   std::unique_ptr<TfrmSub> sub_;
+  TTransferCommands* transfers_ = nullptr;
   bool subShown_ = false;
 
   QSplitter* spFileMisc_ = nullptr;  // file area above the log area
