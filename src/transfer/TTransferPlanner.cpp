@@ -207,8 +207,11 @@ void TTransferPlanner::ContinueUpload(const TSessionEvent& e) {
 void TTransferPlanner::AfterDownload(const TSessionEvent& e) {
   const std::string path = e.Text;
   const std::string& words = e.ActionText;
-  if (words.find(book::kToSjis) != std::string::npos) ConvertDownloaded(path);
   TActFTP& session = c_.Sessions.Session(e.Role);
+  if (words.find(book::kToSjis) != std::string::npos)
+    ConvertDownloaded(path, session.Settings().FileCode == 1 ||
+                                (session.Settings().FileCode == 0 &&
+                                 NameCodeOfIndex(session.NameCode()) == TNameCode::Euc));
   TDateTime when = 0;
   if (session.Settings().KeepTimeStamp && !e.RemoteDate.empty() &&
       ShiftDate(e.RemoteDate, session.Settings().TimeDiff, true, 0, when))
@@ -227,7 +230,7 @@ void TTransferPlanner::AfterDownload(const TSessionEvent& e) {
 
 // Into a temporary file beside it, then over it: the downloaded file is never left half
 // converted, and keeps its permissions.
-void TTransferPlanner::ConvertDownloaded(const std::string& path) {
+void TTransferPlanner::ConvertDownloaded(const std::string& path, bool eucHost) {
   const std::string temp = UniqueTempName(path + ".kaminex-", "");
   const int code = c_.Options.LocalTextCode;
   std::unique_ptr<TCodeConv> job = c_.Converter().NewFileJob();
@@ -237,6 +240,11 @@ void TTransferPlanner::ConvertDownloaded(const std::string& path) {
   job->SrcFile = path;
   job->DstFile = temp;
   job->HanToZen = c_.Converter().OptionHanToZen;
+  // A line that reads as Shift_JIS and as EUC-JP alike is in the code the host's files use
+  // (an EUC-JP host by its file code, or by its names when the file code says nothing).
+  job->OnAskSourceCode = [eucHost](TCodeConv&, const std::string&, const std::string&, bool) {
+    return eucHost ? saFileEuc : saFileSjis;
+  };
   struct stat st {};
   const bool converted =
       !temp.empty() && job->ConvertFile() &&

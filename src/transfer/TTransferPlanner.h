@@ -77,7 +77,7 @@ class TTransferPlanner {
   void ContinueDownload(const TSessionEvent& event);
   void ContinueUpload(const TSessionEvent& event);
   void AfterDownload(const TSessionEvent& event);
-  void ConvertDownloaded(const std::string& path);
+  void ConvertDownloaded(const std::string& path, bool eucHost);
   int Apply(TPlannedTransfers planned, const TPlacement& placement);
   std::int32_t IdFor(const TPlacement& placement) {
     return placement.Id ? placement.Id : c_.Queue.NextId();
