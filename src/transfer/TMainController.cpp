@@ -13,9 +13,26 @@ TMainController::TMainController(EventLoop& loop, int retrySeconds)
       Queue(
           TBookQueueContext{App.Options, App.Flags, App.Layout, App.Logs, App.StatusBar, Sessions},
           QueueServices()),
+      Overwrite(OverwriteContext()),
       loop_(loop),
       converter_(std::make_unique<TCodeConv>()) {
   sessionEvents_ = Sessions.Subscribe([this](const TSessionEvent& e) { Handle(e); });
+  Sessions.SetTransferCheck(&Overwrite);
+}
+
+TOverwriteContext TMainController::OverwriteContext() {
+  TOverwriteContext context{Queue, App.Flags, App.Options, {}, {}};
+  context.Convert = [this](const std::string& path, std::uint8_t code) {
+    // The converter is renewed at every login: the one of this moment.
+    TCodeConv& conv = Converter();
+    conv.TmpCoded = App.Params.TmpCoded;
+    conv.OptionHanToZen = App.Options.HanToZen;
+    const std::string copy = conv.ConvFileToTemp(path, kcAuto, code);
+    if (!copy.empty() && !conv.OnLog) App.Logs.MainMessage(conv.ConvertedLogLine(path));
+    return copy;
+  };
+  context.LogError = [this](const std::string& line) { App.Logs.MainMessage(line, clLogRed); };
+  return context;
 }
 
 TBookQueueServices TMainController::QueueServices() {
@@ -38,6 +55,7 @@ TBookQueueServices TMainController::QueueServices() {
 
 TMainController::~TMainController() {
   alive_.reset();
+  Sessions.SetTransferCheck(nullptr);
 }
 
 void TMainController::RenewConverter() {
