@@ -42,6 +42,7 @@
 #include "ui/TSplash.h"
 #include "ui/TStatusPanels.h"
 #include "ui/TfrmAbout.h"
+#include "ui/TfrmConf.h"
 #include "ui/TfrmConnect.h"
 #include "ui/TfrmGoto.h"
 #include "ui/TfrmPrompt.h"
@@ -92,6 +93,7 @@ TfrmMain::TfrmMain(TMainController& controller, QWidget* parent)
                                       TSessionOwner::TTextAnswer answer) {
     AskText(caption, prompt, secret, std::move(answer));
   });
+  c_.Overwrite.SetQuestion(this);
   resize(900, 640);
   TitlesChanged();
 }
@@ -100,6 +102,7 @@ TfrmMain::~TfrmMain() {
   mainNotices_.Reset();
   queueNotices_.Reset();
   c_.Sessions.SetPromptHandler(nullptr);
+  c_.Overwrite.SetQuestion(nullptr);
   if (!shutDown_) return;
   sub_.reset();
   StoreGeometry();
@@ -504,6 +507,11 @@ void TfrmMain::Disconnect() {
 void TfrmMain::AskText(const std::string& caption, const std::string& prompt, bool secret,
                        TSessionOwner::TTextAnswer answer) {
   AskTextDialog(this, caption, prompt, secret, std::move(answer));
+}
+
+void TfrmMain::Ask(const TOverwriteQuestionData& question, TOverwriteReply reply) {
+  auto* dialog = new TfrmConf(c_.App.Ini, question, std::move(reply), this);
+  dialog->open();
 }
 
 void TfrmMain::Activated() {
