@@ -23,7 +23,7 @@ namespace {
 
 constexpr const char* kSection = "Conf";
 // Folders longer than this are shortened in the middle (the whole one is the tool tip).
-constexpr int kFolderChars = 56;
+constexpr int kFolderChars = 70;
 constexpr int kNameChars = 40;
 constexpr int kIconSize = 32;
 
@@ -99,6 +99,13 @@ QWidget* TfrmConf::BuildSide(bool remote) {
   auto* name = new QLineEdit(ToQString(remote ? question_.RemoteName : question_.LocalName), group);
   name->setObjectName(remote ? QStringLiteral("edRemoteName") : QStringLiteral("edLocalName"));
   name->setReadOnly(!editable);
+  if (!editable) {
+    // The side that cannot change looks so at a glance.
+    QPalette palette = name->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    name->setPalette(palette);
+    name->setFocusPolicy(Qt::ClickFocus);
+  }
   name->setMinimumWidth(name->fontMetrics().averageCharWidth() * kNameChars);
   (remote ? edRemoteName_ : edLocalName_) = name;
   grid->addWidget(name, 1, 0);
