@@ -93,6 +93,8 @@ class TActFTP {
   bool Blocking = false;  // run engine requests through the synchronous wait
   // The pre-transfer check; null uses TAlwaysTransfer.
   TTransferCheck* TransferCheck = nullptr;
+  // Expires with the session: a check that answers later looks here before touching it.
+  std::weak_ptr<bool> Lifetime() const { return alive_; }
 
   // ---- events ----
   TLineEvent OnStatusLine;

@@ -609,7 +609,8 @@ void TCodeConv::Log(const std::string& line) {
   if (OnLog) OnLog(*this, line);
 }
 
-std::string TCodeConv::ConvFileToTemp(const std::string& path, std::uint8_t from, std::uint8_t to) {
+std::string TCodeConv::ConvFileToTemp(const std::string& path, std::uint8_t from, std::uint8_t to,
+                                      std::uint8_t lineEnd) {
   const std::string dst = UniqueTempName(TmpCoded, "");
   if (dst.empty()) {
     Log(kTextConverted + DisplayText(path) + " " + kTextFailed);
@@ -617,7 +618,7 @@ std::string TCodeConv::ConvFileToTemp(const std::string& path, std::uint8_t from
   }
   FromCode = from;
   ToCode = to;
-  SetLineEnd(0);
+  SetLineEnd(lineEnd);
   SrcFile = path;
   DstFile = dst;
   HanToZen = OptionHanToZen;

@@ -130,7 +130,9 @@ class TCodeConv {
 
   // Converts path into a new numbered file TmpCoded<n> and logs the conversion; returns the
   // new file's path, or "" (and no file) when the conversion failed.
-  std::string ConvFileToTemp(const std::string& path, std::uint8_t from, std::uint8_t to);
+  // lineEnd as SetLineEnd takes it (0: by the target code).
+  std::string ConvFileToTemp(const std::string& path, std::uint8_t from, std::uint8_t to,
+                             std::uint8_t lineEnd = 0);
 
   // The log line of the last file conversion of path: "変換: " path " →" ToName, with a note
   // of the lines kept unchanged.

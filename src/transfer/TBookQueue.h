@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/StatusTexts.h"
@@ -144,6 +145,22 @@ class TBookQueue {
   void DisconnectSub();
   bool CanDisconnectSub() const;
 
+  // ---- the overwrite question's answers (TBookQueueMarkers.cpp) ----
+  // Appends the marker (a word with its blank) to the description and the content unless the
+  // description holds it already; false when the reservation is gone.
+  bool AddMarker(TReservationId id, std::string_view marker);
+  // The same onto the reservation and every selected reservation in "予約" of its group id.
+  void AddMarkerToGroup(TReservationId id, std::string_view marker);
+  // Deletes every selected reservation in "予約" of the reservation's group id.
+  void DeleteSelectedOfGroup(TReservationId id);
+  // A skipped transfer: the reservation leaves "未処理", neither done nor failed.
+  void DropUnprocessed(TReservationId id);
+  // "停止": the reservation from "未処理" back to the head of "予約", selected, without its
+  // decision markers, and the go button released.
+  void PutBackAtHead(TReservationId id);
+  // The remote and local columns as the transfer found the files.
+  void SetPlaceColumns(TReservationId id, const std::string& remote, const std::string& local);
+
   // ---- the queue file ----
   // Reservations of an earlier run into "未処理", under a new connection row for host (made
   // for them; the sessions keep theirs).
@@ -163,6 +180,7 @@ class TBookQueue {
   TItems& List(TBookListKind list) { return lists_[Index(list)]; }
   const TItems& List(TBookListKind list) const { return lists_[Index(list)]; }
 
+  TBookListItemData* Locate(TReservationId id, TBookListKind& where, int& row);
   void Handle(const TSessionEvent& event);
   void TransferDone(const TSessionEvent& event);
   void ListDone(const TSessionEvent& event);

@@ -15,9 +15,27 @@ TMainController::TMainController(EventLoop& loop, int retrySeconds)
           QueueServices()),
       Planner(TTransferPlannerContext{App.Options, App.Flags, App.Layout, App.Logs, Sessions,
                                       Queue, [this]() -> TCodeConv& { return Converter(); }}),
+      Overwrite(OverwriteContext()),
       loop_(loop),
       converter_(std::make_unique<TCodeConv>()) {
   sessionEvents_ = Sessions.Subscribe([this](const TSessionEvent& e) { Handle(e); });
+  Sessions.SetTransferCheck(&Overwrite);
+}
+
+TOverwriteContext TMainController::OverwriteContext() {
+  TOverwriteContext context{Queue, App.Flags, App.Options, {}, {}};
+  context.Convert = [this](const std::string& path, std::uint8_t code) {
+    // The converter is renewed at every login: the one of this moment.
+    TCodeConv& conv = Converter();
+    conv.TmpCoded = App.Params.TmpCoded;
+    conv.OptionHanToZen = App.Options.HanToZen;
+    // Lines end in LF like every local text file; the text-mode transfer sends them as CR LF.
+    const std::string copy = conv.ConvFileToTemp(path, kcAuto, code, kcLF);
+    if (!copy.empty() && !conv.OnLog) App.Logs.MainMessage(conv.ConvertedLogLine(path));
+    return copy;
+  };
+  context.LogError = [this](const std::string& line) { App.Logs.MainMessage(line, clLogRed); };
+  return context;
 }
 
 TBookQueueServices TMainController::QueueServices() {
@@ -40,6 +58,7 @@ TBookQueueServices TMainController::QueueServices() {
 
 TMainController::~TMainController() {
   alive_.reset();
+  Sessions.SetTransferCheck(nullptr);
 }
 
 void TMainController::RenewConverter() {

@@ -14,6 +14,7 @@
 #include "textconv/TCodeConv.h"
 #include "transfer/TBookQueue.h"
 #include "transfer/TEventHub.h"
+#include "transfer/TOverwriteCheck.h"
 #include "transfer/TRemotePane.h"
 #include "transfer/TSessionEvent.h"
 #include "transfer/TSessionHub.h"
@@ -57,6 +58,9 @@ class TMainController {
   TBookQueue Queue;
   // Selections into reservations; directory jobs continued, downloads finished.
   TTransferPlanner Planner;
+  // The decision before every transfer of the main and the sub session; the window asks its
+  // question (SetQuestion).
+  TOverwriteCheck Overwrite;
 
   // Start-up after the window's widgets exist: the command line (arguments after the program
   // name), the program directory, the INI file, the log files, the options and layout, the
@@ -137,6 +141,7 @@ class TMainController {
   // The main session moves to the row's host (whose record is the prepared one).
   void SwitchMain(TConnectionId row);
   TBookQueueServices QueueServices();
+  TOverwriteContext OverwriteContext();
   void Handle(const TSessionEvent& event);
   void HandleMain(const TSessionEvent& event);
   void HandleSub(const TSessionEvent& event);

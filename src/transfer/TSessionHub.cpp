@@ -42,6 +42,7 @@ std::unique_ptr<TActFTP> TSessionHub::MakeSession(TSessionRole role) {
   session->Online = online_;
   session->ShareJobIds(jobs_);
   session->SetCertificateTrust(trust_);
+  session->TransferCheck = transferCheck_;
   BindEvents(*session, role);
   return session;
 }
@@ -170,6 +171,12 @@ void TSessionHub::SetCertificateTrust(TCertificateTrust* trust) {
   trust_ = trust;
   for (auto& s : sessions_)
     s->SetCertificateTrust(trust);
+}
+
+void TSessionHub::SetTransferCheck(TTransferCheck* check) {
+  transferCheck_ = check;
+  for (auto& s : sessions_)
+    s->TransferCheck = check;
 }
 
 // ---- connection rows ----

@@ -121,6 +121,9 @@ class TSessionHub : public TSessionOwner {
   void SetSessionSetup(TSessionSetup setup) { setup_ = std::move(setup); }
   void SetAttemptPolicy(TAttemptPolicy policy) { attemptPolicy_ = std::move(policy); }
   void SetCertificateTrust(TCertificateTrust* trust);
+  // The check before every transfer of the role sessions, now and made later (null: the
+  // session's own, which transfers as planned). It must outlive the sessions' use of it.
+  void SetTransferCheck(TTransferCheck* check);
 
   // TSessionOwner
   void SessionMessage(TActFTP* session, int message) override;
@@ -162,6 +165,7 @@ class TSessionHub : public TSessionOwner {
   TSessionSetup setup_;
   TAttemptPolicy attemptPolicy_;
   TCertificateTrust* trust_ = nullptr;
+  TTransferCheck* transferCheck_ = nullptr;
   bool online_ = true;
 };
 

@@ -45,6 +45,7 @@
 #include "ui/TStatusPanels.h"
 #include "ui/TTransferCommands.h"
 #include "ui/TfrmAbout.h"
+#include "ui/TfrmConf.h"
 #include "ui/TfrmConnect.h"
 #include "ui/TfrmGoto.h"
 #include "ui/TfrmPrompt.h"
@@ -95,6 +96,7 @@ TfrmMain::TfrmMain(TMainController& controller, QWidget* parent)
                                       TSessionOwner::TTextAnswer answer) {
     AskText(caption, prompt, secret, std::move(answer));
   });
+  c_.Overwrite.SetQuestion(this);
   resize(900, 640);
   TitlesChanged();
 }
@@ -103,6 +105,7 @@ TfrmMain::~TfrmMain() {
   mainNotices_.Reset();
   queueNotices_.Reset();
   c_.Sessions.SetPromptHandler(nullptr);
+  c_.Overwrite.SetQuestion(nullptr);
   if (!shutDown_) return;
   sub_.reset();
   StoreGeometry();
@@ -525,6 +528,11 @@ void TfrmMain::Disconnect() {
 void TfrmMain::AskText(const std::string& caption, const std::string& prompt, bool secret,
                        TSessionOwner::TTextAnswer answer) {
   AskTextDialog(this, caption, prompt, secret, std::move(answer));
+}
+
+void TfrmMain::Ask(const TOverwriteQuestionData& question, TOverwriteReply reply) {
+  auto* dialog = new TfrmConf(c_.App.Ini, question, std::move(reply), this);
+  dialog->open();
 }
 
 void TfrmMain::Activated() {

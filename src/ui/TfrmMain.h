@@ -32,7 +32,7 @@ class TTransferCommands;
 // The main window: remote and local panes over the two logs, the menus and tool bar, the
 // status bar. Everything it shows comes from the controller, which owns the sessions and the
 // program's state; the window forwards commands and keeps the layout of its widgets.
-class TfrmMain : public QMainWindow {
+class TfrmMain : public QMainWindow, public TOverwriteQuestion {
   Q_OBJECT
 
  public:
@@ -72,6 +72,10 @@ class TfrmMain : public QMainWindow {
   void OpenManual();
   // "予約ウィンドウ(&S)": the reservation window shown and raised.
   void ShowSubWindow();
+
+  // TOverwriteQuestion: the overwrite question as the dialog 確認.
+  void Ask(const TOverwriteQuestionData& question, TOverwriteReply reply) override;
+  void ShowQueue() override { ShowSubWindow(); }
 
  protected:
   void changeEvent(QEvent* event) override;

@@ -22,6 +22,7 @@
 #include "ui/MessageDialogs.h"
 #include "ui/THostTreeView.h"
 #include "ui/TfrmAttrib.h"
+#include "ui/TfrmConf.h"
 #include "ui/TfrmConnect.h"
 #include "ui/TfrmGoto.h"
 #include "ui/TfrmPrompt.h"
@@ -226,6 +227,33 @@ TEST_F(DialogLookTest, AttribAndTimeStampShowEveryCaptionWhole) {
   Snapshot(stamp, "TfrmTimeStamp");
   stamp->reject();
   Settle();
+}
+
+TEST_F(DialogLookTest, OverwriteQuestionShowsEveryCaptionWhole) {
+  for (const TTransferDirection direction :
+       {TTransferDirection::Download, TTransferDirection::Upload}) {
+    TOverwriteQuestionData q;
+    q.Direction = direction;
+    q.HostAddress = "ftp.example.co.jp";
+    q.RemoteDir = "/pub/日本語のディレクトリ/資料/二〇二四年度/第一四半期/営業部";
+    q.RemoteName = "売上報告書（最終版）.xlsx";
+    q.LocalDir = dir.Path();
+    q.LocalName = "売上報告書（最終版）.xlsx";
+    q.RemoteSize = "1234567";
+    q.RemoteDate = "2024/5/10 13:00";
+    q.LocalSize = "1048576";
+    q.LocalDate = "2024/5/10 12:00:00";
+    q.ResumeEnabled = q.UpdateEnabled = true;
+    auto* d = new TfrmConf(ini, q, {});
+    d->open();
+    Settle();
+    const char* name =
+        direction == TTransferDirection::Download ? "TfrmConf-download" : "TfrmConf-upload";
+    ExpectNothingClippedOrCovered(d, name);
+    Snapshot(d, name);
+    d->reject();
+    Settle();
+  }
 }
 
 }  // namespace
