@@ -171,6 +171,20 @@ TEST_F(TransferWindow, DownloadsASelectionAndUploadsDroppedFiles) {
   EXPECT_EQ(ReadFile(folder / "dir" / "inner.bin"), "inner");
   // The list shows the upload (the cache refresh after it).
   EXPECT_TRUE(WaitFor([&] { return Row("新しい.bin") >= 0; })) << Messages();
+
+  // A text file sent in JIS by the upload button: what the server stores is nkf's JIS with the
+  // CR LF line ends of the text type; the user's file stays as it was.
+  const std::string utf8 = "漢字とかな、カタカナ\nASCII line\n半角ｶﾅ\n";
+  WriteFile(base / "fm" / "jis.txt", utf8);
+  window->findChild<QAction*>("tlUpJIS")->trigger();
+  QMimeData text;
+  text.setUrls({QUrl::fromLocalFile(QString::fromStdString((base / "fm" / "jis.txt").string()))});
+  ASSERT_TRUE(commands->DropOnRemote(&text, "/kx-ui-transfer", true));
+  commands->LastDropMenu()->findChild<QAction*>("atDropTransfer")->trigger();
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(folder / "jis.txt") && Idle(); }, 20000))
+      << Messages();
+  EXPECT_EQ(ReadFile(folder / "jis.txt"), Filter("nkf -j -Lw", base / "fm" / "jis.txt"));
+  EXPECT_EQ(ReadFile(base / "fm" / "jis.txt"), utf8);
 }
 
 }  // namespace
