@@ -62,6 +62,12 @@ TTransferCommands::TTransferCommands(TMainController& controller, QMainWindow& w
           &TTransferCommands::UpdateCommands);
   connect(local_.List()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &TTransferCommands::UpdateCommands);
+  // A listing shown, a folder opened: what the commands act on changed.
+  paneNotices_ = c_.RemotePane.SubscribeNotices([this](const TRemotePaneNotice& notice) {
+    if (notice.Kind == TRemotePaneNoticeKind::ListFilled) UpdateCommands();
+  });
+  connect(local_.ListModel(), &QAbstractItemModel::modelReset, this,
+          &TTransferCommands::UpdateCommands);
   ShowModes();
   UpdateCommands();
 }
@@ -91,11 +97,12 @@ void TTransferCommands::BuildMenu() {
   menu_->setObjectName(QStringLiteral("miComm"));
   atDownload_ = Add(menu_, "atCommGetExecute", Q("ダウンロード(&G)"));
   atDownload_->setIcon(QIcon::fromTheme(QStringLiteral("go-down")));
-  atDownload_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+  // No Ctrl in the keys: Ctrl held while a command is given means "only queue it".
+  atDownload_->setShortcut(QKeySequence(Qt::Key_F6));
   connect(atDownload_, &QAction::triggered, this, &TTransferCommands::Download);
   atUpload_ = Add(menu_, "atCommPutExecute", Q("アップロード(&P)"));
   atUpload_->setIcon(QIcon::fromTheme(QStringLiteral("go-up")));
-  atUpload_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
+  atUpload_->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F6));
   connect(atUpload_, &QAction::triggered, this, &TTransferCommands::Upload);
   atDownloadTo_ = Add(menu_, "atCommGetTo", Q("場所指定ダウンロード(&T)..."));
   connect(atDownloadTo_, &QAction::triggered, this, &TTransferCommands::DownloadTo);

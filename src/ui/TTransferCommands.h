@@ -91,6 +91,7 @@ class TTransferCommands : public QObject {
   QActionGroup* nameCases_ = nullptr;
   QAction* tlDownSjis_ = nullptr;
   QMenu* dropMenu_ = nullptr;
+  TSubscription paneNotices_;
 };
 
 }  // namespace kaminex::ui
