@@ -123,6 +123,17 @@ void TTransferPlanner::Handle(const TSessionEvent& e) {
   }
 }
 
+// The directory job is done; its contents go where it stood, with its id, on its session.
+TPlacement TTransferPlanner::FinishDirectoryJob(const TSessionEvent& e, std::int32_t id) {
+  TPlacement placement;
+  placement.Id = id;
+  placement.Connection = e.Role;
+  placement.Start = true;
+  placement.Position = c_.Queue.DispatchIndex(e.Role);
+  c_.Queue.CompleteReservation(e.Reservation, kSpawned);
+  return placement;
+}
+
 void TTransferPlanner::ContinueDownload(const TSessionEvent& e) {
   const TBookListItemData* item = c_.Queue.Find(e.Reservation);
   const TActRec* rec = item ? DirectoryRecord(*item, TActWord::GetDir) : nullptr;
@@ -136,12 +147,7 @@ void TTransferPlanner::ContinueDownload(const TSessionEvent& e) {
       e.Role == TSessionRole::Main && item->Description.find(book::kMainWord) != std::string::npos;
   request.Suffix = CarriedMarkers(item->Description);
   const std::string remoteDate = rec->RemoteDate;
-  TPlacement placement;
-  placement.Id = item->Id;
-  placement.Connection = e.Role;
-  placement.Start = true;
-  placement.Position = c_.Queue.DispatchIndex(e.Role);
-  c_.Queue.CompleteReservation(e.Reservation, kSpawned);
+  const TPlacement placement = FinishDirectoryJob(e, item->Id);
 
   TActFTP& session = c_.Sessions.Session(e.Role);
   const TNameCodec names(NameCodeOfIndex(session.NameCode()));
@@ -178,12 +184,7 @@ void TTransferPlanner::ContinueUpload(const TSessionEvent& e) {
   request.Convert = UploadConversionOf(rec->ActionText);
   request.Suffix = CarriedMarkers(item->Description);
   const std::string localDir = rec->LocalDir;
-  TPlacement placement;
-  placement.Id = item->Id;
-  placement.Connection = e.Role;
-  placement.Start = true;
-  placement.Position = c_.Queue.DispatchIndex(e.Role);
-  c_.Queue.CompleteReservation(e.Reservation, kSpawned);
+  const TPlacement placement = FinishDirectoryJob(e, item->Id);
 
   const TLocalDirListing listing = ListDirectory(localDir);
   if (listing.error != 0) {

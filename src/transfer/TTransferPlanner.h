@@ -74,6 +74,7 @@ class TTransferPlanner {
 
  private:
   void Handle(const TSessionEvent& event);
+  TPlacement FinishDirectoryJob(const TSessionEvent& event, std::int32_t id);
   void ContinueDownload(const TSessionEvent& event);
   void ContinueUpload(const TSessionEvent& event);
   void AfterDownload(const TSessionEvent& event);

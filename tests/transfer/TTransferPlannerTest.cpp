@@ -17,6 +17,7 @@
 
 #include "platform/PollEventLoop.h"
 #include "support/ServerHarness.h"
+#include "support/TestFiles.h"
 
 namespace kaminex::test {
 namespace {
@@ -24,13 +25,12 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return test::ReadFile(path.string());
 }
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
+  test::WriteFile(path.string(), bytes);
 }
 
 std::string RandomBytes(std::size_t n, unsigned seed) {

@@ -190,7 +190,10 @@ class ConfWindow : public ::testing::Test {
       GTEST_SKIP() << why;
     local = program.Path() + "/dl";
     std::filesystem::create_directories(local);
-    folder = servers.Get("vsftpd_root") + "/kx-ui-conf";
+    // One folder per test: ctest runs the tests of this fixture side by side.
+    remoteDir = std::string("/kx-ui-conf-") +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    folder = servers.Get("vsftpd_root") + remoteDir;
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     window = std::make_unique<TfrmMain>(controller);
@@ -218,7 +221,7 @@ class ConfWindow : public ::testing::Test {
   // One download of the command id, planned as the download command plans it.
   void Plan(const std::string& name, std::int32_t id, const std::string& remoteSize = {}) {
     TActParams p;
-    p.RemoteDir = "/kx-ui-conf";
+    p.RemoteDir = remoteDir;
     p.ActionText = "GetFile ";
     p.RemoteName = p.LocalName = name;
     p.LocalDir = local;
@@ -228,7 +231,7 @@ class ConfWindow : public ::testing::Test {
     planned.Kind = bkGetFile;
     planned.Records = PlanGet(p, TPlanContext{controller.Sessions.Jobs(), false, {}});
     planned.Description = "バイナリ ";
-    planned.Columns = {name, remoteSize, "/kx-ui-conf", local};
+    planned.Columns = {name, remoteSize, remoteDir, local};
     planned.Id = id;
     controller.Queue.AddReservation(std::move(planned), true);
   }
@@ -257,6 +260,7 @@ class ConfWindow : public ::testing::Test {
   test::TempDir program;
   std::string local;
   std::string folder;
+  std::string remoteDir;
   QtEventLoop loop;
   TMainController controller{loop};
   std::unique_ptr<TfrmMain> window;

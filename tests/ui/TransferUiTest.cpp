@@ -17,6 +17,7 @@
 #include "UiTestUtil.h"
 #include "config/THostTree.h"
 #include "support/ServerHarness.h"
+#include "support/TestFiles.h"
 #include "transfer/TMainController.h"
 #include "ui/QtEventLoop.h"
 #include "ui/TLocalPane.h"
@@ -31,13 +32,12 @@ using uitest::Settle;
 using uitest::WaitFor;
 
 std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return test::ReadFile(path.string());
 }
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
+  test::WriteFile(path.string(), bytes);
 }
 
 std::string Filter(const std::string& command, const fs::path& input) {
