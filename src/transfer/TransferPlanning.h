@@ -109,8 +109,7 @@ TLocalStamp ReadLocalStamp(const std::string& path);
 // every reservation carries id.
 TPlannedTransfers PlanDownload(const TDownloadRequest& request, const TTransferRules& rules,
                                const TPlanSide& side, std::int32_t id);
-// One reservation that downloads the remote directory into localDir (its contents, not a
-// folder of its name).
+// One reservation that downloads the remote directory into a folder of its name in localDir.
 TNewReservation PlanDirectoryDownload(const std::string& remoteDir, const std::string& localDir,
                                       bool mainOnly, const TPlanSide& side, std::int32_t id);
 TPlannedTransfers PlanUpload(const TUploadRequest& request, const TTransferRules& rules,
