@@ -174,14 +174,16 @@ int RunTree(char** argv) {
   int succeeded = 0;
   int listings = 0;
   auto start = Clock::now();
+  const bool trace = std::getenv("KX_BENCH_TRACE") != nullptr;
   TSubscription events = b.hub.Subscribe([&](const TSessionEvent& e) {
     if (e.Kind == TSessionEventKind::LoggedIn) loggedIn = true;
+    // Every status line with its time since the start (ms): where the time per file goes.
+    if (trace && e.Kind == TSessionEventKind::StatusLine)
+      std::fprintf(stderr, "%9.3f %s\n", Seconds(start) * 1000, e.Text.c_str());
     if (!counting) return;
     if (e.Kind == TSessionEventKind::StatusLine && e.Text.rfind("> ", 0) == 0) {
       ++commands;
       ++verbs[VerbOf(e.Text)];
-      if (std::getenv("KX_BENCH_TRACE"))
-        std::fprintf(stderr, "%9.3f %s\n", Seconds(start) * 1000, e.Text.c_str());
     }
     if (e.Kind == TSessionEventKind::DownloadDone) ++(e.Error != 0 ? failures : succeeded);
     if (e.Kind == TSessionEventKind::ListDone) ++(e.Error != 0 ? failures : listings);

@@ -119,7 +119,18 @@ def make_tree(server_dir, files, folders, uid, gid):
             os.chown(name, uid, gid)
 
 
-def run_tree(args, bench, port, user, password, remote, local):
+def verify_tree(server_dir, local_top):
+    """Every server file arrived with its bytes, under the same relative path."""
+    for folder, _, files in os.walk(server_dir):
+        for name in files:
+            rel = os.path.relpath(os.path.join(folder, name), server_dir)
+            with open(os.path.join(folder, name), "rb") as a, \
+                    open(os.path.join(local_top, rel), "rb") as b:
+                if a.read() != b.read():
+                    sys.exit(f"{rel} differs")
+
+
+def run_tree(args, bench, port, user, password, remote, local, server_dir):
     ours_name, theirs_name = "planner + queue, main session", "lftp mirror"
     ours_cmd = [bench, "tree", "127.0.0.1", port, user, password, "/" + remote, local]
     theirs_cmd = ["lftp", "-d", "-u", f"{user},{password}", "-p", port, "-e",
@@ -135,6 +146,8 @@ def run_tree(args, bench, port, user, password, remote, local):
             got = count_files(local)
             if got != args.files:
                 sys.exit(f"{name}: {got} of {args.files} files")
+            # The directory job makes a folder of the directory's name; lftp fills the target.
+            verify_tree(server_dir, os.path.join(local, remote) if name == ours_name else local)
             walls[name].append(wall)
             verbs[name] = ours_commands(out) if name == ours_name else lftp_commands(err)
     fps = {name: args.files / statistics.median(w) for name, w in walls.items()}
@@ -186,7 +199,7 @@ def main():
             if args.delay:
                 proxy = DelayProxy(int(port), args.delay)
                 port = str(proxy.port)
-            run_tree(args, bench, port, user, password, remote, local)
+            run_tree(args, bench, port, user, password, remote, local, server_dir)
             return
         os.makedirs(server_dir)
         for i in range(args.files):
