@@ -3,12 +3,18 @@
 //     lists REMOTE_DIR, makes one download reservation per file and runs the queue on the main
 //     session alone or on the main and sub sessions together; prints files, seconds, files per
 //     second and the commands sent per file; exits 0 only when every reservation succeeded.
+//   bench_queue tree HOST PORT USER PASSWORD REMOTE_DIR LOCAL_DIR
+//     downloads the tree under REMOTE_DIR into LOCAL_DIR through the planner's directory download
+//     (one directory job, its folders planned as their listings arrive) and the queue on the main
+//     session alone; prints files, seconds, files per second, the commands sent per file and each
+//     command's count; exits 0 only when the queue drained without a failure.
 //   bench_queue model COUNT
 //     adds COUNT reservations, selects all, moves them by a drop, re-queues and deletes, and
 //     prints the time of each operation.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +22,7 @@
 #include "session/TActPlan.h"
 #include "transfer/SessionSettings.h"
 #include "transfer/TBookQueue.h"
+#include "transfer/TTransferPlanner.h"
 
 namespace {
 
@@ -36,6 +43,24 @@ struct TBench {
   TSessionHub hub{loop, options, 20};
   TBookQueue queue{TBookQueueContext{options, flags, layout, logs, status, hub}, {}};
 };
+
+ThostData HostOf(char** argv) {
+  ThostData host;
+  host.HostName = "bench";
+  host.Host = argv[2];
+  host.Port = std::atoi(argv[3]);
+  host.User = argv[4];
+  host.Pass = argv[5];
+  host.Pasv = true;
+  host.NameCode = 0;
+  return host;
+}
+
+// The verb of a sent command from its status line ("> CWD /d" gives "CWD").
+std::string VerbOf(const std::string& line) {
+  const std::size_t end = line.find(' ', 2);
+  return line.substr(2, end == std::string::npos ? std::string::npos : end - 2);
+}
 
 TNewReservation Download(TBench& b, const ThostData& host, const std::string& dir,
                          const std::string& name, const std::string& localDir, std::int32_t id) {
@@ -67,14 +92,7 @@ bool RunUntil(TBench& b, Fn done, double limitSeconds) {
 
 int RunDownload(char** argv) {
   TBench b;
-  ThostData host;
-  host.HostName = "bench";
-  host.Host = argv[2];
-  host.Port = std::atoi(argv[3]);
-  host.User = argv[4];
-  host.Pass = argv[5];
-  host.Pasv = true;
-  host.NameCode = 0;
+  const ThostData host = HostOf(argv);
   const std::string remoteDir = argv[6];
   const std::string localDir = argv[7];
   const bool both = std::strcmp(argv[8], "both") == 0;
@@ -140,6 +158,77 @@ int RunDownload(char** argv) {
   return finished && done == count && failures == 0 ? 0 : 1;
 }
 
+int RunTree(char** argv) {
+  TBench b;
+  const ThostData host = HostOf(argv);
+  const std::string remoteDir = argv[6];
+  const std::string localDir = argv[7];
+  TCodeConv conv;
+  TTransferPlanner planner(TTransferPlannerContext{b.options, b.flags, b.layout, b.logs, b.hub,
+                                                   b.queue, [&]() -> TCodeConv& { return conv; }});
+  bool loggedIn = false;
+  bool counting = false;
+  std::map<std::string, int> verbs;
+  int commands = 0;
+  int failures = 0;
+  int succeeded = 0;
+  int listings = 0;
+  auto start = Clock::now();
+  const bool trace = std::getenv("KX_BENCH_TRACE") != nullptr;
+  TSubscription events = b.hub.Subscribe([&](const TSessionEvent& e) {
+    if (e.Kind == TSessionEventKind::LoggedIn) loggedIn = true;
+    // Every status line with its time since the start (ms): where the time per file goes.
+    if (trace && e.Kind == TSessionEventKind::StatusLine)
+      std::fprintf(stderr, "%9.3f %s\n", Seconds(start) * 1000, e.Text.c_str());
+    if (!counting) return;
+    if (e.Kind == TSessionEventKind::StatusLine && e.Text.rfind("> ", 0) == 0) {
+      ++commands;
+      ++verbs[VerbOf(e.Text)];
+    }
+    if (e.Kind == TSessionEventKind::DownloadDone) ++(e.Error != 0 ? failures : succeeded);
+    if (e.Kind == TSessionEventKind::ListDone) ++(e.Error != 0 ? failures : listings);
+    if (e.Kind == TSessionEventKind::DirChanged && e.Error != 0) ++failures;
+  });
+  const TConnectionId row = b.queue.AddConnection(host);
+  b.hub.Connect(TSessionRole::Main, host, row);
+  if (!RunUntil(
+          b, [&] { return loggedIn; }, 30)) {
+    std::fprintf(stderr, "bench_queue: cannot log in\n");
+    return 1;
+  }
+  counting = true;
+  start = Clock::now();
+  planner.DirectoryDownload(remoteDir, localDir, true, false);
+  // A running reservation waits in "未処理"; a failed one stays there.
+  const bool finished = RunUntil(
+      b,
+      [&] {
+        return b.hub.State(TSessionRole::Main) == ssIdle &&
+               ((b.queue.Count(TBookListKind::Queue) == 0 &&
+                 b.queue.Count(TBookListKind::Unprocessed) == 0) ||
+                failures > 0);
+      },
+      600);
+  const bool drained = finished && b.queue.Count(TBookListKind::Queue) == 0 &&
+                       b.queue.Count(TBookListKind::Unprocessed) == 0;
+  const double seconds = Seconds(start);
+  std::printf(
+      "files %d listings %d failures %d seconds %.3f files_per_second %.1f commands_per_file "
+      "%.2f\n",
+      succeeded, listings, failures, seconds, succeeded / seconds,
+      succeeded ? double(commands) / succeeded : 0.0);
+  std::printf("commands");
+  for (const auto& [verb, n] : verbs)
+    std::printf(" %s %d", verb.c_str(), n);
+  std::printf("\n");
+  if (!drained)
+    std::fprintf(stderr, "bench_queue: %d left in the queue, %d unprocessed\n",
+                 b.queue.Count(TBookListKind::Queue), b.queue.Count(TBookListKind::Unprocessed));
+  b.hub.DisconnectAll();
+  b.loop.ProcessPending(50);
+  return drained && failures == 0 && succeeded > 0 ? 0 : 1;
+}
+
 int RunModel(int count) {
   TBench b;
   ThostData host;
@@ -173,9 +262,11 @@ int RunModel(int count) {
 
 int main(int argc, char** argv) {
   if (argc >= 9 && std::strcmp(argv[1], "download") == 0) return RunDownload(argv);
+  if (argc >= 8 && std::strcmp(argv[1], "tree") == 0) return RunTree(argv);
   if (argc >= 3 && std::strcmp(argv[1], "model") == 0) return RunModel(std::atoi(argv[2]));
   std::fprintf(stderr,
                "usage: bench_queue download HOST PORT USER PASSWORD REMOTE_DIR LOCAL_DIR "
-               "main|both\n       bench_queue model COUNT\n");
+               "main|both\n       bench_queue tree HOST PORT USER PASSWORD REMOTE_DIR LOCAL_DIR\n"
+               "       bench_queue model COUNT\n");
   return 2;
 }
