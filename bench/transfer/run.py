@@ -3,6 +3,7 @@
 harness's vsftpd on loopback, passive mode, one file of 1 GiB each way.
 
     python3 bench/transfer/run.py [--build BUILD_DIR] [--rounds N] [--size-mib M] [--tls]
+    python3 bench/transfer/run.py --replace [--build BUILD_DIR] [--rounds N] [--size-mib M]
 
 With --tls both go through FTPS (explicit TLS, PROT P) to the harness's vsftpd with TLS:
 curl --ssl-reqd -k against the engine trusting the certificate's fingerprint.
@@ -12,8 +13,16 @@ temporary folder and stops it afterwards. Local files live in /dev/shm when it h
 the local disk does not blur the comparison. Prints wall time, throughput and CPU time per GiB
 of both programs (medians of the rounds) and their ratios against the targets: download at
 least 0.9x curl's throughput, upload at least 0.8x, CPU per GiB at most 1.5x curl's.
+
+With --replace it times downloads onto the local disk instead (default 512 MiB): one that
+replaces an existing file and one that makes a new file, the engine and lftp in turn. The
+engine writes a replacement beside the old file, syncs it to the disk and renames it into
+place; lftp (xfer:clobber on) truncates the old file and writes into it, syncing nothing.
+Every run starts with the disk settled (sync), so none pays for the one before it. Prints the
+medians and the ratios; the target for both is at most 1.0x lftp's wall time.
 """
 import argparse
+import hashlib
 import json
 import os
 import resource
@@ -46,19 +55,104 @@ def timed(cmd):
     return wall, cpu
 
 
+def make_source(path, size, uid, gid):
+    with open(path, "wb") as f:
+        chunk = os.urandom(1 << 20)
+        for _ in range(size >> 20):
+            f.write(chunk)
+    os.chown(path, uid, gid)
+
+
+def file_digest(path):
+    digest = hashlib.sha256()
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(1 << 20), b""):
+            digest.update(block)
+    return digest.hexdigest()
+
+
+def replace_bench(args, engine, s):
+    host, port = s["host"], s["vsftpd_port"]
+    user, password, root = s["vsftpd_user"], s["vsftpd_password"], s["vsftpd_root"]
+    uid, gid = int(s.get("vsftpd_uid", 0)), int(s.get("vsftpd_gid", 0))
+    size = args.size_mib * 1024 * 1024
+    local_dir = tempfile.mkdtemp(prefix="kx-bench-replace-", dir=args.local_dir or args.build)
+    remote_dir = f"kx-bench-{os.getpid()}"
+    server_dir = os.path.join(root, remote_dir)
+    try:
+        os.makedirs(server_dir)
+        os.chown(server_dir, uid, gid)
+        make_source(os.path.join(server_dir, "src"), size, uid, gid)
+        remote = f"{remote_dir}/src"
+
+        def engine_cmd(local):
+            return [engine, "get", host, port, user, password, remote, local]
+
+        def lftp_cmd(local):
+            return ["lftp", "-u", f"{user},{password}", "-p", port, "-e",
+                    "set ftp:ssl-allow no; set ftp:passive-mode on; set xfer:clobber on; "
+                    f"get {remote} -o {local}; quit", host]
+
+        def run(cmd, local, replace):
+            # The old file is in place (the previous run's result) or gone, and on the disk.
+            if not replace and os.path.exists(local):
+                os.remove(local)
+            os.sync()
+            return timed(cmd(local))
+
+        cases = [("engine replace", engine_cmd, True), ("lftp replace", lftp_cmd, True),
+                 ("engine new", engine_cmd, False), ("lftp new", lftp_cmd, False)]
+        locals_ = {name: os.path.join(local_dir, name.split()[0]) for name, _, _ in cases}
+        for name, cmd, replace in cases[:2]:  # warm the server, and make the files to replace
+            run(cmd, locals_[name], replace)
+        results = {name: [] for name, _, _ in cases}
+        for _ in range(args.rounds):
+            for name, cmd, replace in cases:
+                results[name].append(run(cmd, locals_[name], replace))
+        want = file_digest(os.path.join(server_dir, "src"))
+        for path in set(locals_.values()):
+            if file_digest(path) != want:
+                sys.exit(f"{path} does not hold the server's file")
+
+        med = {k: statistics.median(w for w, _ in v) for k, v in results.items()}
+        print(f"file {args.size_mib} MiB, {args.rounds} rounds, local files in {local_dir}")
+        print(f"{'':15} {'wall s':>8} {'min':>8} {'max':>8} {'MiB/s':>8}")
+        for k, v in results.items():
+            walls = [w for w, _ in v]
+            print(f"{k:15} {med[k]:8.3f} {min(walls):8.3f} {max(walls):8.3f} "
+                  f"{size / med[k] / (1 << 20):8.1f}")
+        ok = True
+        for way in ("replace", "new"):
+            pairs = [e / l for (e, _), (l, _) in zip(results[f"engine {way}"], results[f"lftp {way}"])]
+            ratio = med[f"engine {way}"] / med[f"lftp {way}"]
+            good = ratio <= 1.0
+            ok &= good
+            print(f"{way}: wall {ratio:.2f}x lftp (pairs {min(pairs):.2f}..{max(pairs):.2f}; "
+                  f"target <= 1.0): {'met' if good else 'MISSED'}")
+        return 0 if ok else 1
+    finally:
+        shutil.rmtree(local_dir, ignore_errors=True)
+        shutil.rmtree(server_dir, ignore_errors=True)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--size-mib", type=int, default=1024)
     parser.add_argument("--tls", action="store_true")
+    parser.add_argument("--replace", action="store_true")
+    parser.add_argument("--local-dir", help="folder on the disk for --replace (default: in BUILD_DIR)")
     args = parser.parse_args()
+    if args.replace and args.size_mib == 1024 and "--size-mib" not in sys.argv:
+        args.size_mib = 512
 
     engine = os.path.join(args.build, "bench", "transfer", "bench_transfer")
     if not os.access(engine, os.X_OK):
         sys.exit(f"{engine} not built (ninja -C {args.build} bench_transfer)")
-    if not shutil.which("curl"):
-        sys.exit("curl not installed")
+    peer = "lftp" if args.replace else "curl"
+    if not shutil.which(peer):
+        sys.exit(f"{peer} not installed (apt-get install {peer})")
 
     own_run = None
     servers_json = os.environ.get("KAMINEX_SERVERS_JSON")
@@ -71,6 +165,14 @@ def main():
     engine_extra = ["tls=" + s["vsftpd_tls_fingerprint"]] if args.tls else []
     curl_extra = ["--ssl-reqd", "-k"] if args.tls else []
     user, password, root = s["vsftpd_user"], s["vsftpd_password"], s["vsftpd_root"]
+
+    if args.replace:
+        try:
+            return replace_bench(args, engine, s)
+        finally:
+            if own_run:
+                subprocess.run(["/usr/bin/python3", HARNESS, "stop", "--dir", own_run])
+                shutil.rmtree(own_run, ignore_errors=True)
 
     size = args.size_mib * 1024 * 1024
     shm_free = shutil.disk_usage("/dev/shm").free if os.path.isdir("/dev/shm") else 0
