@@ -18,8 +18,11 @@ With --replace it times downloads onto the local disk instead (default 512 MiB):
 replaces an existing file and one that makes a new file, the engine and lftp in turn. The
 engine writes a replacement beside the old file, syncs it to the disk and renames it into
 place; lftp (xfer:clobber on) truncates the old file and writes into it, syncing nothing.
-Every run starts with the disk settled (sync), so none pays for the one before it. Prints the
-medians and the ratios; the target for both is at most 1.0x lftp's wall time.
+Every run starts with the disk settled (sync) and the old file out of the page cache, so none
+pays for the one before it. Prints the medians and the ratios; the target for both is at most
+1.0x lftp's wall time. On a virtual machine that hands freed memory back to its host, --pause 3
+has every run fill memory the host must give back first (as after a machine has been idle),
+where the size of each write counts.
 """
 import argparse
 import hashlib
@@ -94,10 +97,17 @@ def replace_bench(args, engine, s):
                     f"get {remote} -o {local}; quit", host]
 
         def run(cmd, local, replace):
-            # The old file is in place (the previous run's result) or gone, and on the disk.
+            # The old file is in place (the previous run's result) or gone, on the disk and out
+            # of the page cache, and the memory it held has just been freed: every run finds
+            # the disk and the memory alike.
             if not replace and os.path.exists(local):
                 os.remove(local)
             os.sync()
+            if os.path.exists(local):
+                fd = os.open(local, os.O_RDONLY)
+                os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+                os.close(fd)
+            time.sleep(args.pause)
             return timed(cmd(local))
 
         cases = [("engine replace", engine_cmd, True), ("lftp replace", lftp_cmd, True),
@@ -105,10 +115,13 @@ def replace_bench(args, engine, s):
         locals_ = {name: os.path.join(local_dir, name.split()[0]) for name, _, _ in cases}
         for name, cmd, replace in cases[:2]:  # warm the server, and make the files to replace
             run(cmd, locals_[name], replace)
+        # Replacements in a row, then new files: each run follows one that has just freed as
+        # much memory as it needs, taking turns at going first.
         results = {name: [] for name, _, _ in cases}
-        for _ in range(args.rounds):
-            for name, cmd, replace in cases:
-                results[name].append(run(cmd, locals_[name], replace))
+        for pair in (cases[:2], cases[2:]):
+            for i in range(args.rounds):
+                for name, cmd, replace in pair if i % 2 == 0 else pair[::-1]:
+                    results[name].append(run(cmd, locals_[name], replace))
         want = file_digest(os.path.join(server_dir, "src"))
         for path in set(locals_.values()):
             if file_digest(path) != want:
@@ -143,6 +156,8 @@ def main():
     parser.add_argument("--tls", action="store_true")
     parser.add_argument("--replace", action="store_true")
     parser.add_argument("--local-dir", help="folder on the disk for --replace (default: in BUILD_DIR)")
+    parser.add_argument("--pause", type=float, default=0.0,
+                        help="seconds to wait before each --replace run (see below)")
     args = parser.parse_args()
     if args.replace and args.size_mib == 1024 and "--size-mib" not in sys.argv:
         args.size_mib = 512

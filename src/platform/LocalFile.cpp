@@ -5,6 +5,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "platform/FileSystem.h"
 #include "platform/TWriteBehind.h"
 
@@ -16,6 +18,11 @@ namespace {
 constexpr off_t kLockBase = 0x7FFFFFFFFFFFFF00;
 enum LockSlot : off_t { kReading = 0, kWriting = 1, kDenyingRead = 2, kDenyingWrite = 3 };
 constexpr off_t kSlotCount = 4;
+
+// The page cache takes memory for a write in blocks as large as the write. Past 512 KiB these
+// come from memory that a virtual machine has handed back to its host, and filling them costs
+// several times the copy itself; smaller writes cost no more on any machine.
+constexpr std::size_t kWritePiece = 256 * 1024;
 
 struct ShareRule {
   bool denyRead;
@@ -223,7 +230,7 @@ std::int64_t TLocalFile::Write(const void* buf, std::size_t count) {
   const char* p = static_cast<const char*>(buf);
   std::size_t left = count;
   while (left > 0) {
-    const ssize_t n = ::write(fd_, p, left);
+    const ssize_t n = ::write(fd_, p, std::min(left, kWritePiece));
     if (n < 0) {
       if (errno == EINTR) continue;
       lastError_ = errno;
