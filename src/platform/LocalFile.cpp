@@ -19,9 +19,9 @@ constexpr off_t kLockBase = 0x7FFFFFFFFFFFFF00;
 enum LockSlot : off_t { kReading = 0, kWriting = 1, kDenyingRead = 2, kDenyingWrite = 3 };
 constexpr off_t kSlotCount = 4;
 
-// The page cache takes memory for a write in blocks as large as the write. Past 512 KiB these
-// come from memory that a virtual machine has handed back to its host, and filling them costs
-// several times the copy itself; smaller writes cost no more on any machine.
+// The page cache takes memory for a write in blocks as large as the write. On a virtual
+// machine that hands free memory back to its host, blocks of 512 KiB and more were measured
+// several times slower to fill than the copy itself; smaller writes cost no more anywhere.
 constexpr std::size_t kWritePiece = 256 * 1024;
 
 struct ShareRule {
