@@ -4,6 +4,7 @@ harness's vsftpd on loopback, passive mode, one file of 1 GiB each way.
 
     python3 bench/transfer/run.py [--build BUILD_DIR] [--rounds N] [--size-mib M] [--tls]
     python3 bench/transfer/run.py --replace [--build BUILD_DIR] [--rounds N] [--size-mib M]
+                                  [--local-dir DIR] [--in-place] [--pause SECONDS]
 
 With --tls both go through FTPS (explicit TLS, PROT P) to the harness's vsftpd with TLS:
 curl --ssl-reqd -k against the engine trusting the certificate's fingerprint.
@@ -17,7 +18,8 @@ least 0.9x curl's throughput, upload at least 0.8x, CPU per GiB at most 1.5x cur
 With --replace it times downloads onto the local disk instead (default 512 MiB): one that
 replaces an existing file and one that makes a new file, the engine and lftp in turn. The
 engine writes a replacement beside the old file, syncs it to the disk and renames it into
-place; lftp (xfer:clobber on) truncates the old file and writes into it, syncing nothing.
+place; lftp (xfer:clobber on) renames the old file to a backup, writes the new one and then
+deletes the backup, syncing nothing; with --in-place it truncates the old file at the start.
 Every run starts with the disk settled (sync) and the old file out of the page cache, so none
 pays for the one before it. Prints the medians and the ratios; the target for both is at most
 1.0x lftp's wall time. On a virtual machine that hands freed memory back to its host, --pause 3
@@ -94,6 +96,7 @@ def replace_bench(args, engine, s):
         def lftp_cmd(local):
             return ["lftp", "-u", f"{user},{password}", "-p", port, "-e",
                     "set ftp:ssl-allow no; set ftp:passive-mode on; set xfer:clobber on; "
+                    f"set xfer:make-backup {'no' if args.in_place else 'yes'}; "
                     f"get {remote} -o {local}; quit", host]
 
         def run(cmd, local, replace):
@@ -115,13 +118,14 @@ def replace_bench(args, engine, s):
         locals_ = {name: os.path.join(local_dir, name.split()[0]) for name, _, _ in cases}
         for name, cmd, replace in cases[:2]:  # warm the server, and make the files to replace
             run(cmd, locals_[name], replace)
-        # Replacements in a row, then new files: each run follows one that has just freed as
-        # much memory as it needs, taking turns at going first.
+        # Replacements in a row, then new files, taking turns at going first.
         results = {name: [] for name, _, _ in cases}
         for pair in (cases[:2], cases[2:]):
             for i in range(args.rounds):
                 for name, cmd, replace in pair if i % 2 == 0 else pair[::-1]:
                     results[name].append(run(cmd, locals_[name], replace))
+        if sorted(os.listdir(local_dir)) != sorted(set(os.path.basename(p) for p in locals_.values())):
+            sys.exit(f"files left behind in {local_dir}: {os.listdir(local_dir)}")
         want = file_digest(os.path.join(server_dir, "src"))
         for path in set(locals_.values()):
             if file_digest(path) != want:
@@ -140,8 +144,8 @@ def replace_bench(args, engine, s):
             ratio = med[f"engine {way}"] / med[f"lftp {way}"]
             good = ratio <= 1.0
             ok &= good
-            print(f"{way}: wall {ratio:.2f}x lftp (pairs {min(pairs):.2f}..{max(pairs):.2f}; "
-                  f"target <= 1.0): {'met' if good else 'MISSED'}")
+            print(f"{way}: wall {ratio:.2f}x lftp (round by round: median {statistics.median(pairs):.2f}, "
+                  f"{min(pairs):.2f}..{max(pairs):.2f}; target <= 1.0): {'met' if good else 'MISSED'}")
         return 0 if ok else 1
     finally:
         shutil.rmtree(local_dir, ignore_errors=True)
@@ -156,6 +160,8 @@ def main():
     parser.add_argument("--tls", action="store_true")
     parser.add_argument("--replace", action="store_true")
     parser.add_argument("--local-dir", help="folder on the disk for --replace (default: in BUILD_DIR)")
+    parser.add_argument("--in-place", action="store_true",
+                        help="--replace: lftp truncates the old file at the start (no backup)")
     parser.add_argument("--pause", type=float, default=0.0,
                         help="seconds to wait before each --replace run (see below)")
     args = parser.parse_args()
