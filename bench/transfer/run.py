@@ -3,6 +3,8 @@
 harness's vsftpd on loopback, passive mode, one file of 1 GiB each way.
 
     python3 bench/transfer/run.py [--build BUILD_DIR] [--rounds N] [--size-mib M] [--tls]
+    python3 bench/transfer/run.py --replace [--build BUILD_DIR] [--rounds N] [--size-mib M]
+                                  [--local-dir DIR] [--in-place] [--pause SECONDS]
 
 With --tls both go through FTPS (explicit TLS, PROT P) to the harness's vsftpd with TLS:
 curl --ssl-reqd -k against the engine trusting the certificate's fingerprint.
@@ -12,8 +14,20 @@ temporary folder and stops it afterwards. Local files live in /dev/shm when it h
 the local disk does not blur the comparison. Prints wall time, throughput and CPU time per GiB
 of both programs (medians of the rounds) and their ratios against the targets: download at
 least 0.9x curl's throughput, upload at least 0.8x, CPU per GiB at most 1.5x curl's.
+
+With --replace it times downloads onto the local disk instead (default 512 MiB): one that
+replaces an existing file and one that makes a new file, the engine and lftp in turn. The
+engine writes a replacement beside the old file, syncs it to the disk and renames it into
+place; lftp (xfer:clobber on) renames the old file to a backup, writes the new one and then
+deletes the backup, syncing nothing; with --in-place it truncates the old file at the start.
+Every run starts with the disk settled (sync) and the old file out of the page cache, so none
+pays for the one before it. Prints the medians and the ratios; the target for both is at most
+1.0x lftp's wall time. On a virtual machine that hands freed memory back to its host, --pause 3
+has every run fill memory the host must give back first (as after a machine has been idle),
+where the size of each write counts.
 """
 import argparse
+import hashlib
 import json
 import os
 import resource
@@ -46,19 +60,120 @@ def timed(cmd):
     return wall, cpu
 
 
+def make_source(path, size, uid, gid):
+    with open(path, "wb") as f:
+        chunk = os.urandom(1 << 20)
+        for _ in range(size >> 20):
+            f.write(chunk)
+    os.chown(path, uid, gid)
+
+
+def file_digest(path):
+    digest = hashlib.sha256()
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(1 << 20), b""):
+            digest.update(block)
+    return digest.hexdigest()
+
+
+def replace_bench(args, engine, s):
+    host, port = s["host"], s["vsftpd_port"]
+    user, password, root = s["vsftpd_user"], s["vsftpd_password"], s["vsftpd_root"]
+    uid, gid = int(s.get("vsftpd_uid", 0)), int(s.get("vsftpd_gid", 0))
+    size = args.size_mib * 1024 * 1024
+    local_dir = tempfile.mkdtemp(prefix="kx-bench-replace-", dir=args.local_dir or args.build)
+    remote_dir = f"kx-bench-{os.getpid()}"
+    server_dir = os.path.join(root, remote_dir)
+    try:
+        os.makedirs(server_dir)
+        os.chown(server_dir, uid, gid)
+        make_source(os.path.join(server_dir, "src"), size, uid, gid)
+        remote = f"{remote_dir}/src"
+
+        def engine_cmd(local):
+            return [engine, "get", host, port, user, password, remote, local]
+
+        def lftp_cmd(local):
+            return ["lftp", "-u", f"{user},{password}", "-p", port, "-e",
+                    "set ftp:ssl-allow no; set ftp:passive-mode on; set xfer:clobber on; "
+                    f"set xfer:make-backup {'no' if args.in_place else 'yes'}; "
+                    f"get {remote} -o {local}; quit", host]
+
+        def run(cmd, local, replace):
+            # The old file is in place (the previous run's result) or gone, on the disk and out
+            # of the page cache, and the memory it held has just been freed: every run finds
+            # the disk and the memory alike.
+            if not replace and os.path.exists(local):
+                os.remove(local)
+            os.sync()
+            if os.path.exists(local):
+                fd = os.open(local, os.O_RDONLY)
+                os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+                os.close(fd)
+            time.sleep(args.pause)
+            return timed(cmd(local))
+
+        cases = [("engine replace", engine_cmd, True), ("lftp replace", lftp_cmd, True),
+                 ("engine new", engine_cmd, False), ("lftp new", lftp_cmd, False)]
+        locals_ = {name: os.path.join(local_dir, name.split()[0]) for name, _, _ in cases}
+        for name, cmd, replace in cases[:2]:  # warm the server, and make the files to replace
+            run(cmd, locals_[name], replace)
+        # Replacements in a row, then new files, taking turns at going first.
+        results = {name: [] for name, _, _ in cases}
+        for pair in (cases[:2], cases[2:]):
+            for i in range(args.rounds):
+                for name, cmd, replace in pair if i % 2 == 0 else pair[::-1]:
+                    results[name].append(run(cmd, locals_[name], replace))
+        if sorted(os.listdir(local_dir)) != sorted(set(os.path.basename(p) for p in locals_.values())):
+            sys.exit(f"files left behind in {local_dir}: {os.listdir(local_dir)}")
+        want = file_digest(os.path.join(server_dir, "src"))
+        for path in set(locals_.values()):
+            if file_digest(path) != want:
+                sys.exit(f"{path} does not hold the server's file")
+
+        med = {k: statistics.median(w for w, _ in v) for k, v in results.items()}
+        print(f"file {args.size_mib} MiB, {args.rounds} rounds, local files in {local_dir}")
+        print(f"{'':15} {'wall s':>8} {'min':>8} {'max':>8} {'MiB/s':>8}")
+        for k, v in results.items():
+            walls = [w for w, _ in v]
+            print(f"{k:15} {med[k]:8.3f} {min(walls):8.3f} {max(walls):8.3f} "
+                  f"{size / med[k] / (1 << 20):8.1f}")
+        ok = True
+        for way in ("replace", "new"):
+            pairs = [e / l for (e, _), (l, _) in zip(results[f"engine {way}"], results[f"lftp {way}"])]
+            ratio = med[f"engine {way}"] / med[f"lftp {way}"]
+            good = ratio <= 1.0
+            ok &= good
+            print(f"{way}: wall {ratio:.2f}x lftp (round by round: median {statistics.median(pairs):.2f}, "
+                  f"{min(pairs):.2f}..{max(pairs):.2f}; target <= 1.0): {'met' if good else 'MISSED'}")
+        return 0 if ok else 1
+    finally:
+        shutil.rmtree(local_dir, ignore_errors=True)
+        shutil.rmtree(server_dir, ignore_errors=True)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--size-mib", type=int, default=1024)
     parser.add_argument("--tls", action="store_true")
+    parser.add_argument("--replace", action="store_true")
+    parser.add_argument("--local-dir", help="folder on the disk for --replace (default: in BUILD_DIR)")
+    parser.add_argument("--in-place", action="store_true",
+                        help="--replace: lftp truncates the old file at the start (no backup)")
+    parser.add_argument("--pause", type=float, default=0.0,
+                        help="seconds to wait before each --replace run (see below)")
     args = parser.parse_args()
+    if args.replace and args.size_mib == 1024 and "--size-mib" not in sys.argv:
+        args.size_mib = 512
 
     engine = os.path.join(args.build, "bench", "transfer", "bench_transfer")
     if not os.access(engine, os.X_OK):
         sys.exit(f"{engine} not built (ninja -C {args.build} bench_transfer)")
-    if not shutil.which("curl"):
-        sys.exit("curl not installed")
+    peer = "lftp" if args.replace else "curl"
+    if not shutil.which(peer):
+        sys.exit(f"{peer} not installed (apt-get install {peer})")
 
     own_run = None
     servers_json = os.environ.get("KAMINEX_SERVERS_JSON")
@@ -71,6 +186,14 @@ def main():
     engine_extra = ["tls=" + s["vsftpd_tls_fingerprint"]] if args.tls else []
     curl_extra = ["--ssl-reqd", "-k"] if args.tls else []
     user, password, root = s["vsftpd_user"], s["vsftpd_password"], s["vsftpd_root"]
+
+    if args.replace:
+        try:
+            return replace_bench(args, engine, s)
+        finally:
+            if own_run:
+                subprocess.run(["/usr/bin/python3", HARNESS, "stop", "--dir", own_run])
+                shutil.rmtree(own_run, ignore_errors=True)
 
     size = args.size_mib * 1024 * 1024
     shm_free = shutil.disk_usage("/dev/shm").free if os.path.isdir("/dev/shm") else 0

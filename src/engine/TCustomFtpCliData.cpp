@@ -81,6 +81,8 @@ char* TCustomFtpCli::IoBuffer() {
 }
 
 void TCustomFtpCli::FreeLocalFile() {
+  // A replacement stays open until it is synced and renamed.
+  receiveTarget_.TakeBack(localStream_);
   localStream_.reset();
 }
 

@@ -63,6 +63,9 @@ std::unique_ptr<TLocalFile> TReceiveTarget::Open(const std::string& path, std::i
     struct stat st;
     if (file && ::stat(target_.c_str(), &st) == 0) ::fchmod(file->Fd(), st.st_mode & 07777);
     if (!file) DeleteFile(writePath_);
+    // Synced before the rename; written back while it arrives, that sync is short.
+    if (file) file->StartWriteBehind();
+    replacement_ = file.get();
   } else {
     created_ = !FileExists(path);
     file = TLocalFile::Create(path, shareFlags, err);
@@ -71,12 +74,30 @@ std::unique_ptr<TLocalFile> TReceiveTarget::Open(const std::string& path, std::i
   return file;
 }
 
+void TReceiveTarget::TakeBack(std::unique_ptr<TLocalFile>& file) {
+  if (file && file.get() == replacement_) {
+    taken_ = std::move(file);
+    replacement_ = nullptr;
+  }
+}
+
 bool TReceiveTarget::Commit(int& err) {
   if (!pending_) return true;
   pending_ = false;
   if (writePath_ == target_) return true;
-  if (ReplaceFile(writePath_, target_)) return true;
-  err = errno;
+  // The old file goes only once the new one is on the disk: a crash in between must leave the
+  // one or the other, never a file of the new name with data missing.
+  const std::unique_ptr<TLocalFile> file = std::move(taken_);
+  replacement_ = nullptr;
+  if (!file) {
+    err = EBADF;  // still being written by someone
+  } else if (!file->Flush()) {
+    err = file->LastError();
+  } else if (ReplaceFile(writePath_, target_)) {
+    return true;
+  } else {
+    err = errno;
+  }
   DeleteFile(writePath_);
   return false;
 }
@@ -84,6 +105,8 @@ bool TReceiveTarget::Commit(int& err) {
 void TReceiveTarget::Discard(std::int64_t bytesWritten, bool cutBack) {
   if (!pending_) return;
   pending_ = false;
+  replacement_ = nullptr;
+  taken_.reset();
   if (writePath_ != target_) {
     DeleteFile(writePath_);
   } else if (created_ && bytesWritten == 0) {

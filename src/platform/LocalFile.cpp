@@ -5,7 +5,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "platform/FileSystem.h"
+#include "platform/TWriteBehind.h"
 
 namespace kaminex {
 namespace {
@@ -15,6 +18,11 @@ namespace {
 constexpr off_t kLockBase = 0x7FFFFFFFFFFFFF00;
 enum LockSlot : off_t { kReading = 0, kWriting = 1, kDenyingRead = 2, kDenyingWrite = 3 };
 constexpr off_t kSlotCount = 4;
+
+// The page cache takes memory for a write in blocks as large as the write. On a virtual
+// machine that hands free memory back to its host, blocks of 512 KiB and more were measured
+// several times slower to fill than the copy itself; smaller writes cost no more anywhere.
+constexpr std::size_t kWritePiece = 256 * 1024;
 
 struct ShareRule {
   bool denyRead;
@@ -190,6 +198,8 @@ std::unique_ptr<TLocalFile> TLocalFile::Open(const std::string& localPath, TFile
   return OpenWith(localPath, flags, false, shareFlags, err);
 }
 
+TLocalFile::TLocalFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+
 TLocalFile::~TLocalFile() {
   if (lockFd_ >= 0) ::close(lockFd_);
   if (fd_ >= 0) ::close(fd_);
@@ -216,10 +226,11 @@ std::int64_t TLocalFile::Read(void* buf, std::size_t count) {
 }
 
 std::int64_t TLocalFile::Write(const void* buf, std::size_t count) {
+  const off_t at = writeBehind_ ? ::lseek(fd_, 0, SEEK_CUR) : 0;
   const char* p = static_cast<const char*>(buf);
   std::size_t left = count;
   while (left > 0) {
-    const ssize_t n = ::write(fd_, p, left);
+    const ssize_t n = ::write(fd_, p, std::min(left, kWritePiece));
     if (n < 0) {
       if (errno == EINTR) continue;
       lastError_ = errno;
@@ -232,7 +243,40 @@ std::int64_t TLocalFile::Write(const void* buf, std::size_t count) {
     p += n;
     left -= static_cast<std::size_t>(n);
   }
+  if (writeBehind_ && at >= 0 && !WriteBehind(at, static_cast<std::int64_t>(count))) return -1;
   return static_cast<std::int64_t>(count);
+}
+
+void TLocalFile::StartWriteBehind() {
+  if (!writeBehind_) writeBehind_ = std::make_unique<TWriteBehind>();
+}
+
+bool TLocalFile::WriteBehind(std::int64_t offset, std::int64_t length) {
+  const TWriteBehind::Step step = writeBehind_->Wrote(offset, length);
+  const struct {
+    TWriteBehind::Range range;
+    unsigned flags;
+  } calls[] = {
+      {step.start, SYNC_FILE_RANGE_WRITE},
+      {step.wait, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER},
+  };
+  for (const auto& call : calls) {
+    if (call.range.length == 0) continue;
+    int r;
+    do {
+      r = ::sync_file_range(fd_, call.range.offset, call.range.length, call.flags);
+    } while (r != 0 && errno == EINTR);
+    if (r == 0) continue;
+    if (errno == EINVAL || errno == ENOSYS || errno == ESPIPE) {
+      // Not for this file (system): the final sync does all the work, as without this.
+      writeBehind_.reset();
+      return true;
+    }
+    // A failed write-back is seen once only: a later fsync would report success.
+    lastError_ = writeBackError_ = errno;
+    return false;
+  }
+  return true;
 }
 
 std::int64_t TLocalFile::Size() const {
@@ -242,6 +286,10 @@ std::int64_t TLocalFile::Size() const {
 }
 
 bool TLocalFile::Flush() {
+  if (writeBackError_ != 0) {
+    lastError_ = writeBackError_;
+    return false;
+  }
   if (::fsync(fd_) == 0) return true;
   // Devices such as /dev/null cannot be synced; nothing is lost by that.
   if (errno == EINVAL || errno == EROFS) return true;

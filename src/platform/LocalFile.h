@@ -8,6 +8,8 @@
 
 namespace kaminex {
 
+class TWriteBehind;
+
 // Share flags of an open local file, numbered as the design stores them.
 enum class TFileShare : std::uint16_t {
   Compat = 0x00,
@@ -58,20 +60,28 @@ class TLocalFile {
   // Writes all of buf; returns count or -1 (errno-valued LastError, ENOSPC on a full disk).
   std::int64_t Write(const void* buf, std::size_t count);
   std::int64_t Size() const;
+  // Syncs the data to the disk.
   bool Flush();
+  // From now on, data written is handed to the disk a few MiB at a time while more is written,
+  // so that a Flush at the end has little left. A file system that cannot do this writes as
+  // before; a write-back failure fails the Write that caused it and every later Flush.
+  void StartWriteBehind();
   int Fd() const { return fd_; }
   int LastError() const { return lastError_; }
   const std::string& Path() const { return path_; }
 
  private:
-  TLocalFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  TLocalFile(int fd, std::string path);
+  bool WriteBehind(std::int64_t offset, std::int64_t length);
   static std::unique_ptr<TLocalFile> OpenWith(const std::string& localPath, int openFlags,
                                               bool truncate, std::uint16_t shareFlags, int& err,
                                               unsigned mode = 0666);
   int fd_ = -1;
   int lockFd_ = -1;  // separate descriptor holding the share locks when fd_ cannot read
   int lastError_ = 0;
+  int writeBackError_ = 0;
   std::string path_;
+  std::unique_ptr<TWriteBehind> writeBehind_;
 };
 
 }  // namespace kaminex

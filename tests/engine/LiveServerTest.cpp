@@ -158,6 +158,35 @@ TEST_P(LiveServer, InterruptedTransfersResume) {
   EXPECT_TRUE(ReadFile(Remote("up.bin")) == data);
 }
 
+// A download that replaces a file and is cut off by the local disk (the file-size limit again)
+// leaves the old file as it was and nothing beside it; the next one replaces it.
+TEST_P(LiveServer, ReplacementCutOffKeepsTheOldFile) {
+  ASSERT_TRUE(LogIn()) << ftp.ErrorMessage();
+  ASSERT_TRUE(EnterOwnFolder()) << ftp.ErrorMessage();
+  const std::string data = Varied(5 * 1024 * 1024 + 123, 9);
+  const std::string old = Varied(3 * 1024 * 1024, 4);
+  PlaceOnServer("big.bin", data);
+  WriteFile(Local("big.bin"), old);
+
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  rlimit limited = limit;
+  limited.rlim_cur = 1024 * 1024;
+  setrlimit(RLIMIT_FSIZE, &limited);
+  bool ok = Download("big.bin", Local("big.bin"));
+  setrlimit(RLIMIT_FSIZE, &limit);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(ftp.ErrorMessage().rfind("550 Error writing local file", 0), 0u) << ftp.ErrorMessage();
+  EXPECT_TRUE(ReadFile(Local("big.bin")) == old);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(local), {}), 1);
+
+  ASSERT_TRUE(Download("big.bin", Local("big.bin"))) << ftp.ErrorMessage();
+  EXPECT_TRUE(ReadFile(Local("big.bin")) == data);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(local), {}), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, LiveServer, kCases, Name);
 
 }  // namespace

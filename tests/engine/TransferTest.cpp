@@ -9,6 +9,7 @@
 
 #include "engine/EngineFixture.h"
 #include "engine/WinsockError.h"
+#include "support/PageState.h"
 #include "support/ScriptedFtpServer.h"
 #include "support/TestFiles.h"
 
@@ -671,6 +672,74 @@ TEST_P(AbortFromProgress, ClosesTheDataConnectionAndFailsTheDownload) {
 INSTANTIATE_TEST_SUITE_P(EndReplies, AbortFromProgress,
                          ::testing::Values("426 aborted", "226 done"),
                          [](const auto& info) { return info.param.substr(0, 3); });
+
+// While a replacement arrives, the old file keeps its name and content and the new data goes to
+// a hidden file beside it, already on its way to the disk (so that the sync before the rename
+// has little left). Given up midway, nothing of it stays; complete, it takes the old one's place.
+TEST_F(Transfer, ReplacementGoesBesideTheOldFileUntilComplete) {
+  constexpr long long kPart = 40 << 20, kWhole = 48 << 20;
+  constexpr std::int64_t kSettled = 16 << 20;  // two windows of write-behind and more behind
+  ScriptedFtpServer server(Join({{R("220 hi")},
+                                 PortSteps(true),
+                                 {E("RETR f"),
+                                  {Step::AcceptData},
+                                  R("150 here"),
+                                  {Step::SendDataSize, "", kPart},
+                                  {Step::Sleep, "", 400},
+                                  {Step::SendDataSize, "", 1000},
+                                  {Step::Sleep, "", 100},
+                                  R("426 aborted")},
+                                 PortSteps(true),
+                                 {E("RETR f"),
+                                  {Step::AcceptData},
+                                  R("150 here"),
+                                  {Step::SendDataSize, "", kWhole},
+                                  {Step::CloseData},
+                                  R("226 done"),
+                                  {Step::Hang}}}));
+  WriteFile(Path("f"), "the old file");
+  // What a file written without write-behind leaves unwritten: none means the kernel writes
+  // everything back at once here (or the pages cannot be seen), and there is nothing to check.
+  WriteFile(Path("plain"), std::string(kSettled, 'x'));
+  const bool seesWriteBack = test::UnwrittenBytes(Path("plain"), 0, kSettled) > 0;
+  std::filesystem::remove(Path("plain"));
+
+  std::string oldMidway, hidden;
+  std::int64_t hiddenSize = -1, unwritten = -1;
+  ftp.OnProgress = [&](TCustomFtpCli*, std::int64_t count, bool& abort) {
+    if (count < kPart) return;
+    oldMidway = ReadFile(Path("f"));
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      if (entry.path().filename() == "f") continue;
+      hidden = entry.path().filename().string();
+      hiddenSize = static_cast<std::int64_t>(entry.file_size());
+      unwritten = test::UnwrittenBytes(entry.path().string(), 0, kSettled);
+    }
+    abort = true;
+  };
+  StartTransfer(server.Port(), true, "f", Path("f"), &TCustomFtpCli::StartPortRetr);
+  ASSERT_TRUE(RunUntilDone());
+  EXPECT_EQ(done[0].error, 426) << ftp.ErrorMessage();
+  EXPECT_EQ(oldMidway, "the old file");
+  EXPECT_TRUE(hidden.rfind(".f.", 0) == 0 && hidden.size() > 8 &&
+              hidden.substr(hidden.size() - 5) == ".part")
+      << hidden;
+  EXPECT_EQ(hiddenSize, kPart);
+  if (seesWriteBack) {
+    EXPECT_EQ(unwritten, 0);
+  }
+  EXPECT_EQ(ReadFile(Path("f")), "the old file");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+
+  done.clear();
+  ftp.OnProgress = nullptr;
+  ftp.StartPortRetr();
+  ASSERT_TRUE(RunUntilDone());
+  EXPECT_EQ(done[0].error, 0) << ftp.ErrorMessage();
+  EXPECT_TRUE(ReadFile(Path("f")) == ScriptedFtpServer::Pattern(kWhole));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+  EXPECT_EQ(server.Mismatches(), std::vector<std::string>{});
+}
 
 TEST_F(Transfer, AbortRequestDropsTheTransferWithoutARequestEnd) {
   ScriptedFtpServer server(Join({{R("220 hi")},
