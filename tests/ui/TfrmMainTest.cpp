@@ -413,8 +413,11 @@ TEST_F(MainWindow, RemotePaneBrowsesARealServer) {
   auto cell = [&](int row, int column = 0) {
     return list->model()->index(row, column).data().toString();
   };
-  ASSERT_TRUE(WaitFor([&] { return list->model()->rowCount() == 3; }))
-      << window.MessageLog()->toPlainText().toStdString();
+  // The root's listing comes first, and other tests' folders may make it three entries too.
+  ASSERT_TRUE(WaitFor([&] {
+    return list->model()->rowCount() == 3 &&
+           tree->currentIndex().data().toString() == QStringLiteral("kx-ui-pane");
+  })) << window.MessageLog()->toPlainText().toStdString();
   EXPECT_EQ(cell(0), QString::fromUtf8("フォルダ"));
   EXPECT_EQ(cell(0, 1), QStringLiteral("<dir>"));
   EXPECT_EQ(tree->currentIndex().data().toString(), QStringLiteral("kx-ui-pane"));
