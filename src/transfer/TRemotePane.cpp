@@ -297,8 +297,13 @@ void TRemotePane::Fill(TRemoteNode& node) {
   List.Fill(node, Filter, ListOptions(), Tree.NameCodec());
   int focus = -1;
   if (!focusName_.empty()) focus = List.FindName(focusName_);
-  if (focus < 0 && !ctx_.Params.SelectFile.empty()) focus = List.FindName(ctx_.Params.SelectFile);
-  ctx_.Params.SelectFile.clear();
+  int quickFile = -1;
+  if (focus < 0 && !ctx_.Params.SelectFile.empty())
+    focus = quickFile = List.FindName(ctx_.Params.SelectFile);
+  // The quick-connect file waits for the listing of its own directory (the root's may come
+  // first); once that is shown, it is forgotten whether found or not.
+  if (quickFile >= 0 || IsStartDirectory(TRemoteTree::NodePath(node)))
+    ctx_.Params.SelectFile.clear();
   focusName_.clear();
   if (focus < 0 && ctx_.Options.IndexFileOperation > 0) focus = IndexFileRow();
   ctx_.History.Enter(TRemoteTree::NodePath(node), !historyStep_);
@@ -306,7 +311,20 @@ void TRemotePane::Fill(TRemoteNode& node) {
   Notify(TRemotePaneNoticeKind::ListFilled);
   Notify(TRemotePaneNoticeKind::HistoryChanged);
   if (focus >= 0) Notify(TRemotePaneNoticeKind::FocusRow, nullptr, focus);
+  if (quickFile >= 0) Notify(TRemotePaneNoticeKind::DownloadRow, nullptr, quickFile);
   ctx_.StatusBar.SetPanelText(0, SelectionSummary(0, 0, static_cast<int>(List.Count()), Filter));
+}
+
+// The host's start directory, absolute or relative to the home directory (then it ends the
+// path); any directory when the host names none.
+bool TRemotePane::IsStartDirectory(const std::string& path) const {
+  const std::string& start = MainHost().HostDir;
+  if (start.empty()) return true;
+  const std::string shown = NormalizeRemotePath(path);
+  if (start.front() == '/') return shown == NormalizeRemotePath(start);
+  const std::string tail = NormalizeRemotePath("/" + start);
+  return shown.size() >= tail.size() &&
+         shown.compare(shown.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 bool TRemotePane::HistoryStep(bool forward) {

@@ -44,6 +44,7 @@ enum class TRemotePaneNoticeKind : std::uint8_t {
   FocusRow,        // the list's cursor goes to Row
   Pending,         // Node's listing is on its way (highlighted); none: nothing is
   HistoryChanged,  // the path history's previous/next changed
+  DownloadRow,     // the file a quick-connect address named is listed at Row: download it
 };
 
 struct TRemotePaneNotice {
@@ -173,6 +174,7 @@ class TRemotePane {
   void Fill(TRemoteNode& node);
   void ClearList();
   int IndexFileRow() const;
+  bool IsStartDirectory(const std::string& path) const;
   bool CanRequest(bool allowBusy) const;
   TRemoteListOptions ListOptions() const;
   TRemoteOpPlan Stamped(TRemoteOpPlan plan, int generation) const;

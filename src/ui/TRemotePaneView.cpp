@@ -149,6 +149,8 @@ void TRemotePaneView::Notice(const TRemotePaneNotice& n) {
       return;  // the tree shows no highlight for a listing on its way
     case TRemotePaneNoticeKind::HistoryChanged:
       return ShowHistoryButtons();
+    case TRemotePaneNoticeKind::DownloadRow:
+      return;  // the transfer commands take it
   }
 }
 

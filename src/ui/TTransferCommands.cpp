@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 #include <QUrl>
@@ -65,6 +66,7 @@ TTransferCommands::TTransferCommands(TMainController& controller, QMainWindow& w
   // A listing shown, a folder opened: what the commands act on changed.
   paneNotices_ = c_.RemotePane.SubscribeNotices([this](const TRemotePaneNotice& notice) {
     if (notice.Kind == TRemotePaneNoticeKind::ListFilled) UpdateCommands();
+    if (notice.Kind == TRemotePaneNoticeKind::DownloadRow) DownloadQuickFile(notice.Row);
   });
   connect(local_.ListModel(), &QAbstractItemModel::modelReset, this,
           &TTransferCommands::UpdateCommands);
@@ -392,6 +394,18 @@ void TTransferCommands::UpdateCommands() {
 void TTransferCommands::Download() {
   if (!atDownload_->isEnabled()) return;
   c_.DownloadItems(RemoteItems(), LocalFolder(), Ctrl());
+}
+
+// The file of a quick-connect address: selected alone and downloaded, once its listing shows.
+void TTransferCommands::DownloadQuickFile(int row) {
+  QTimer::singleShot(0, this, [this, row] {
+    QAbstractItemModel* model = remote_.List()->model();
+    if (row >= model->rowCount()) return;
+    remote_.List()->selectionModel()->select(
+        model->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    UpdateCommands();
+    Download();
+  });
 }
 
 void TTransferCommands::Upload() {

@@ -45,6 +45,7 @@ class TTransferCommands : public QObject {
   void UploadAs();
   void OpenRemote();
   void EditRemote();
+  void DownloadQuickFile(int row);
 
   // ---- drops (the data stays with the caller; a menu asks what to do) ----
   // Local files (text/uri-list) onto remoteDir; false when the data holds none.

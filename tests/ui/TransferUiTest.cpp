@@ -187,5 +187,30 @@ TEST_F(TransferWindow, DownloadsASelectionAndUploadsDroppedFiles) {
   EXPECT_EQ(ReadFile(base / "fm" / "jis.txt"), utf8);
 }
 
+// A quick-connect address that names a file: once its directory is listed, the file is selected
+// alone and downloaded into the local folder.
+TEST_F(TransferWindow, QuickConnectAddressOfAFileDownloadsIt) {
+  window = std::make_unique<ui::TfrmMain>(controller);
+  window->Start({"-is"}, (base / "program").string());
+  window->show();
+  const fs::path local = base / "quick";
+  fs::create_directories(local);
+  ThostData host;
+  host.HostName = "127.0.0.1";
+  host.Host = "127.0.0.1";
+  host.Port = servers.Port("vsftpd_port");
+  host.User = servers.Get("vsftpd_user");
+  host.Pass = servers.Get("vsftpd_password");
+  host.HostDir = "/kx-ui-transfer/sub";
+  host.LocalDir = local.string();
+  host.Pasv = true;
+  window->ConnectQuick(host, "deep.bin");
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(local / "deep.bin") && Idle(); }, 20000))
+      << Messages();
+  EXPECT_TRUE(ReadFile(local / "deep.bin") == std::string(100000, '\x7f'));
+  // Only that file: the listing's next showing selects nothing by itself.
+  EXPECT_EQ(controller.Queue.Count(TBookListKind::Done), 1);
+}
+
 }  // namespace
 }  // namespace kaminex::test
