@@ -120,6 +120,9 @@ class TMainController {
   enum class TAfterDownload : std::uint8_t { Open, Edit, SendToFolder, SendToProgram };
   int DownloadAndOpen(const TRemoteItems& items, TAfterDownload how, const std::string& target,
                       const std::string& localDir);
+  // Remote items dragged out to another program: downloaded into "SendTemp" at the head of the
+  // queue on the main session, started; returns the files (and folders) they arrive as.
+  std::vector<std::string> DownloadForDragOut(const TRemoteItems& items);
   // コード指定 of the remote list: text converted, text as it is, binary.
   enum class TCodeChoice : std::uint8_t { TextConverted, TextUnconverted, Binary };
   int DownloadWithCode(const TRemoteItems& items, TCodeChoice choice, const std::string& localDir);

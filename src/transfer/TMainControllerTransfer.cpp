@@ -1,4 +1,6 @@
 #include "platform/FileSystem.h"
+#include "textconv/LocalPath.h"
+#include "textconv/RemotePath.h"
 #include "transfer/TMainController.h"
 
 namespace kaminex {
@@ -79,6 +81,34 @@ int TMainController::DownloadAndOpen(const TRemoteItems& items, TAfterDownload h
                                                               : localDir;
   if (request.LocalDir.empty()) return 0;
   return Planner.Download(request, TPlacement{.Position = 0, .Start = true});
+}
+
+std::vector<std::string> TMainController::DownloadForDragOut(const TRemoteItems& items) {
+  std::vector<std::string> paths;
+  const std::string& folder = App.Options.SendTemp;
+  if (folder.empty() || !DirectoryExists(folder)) return paths;
+  const TTransferRules rules = Planner.Rules();
+  const TNameCodec names = Planner.SideOf(TSessionRole::Main).Names;
+  if (items.Entries.empty()) {
+    if (items.Dir.empty()) return paths;
+    Planner.DirectoryDownload(items.Dir, folder, true, false);
+    const std::string dir = RemoteNamePart(NormalizeRemotePath(items.Dir));
+    paths.push_back(dir.empty() ? folder : JoinLocalPath(folder, names.ToLocal(dir)));
+    return paths;
+  }
+  TDownloadRequest request;
+  request.Entries = items.Entries;
+  request.RemoteDir = items.Dir;
+  request.LocalDir = folder;
+  request.MainOnly = true;
+  Planner.Download(request, TPlacement{.Position = 0, .Start = true});
+  for (const TremoteFileData& entry : items.Entries) {
+    if (entry.Kind == rkLink) continue;
+    const std::string name = entry.Kind == rkFile ? DownloadLocalName(entry.Name(), rules, names)
+                                                  : names.ToLocal(entry.Name());
+    if (IsSafeLocalName(name)) paths.push_back(JoinLocalPath(folder, name));
+  }
+  return paths;
 }
 
 int TMainController::DownloadWithCode(const TRemoteItems& items, TCodeChoice choice,

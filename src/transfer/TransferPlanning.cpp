@@ -107,8 +107,7 @@ void PlanDownloadFile(const TremoteFileData& entry, const TDownloadRequest& r,
   const bool text = IsTextName(rules, localForm, r.Mode);
   const bool convert = r.Convert == TDownConvert::Yes ||
                        (r.Convert == TDownConvert::ByToolbar && text && rules.DownConvert);
-  std::string localName = localForm;
-  if (rules.Options.Rid && localName.size() > 1 && localName.front() == '.') localName.erase(0, 1);
+  const std::string localName = DownloadLocalName(entry.Name(), rules, side.Names);
   if (!IsSafeLocalName(localName)) {
     out.LogLines.push_back(sessiontext::kBadLocalName + side.Names.ToDisplay(entry.Name()));
     return;
@@ -161,6 +160,13 @@ void PlanDownloadDir(const TremoteFileData& entry, const TDownloadRequest& r, co
 }
 
 }  // namespace
+
+std::string DownloadLocalName(std::string_view serverName, const TTransferRules& rules,
+                              const TNameCodec& names) {
+  std::string localName = names.ToLocal(serverName);
+  if (rules.Options.Rid && localName.size() > 1 && localName.front() == '.') localName.erase(0, 1);
+  return localName;
+}
 
 bool IsTextName(const TTransferRules& rules, std::string_view localName, TTransferMode forced) {
   switch (forced == TTransferMode::Auto ? rules.Mode : forced) {

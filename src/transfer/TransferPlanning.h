@@ -89,6 +89,10 @@ struct TPlannedTransfers {
 };
 
 bool IsTextName(const TTransferRules& rules, std::string_view localName, TTransferMode forced);
+// The local name a downloaded entry gets: the server's name in local form, without a leading
+// "." under "Rid". Not checked: the caller refuses names that would leave the folder.
+std::string DownloadLocalName(std::string_view serverName, const TTransferRules& rules,
+                              const TNameCodec& names);
 // Mode number from an attribute text: "rwxr-xr-x" gives 755.
 int ModeNumberOfAttr(std::string_view attr);
 // "SJISで ", "EUCで ", "JISで " for a conversion (none for None).

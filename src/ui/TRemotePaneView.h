@@ -78,6 +78,9 @@ class TRemotePaneView : public QObject {
   // Files from outside the pane (text/uri-list) dropped on the directory dir; false when the
   // data carries none. Without drop, only whether it would be taken.
   std::function<bool(const QMimeData* data, const std::string& dir, bool drop)> OnFileDrop;
+  // Remote items dragged out to another program: downloaded first; returns the local files.
+  // The selection is the dragged entries, or a tree node's directory with no entries.
+  std::function<std::vector<std::string>(const TRemoteSelection& dragged)> OnDragOut;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

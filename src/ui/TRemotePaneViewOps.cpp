@@ -1,12 +1,14 @@
 // The remote pane's commands on the server's files: menus, keys, in-place rename, drag and
 // drop between the list and the tree, and the questions they ask. The pane's plans decide.
 #include <QAction>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTreeView>
+#include <QUrl>
 #include <set>
 
 #include "textconv/RemotePath.h"
@@ -23,6 +25,42 @@ namespace {
 
 // The first line of every drag of remote entries.
 constexpr const char* kDragMarker = "Kaminex";
+
+// The drag data of remote items. Another program that asks for files (text/uri-list) gets the
+// files the items are downloaded to, and that question starts the download, once; the panes
+// of this program read only the items themselves and start nothing.
+class TRemoteDragData : public QMimeData {
+ public:
+  explicit TRemoteDragData(std::function<std::vector<std::string>()> fetch)
+      : fetch_(std::move(fetch)) {}
+
+  QStringList formats() const override {
+    QStringList all = QMimeData::formats();
+    if (fetch_) all << QStringLiteral("text/uri-list");
+    return all;
+  }
+  bool hasFormat(const QString& type) const override { return formats().contains(type); }
+
+ protected:
+  QVariant retrieveData(const QString& type, QMetaType preferred) const override {
+    if (type != QStringLiteral("text/uri-list") || !fetch_)
+      return QMimeData::retrieveData(type, preferred);
+    if (!fetched_) {
+      fetched_ = true;
+      for (const std::string& path : fetch_())
+        urls_.push_back(QUrl::fromLocalFile(QFile::decodeName(path.c_str())));
+    }
+    QVariantList list;
+    for (const QUrl& url : urls_)
+      list.push_back(url);
+    return list;
+  }
+
+ private:
+  std::function<std::vector<std::string>()> fetch_;
+  mutable bool fetched_ = false;
+  mutable QList<QUrl> urls_;
+};
 
 // Up and Down in the raw-command box walk the commands sent before.
 class TCommandRecall : public QObject {
@@ -366,7 +404,15 @@ QMimeData* TRemotePaneView::DragData(bool tree, const std::vector<QModelIndex>& 
       rows.insert(index.row());
     data += "\nlist\n" + QByteArray::number(static_cast<qsizetype>(rows.size()));
   }
-  auto* mime = new QMimeData;
+  TRemoteSelection dragged;
+  if (tree) {
+    dragged.Dir = TRemoteTree::NodePath(*TRemoteTreeModel::NodeOf(indexes[0]));
+  } else {
+    dragged = c_.RemotePane.Selection(SelectedRows());
+  }
+  std::function<std::vector<std::string>()> fetch;
+  if (OnDragOut) fetch = [out = OnDragOut, dragged = std::move(dragged)] { return out(dragged); };
+  auto* mime = new TRemoteDragData(std::move(fetch));
   mime->setData(QString::fromLatin1(kRemoteEntriesMime), data);
   return mime;
 }

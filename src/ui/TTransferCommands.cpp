@@ -53,6 +53,9 @@ TTransferCommands::TTransferCommands(TMainController& controller, QMainWindow& w
   BuildMenu();
   BuildToolBars();
   BuildContextMenus();
+  remote_.OnDragOut = [this](const TRemoteSelection& dragged) {
+    return c_.DownloadForDragOut({dragged.Dir, dragged.Entries});
+  };
   remote_.OnFileDrop = [this](const QMimeData* data, const std::string& dir, bool drop) {
     return DropOnRemote(data, dir, drop);
   };

@@ -21,6 +21,7 @@
 #include "transfer/TMainController.h"
 #include "ui/QtEventLoop.h"
 #include "ui/TLocalPane.h"
+#include "ui/TRemoteListModel.h"
 #include "ui/TTransferCommands.h"
 #include "ui/TfrmMain.h"
 
@@ -185,6 +186,31 @@ TEST_F(TransferWindow, DownloadsASelectionAndUploadsDroppedFiles) {
       << Messages();
   EXPECT_EQ(ReadFile(folder / "jis.txt"), Filter("nkf -j -Lw", base / "fm" / "jis.txt"));
   EXPECT_EQ(ReadFile(base / "fm" / "jis.txt"), utf8);
+
+  // Dragged out to another program: nothing is fetched until that program asks for the files;
+  // then they are downloaded into "SendTemp" and the file list names them there.
+  const fs::path send = base / "send";
+  fs::create_directories(send);
+  controller.App.Options.SendTemp = send.string();
+  Select({"日本語.txt"});
+  const int done = controller.Queue.Count(TBookListKind::Done);
+  std::unique_ptr<QMimeData> drag(
+      list->model()->mimeData({list->model()->index(Row("日本語.txt"), 0)}));
+  ASSERT_NE(drag, nullptr);
+  EXPECT_TRUE(drag->hasFormat(QString::fromLatin1(ui::kRemoteEntriesMime)));
+  Settle();
+  EXPECT_EQ(controller.Queue.Count(TBookListKind::Queue), 0);
+  const QList<QUrl> urls = drag->urls();
+  ASSERT_EQ(urls.size(), 1);
+  EXPECT_EQ(urls[0].toLocalFile().toStdString(), (send / "日本語.txt").string());
+  ASSERT_TRUE(WaitFor(
+      [&] { return controller.Queue.Count(TBookListKind::Done) == done + 1 && Idle(); }, 20000))
+      << Messages();
+  EXPECT_EQ(ReadFile(send / "日本語.txt"), ReadFile(local / "日本語.txt"));
+  // Asked again, the same list and no second download.
+  EXPECT_EQ(drag->urls(), urls);
+  Settle();
+  EXPECT_EQ(controller.Queue.Count(TBookListKind::Queue), 0);
 }
 
 // A quick-connect address that names a file: once its directory is listed, the file is selected
