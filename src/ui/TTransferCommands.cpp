@@ -335,7 +335,8 @@ TNameCodec TTransferCommands::MainCodec() const {
 }
 
 bool TTransferCommands::Ctrl() const {
-  return QApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
+  // The keys as they are now: the last input event may be long past.
+  return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
 }
 
 void TTransferCommands::UpdateCommands() {

@@ -56,6 +56,10 @@ class TransferWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     KX_SKIP_WITHOUT_SERVERS(servers, "vsftpd_port", "vsftpd_root");
+    // Keys of earlier tests leave their modifiers as the application's last known ones; Ctrl
+    // held would make every command only queue.
+    QWidget probe;
+    uitest::Key(&probe, Qt::Key_Shift);
     base = fs::temp_directory_path() / ("kx-ui-transfer-" + std::to_string(::getpid()));
     fs::remove_all(base);
     fs::create_directories(base / "program");
