@@ -242,6 +242,17 @@ TEST_F(OverwriteCheck, AMarkerIsNeverWrittenTwice) {
   EXPECT_FALSE(queue.AddMarker(TReservationId(999999), book::kConfirmed));
 }
 
+// A skip removes only a reservation that a session runs; one still waiting stays.
+TEST_F(OverwriteCheck, OnlyARunningReservationIsDroppedBySkipping) {
+  Waiting("w.bin", 4, true);
+  const TReservationId waiting = queue.Item(TBookListKind::Queue, 0).Reservation;
+  const TReservationId running = Running("r.bin", 4, "バイナリ ");
+  queue.DropUnprocessed(waiting);
+  queue.DropUnprocessed(running);
+  EXPECT_NE(Item(waiting), nullptr);
+  EXPECT_EQ(Item(running), nullptr);
+}
+
 // What the question shows, and the names it hands back.
 TEST_F(OverwriteCheck, QuestionShowsBothSidesAndTakesTheEditedName) {
   TSessionSettings settings;

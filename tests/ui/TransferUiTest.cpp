@@ -154,6 +154,15 @@ TEST_F(TransferWindow, DownloadsASelectionAndUploadsDroppedFiles) {
   EXPECT_EQ(ReadFile(local / "日本語.txt"), Filter("nkf -w -Lu", folder / kEucName)) << Messages();
   EXPECT_TRUE(ReadFile(local / "sub" / "deep.bin") == std::string(100000, '\x7f'));
 
+  // The local list takes the program's own remote items, and nothing else a drop may carry.
+  QAbstractItemModel* localModel = window->LocalPane()->List()->model();
+  QMimeData plain;
+  plain.setText(QStringLiteral("just text"));
+  EXPECT_FALSE(localModel->canDropMimeData(&plain, Qt::CopyAction, -1, -1, {}));
+  Select({"sub"});
+  std::unique_ptr<QMimeData> own(list->model()->mimeData({list->model()->index(Row("sub"), 0)}));
+  EXPECT_TRUE(localModel->canDropMimeData(own.get(), Qt::CopyAction, -1, -1, {}));
+
   // Files dragged in from a file manager, dropped on the remote list's background.
   WriteFile(base / "fm" / "新しい.bin", "from the file manager");
   WriteFile(base / "fm" / "dir" / "inner.bin", "inner");
