@@ -14,6 +14,7 @@
 
 #include "platform/PollEventLoop.h"
 #include "session/TActPlan.h"
+#include "support/HarnessHosts.h"
 #include "support/ScriptedFtpServer.h"
 #include "support/ServerHarness.h"
 #include "transfer/SessionSettings.h"
@@ -54,29 +55,17 @@ class BookQueue : public ::testing::Test {
   }
 
   bool RunUntil(const std::function<bool()>& done, int limitMs = 20000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (!done() && std::chrono::steady_clock::now() < deadline)
-      loop.ProcessPending(10);
-    return done();
+    return RunLoopUntil(loop, done, limitMs);
   }
 
   ThostData Vsftpd() const {
-    ThostData host;
-    host.HostName = "vsftpd";
-    host.Host = "127.0.0.1";
-    host.Port = servers.Port("vsftpd_port");
-    host.User = servers.Get("vsftpd_user");
-    host.Pass = servers.Get("vsftpd_password");
-    host.Pasv = true;
+    ThostData host = HarnessHost(servers, "vsftpd", "vsftpd");
     host.NameCode = 0;
     return host;
   }
   ThostData Pyftpd() const {
-    ThostData host = Vsftpd();
-    host.HostName = "pyftpd";
-    host.Port = servers.Port("pyftpd_port");
-    host.User = servers.Get("pyftpd_user");
-    host.Pass = servers.Get("pyftpd_password");
+    ThostData host = HarnessHost(servers, "pyftpd", "pyftpd");
+    host.NameCode = 0;
     return host;
   }
 

@@ -16,6 +16,7 @@
 #include "platform/FileSystem.h"
 #include "platform/PollEventLoop.h"
 #include "session/TActPlan.h"
+#include "support/HarnessHosts.h"
 #include "support/ServerHarness.h"
 #include "support/TestFiles.h"
 #include "textconv/DateText.h"
@@ -415,21 +416,9 @@ class OverwriteCheckServer : public OverwriteCheck {
     });
   }
   bool RunUntil(const std::function<bool()>& done, int limitMs = 20000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (!done() && std::chrono::steady_clock::now() < deadline)
-      loop.ProcessPending(10);
-    return done();
+    return RunLoopUntil(loop, done, limitMs);
   }
-  ThostData Vsftpd() const {
-    ThostData host;
-    host.HostName = "vsftpd";
-    host.Host = "127.0.0.1";
-    host.Port = servers.Port("vsftpd_port");
-    host.User = servers.Get("vsftpd_user");
-    host.Pass = servers.Get("vsftpd_password");
-    host.Pasv = true;
-    return host;
-  }
+  ThostData Vsftpd() const { return HarnessHost(servers, "vsftpd", "vsftpd"); }
   std::string ServerFolder(const std::string& name) {
     const fs::path path = fs::path(servers.Get("vsftpd_root")) / name;
     fs::remove_all(path);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/PollEventLoop.h"
+#include "support/HarnessHosts.h"
 #include "support/ServerHarness.h"
 
 namespace kaminex::test {
@@ -101,16 +102,7 @@ class SessionHub : public ::testing::Test {
       n += e.Role == role && e.Kind == kind;
     return n;
   }
-  ThostData Vsftpd() {
-    ThostData host;
-    host.HostName = "sub";
-    host.Host = "127.0.0.1";
-    host.Port = servers.Port("vsftpd_port");
-    host.User = servers.Get("vsftpd_user");
-    host.Pass = servers.Get("vsftpd_password");
-    host.Pasv = true;
-    return host;
-  }
+  ThostData Vsftpd() { return HarnessHost(servers, "vsftpd", "sub"); }
 
   PollEventLoop loop;
   TAppOptionsRec options;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/PollEventLoop.h"
+#include "support/HarnessHosts.h"
 #include "support/ServerHarness.h"
 #include "support/TestFiles.h"
 
@@ -91,10 +92,7 @@ class Planner : public ::testing::Test {
   }
 
   bool RunUntil(const std::function<bool()>& done, int limitMs = 30000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (!done() && std::chrono::steady_clock::now() < deadline)
-      loop.ProcessPending(10);
-    return done();
+    return RunLoopUntil(loop, done, limitMs);
   }
   bool QueueDrained() {
     return RunUntil([&] {
@@ -105,13 +103,7 @@ class Planner : public ::testing::Test {
   }
 
   ThostData Server(const std::string& name, int nameCode) const {
-    ThostData host;
-    host.HostName = name;
-    host.Host = "127.0.0.1";
-    host.Port = servers.Port(name + "_port");
-    host.User = servers.Get(name + "_user");
-    host.Pass = servers.Get(name + "_password");
-    host.Pasv = true;
+    ThostData host = HarnessHost(servers, name, name);
     host.NameCode = nameCode;
     return host;
   }
