@@ -106,6 +106,8 @@ TfrmMain::~TfrmMain() {
   queueNotices_.Reset();
   c_.Sessions.SetPromptHandler(nullptr);
   c_.Overwrite.SetQuestion(nullptr);
+  // A download that finishes after the window has gone opens nothing through it.
+  c_.Planner.SetServices({});
   if (!shutDown_) return;
   sub_.reset();
   StoreGeometry();
