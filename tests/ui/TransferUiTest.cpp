@@ -64,7 +64,9 @@ class TransferWindow : public ::testing::Test {
     fs::remove_all(base);
     fs::create_directories(base / "program");
     fs::create_directories(base / "local");
-    folder = fs::path(servers.Get("vsftpd_root")) / "kx-ui-transfer";
+    // Each test process has its own server folder: the tests of this fixture run in parallel.
+    remote = "/kx-ui-transfer-" + std::to_string(::getpid());
+    folder = fs::path(servers.Get("vsftpd_root")) / remote.substr(1);
     fs::remove_all(folder);
     WriteFile(folder / "utf8.src", "漢字の行\nかなカナ\n");
     const std::string euc = Filter("iconv -f UTF-8 -t EUC-JP", folder / "utf8.src");
@@ -90,7 +92,7 @@ class TransferWindow : public ::testing::Test {
     host.Port = std::to_string(servers.Port("vsftpd_port"));
     host.User = servers.Get("vsftpd_user");
     host.Pass = servers.Get("vsftpd_password");
-    host.HostDir = "/kx-ui-transfer";
+    host.HostDir = remote;
     host.LocalDir = (base / "local").string();
     host.NameCode = 1;
     host.Pasv = true;
@@ -135,6 +137,7 @@ class TransferWindow : public ::testing::Test {
   QTreeView* list = nullptr;
   fs::path base;
   fs::path folder;
+  std::string remote;
 };
 
 TEST_F(TransferWindow, DownloadsASelectionAndUploadsDroppedFiles) {
@@ -170,8 +173,8 @@ TEST_F(TransferWindow, DownloadsASelectionAndUploadsDroppedFiles) {
   data.setUrls({QUrl::fromLocalFile(QString::fromStdString((base / "fm" / "新しい.bin").string())),
                 QUrl::fromLocalFile(QString::fromStdString((base / "fm" / "dir").string()))});
   ui::TTransferCommands* commands = window->Transfers();
-  ASSERT_TRUE(commands->DropOnRemote(&data, "/kx-ui-transfer", false));
-  ASSERT_TRUE(commands->DropOnRemote(&data, "/kx-ui-transfer", true));
+  ASSERT_TRUE(commands->DropOnRemote(&data, remote, false));
+  ASSERT_TRUE(commands->DropOnRemote(&data, remote, true));
   QMenu* menu = commands->LastDropMenu();
   ASSERT_NE(menu, nullptr);
   auto* item = menu->findChild<QAction*>("atDropTransfer");
@@ -193,7 +196,7 @@ TEST_F(TransferWindow, DownloadsASelectionAndUploadsDroppedFiles) {
   window->findChild<QAction*>("tlUpJIS")->trigger();
   QMimeData text;
   text.setUrls({QUrl::fromLocalFile(QString::fromStdString((base / "fm" / "jis.txt").string()))});
-  ASSERT_TRUE(commands->DropOnRemote(&text, "/kx-ui-transfer", true));
+  ASSERT_TRUE(commands->DropOnRemote(&text, remote, true));
   commands->LastDropMenu()->findChild<QAction*>("atDropTransfer")->trigger();
   ASSERT_TRUE(WaitFor([&] { return fs::exists(folder / "jis.txt") && Idle(); }, 20000))
       << Messages();
@@ -240,7 +243,7 @@ TEST_F(TransferWindow, QuickConnectAddressOfAFileDownloadsIt) {
   host.Port = servers.Port("vsftpd_port");
   host.User = servers.Get("vsftpd_user");
   host.Pass = servers.Get("vsftpd_password");
-  host.HostDir = "/kx-ui-transfer/sub";
+  host.HostDir = remote + "/sub";
   host.LocalDir = local.string();
   host.Pasv = true;
   window->ConnectQuick(host, "deep.bin");
