@@ -130,6 +130,7 @@ class TLocalIndex {
 template <typename Candidate, typename NameOf, typename Take>
 void PlanDeletions(const std::vector<Candidate>& candidates, const TMirrorRules& rules,
                    TMirrorPlan& plan, NameOf nameOf, Take take) {
+  if (rules.NoDelete) return;
   const TAppOptionsRec& options = rules.Transfer.Options;
   TProgressLines progress(rules, plan.LogLines);
   const bool many = candidates.size() >= kManyDeletions;
@@ -160,6 +161,7 @@ TMirrorPlan CompareDownload(const TremoteFileList& entries, const std::string& r
   // A folder that cannot be read would look empty: nothing in it is planned or deleted.
   if (local.error != 0 && local.error != ENOENT) {
     plan.LogLines.push_back(CannotReadFolder(localDir, local.error));
+    plan.Unreadable = true;
     return plan;
   }
   const TAppOptionsRec& options = rules.Transfer.Options;
@@ -228,6 +230,7 @@ TMirrorPlan CompareUpload(const TremoteFileList& entries, const std::string& rem
   // Unreadable, or gone: never a reason to delete what the server holds.
   if (local.error != 0) {
     plan.LogLines.push_back(CannotReadFolder(localDir, local.error));
+    plan.Unreadable = true;
     return plan;
   }
   const TAppOptionsRec& options = rules.Transfer.Options;

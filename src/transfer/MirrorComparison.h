@@ -22,6 +22,7 @@ struct TMirrorRules {
   const TTransferRules& Transfer;
   int TimeDiff = 0;          // the host's time offset, minutes
   bool CurrentOnly = false;  // no recursion, no directory transfers or deletions
+  bool NoDelete = false;     // transfers only (kaminex-cli's --no-delete)
   // Milliseconds of a steady clock, for the progress lines (empty: the system's).
   std::function<std::int64_t()> Clock = {};
   // Asked between entries: true stops the comparison (it plans nothing).
@@ -39,6 +40,7 @@ struct TMirrorSubdir {
 // and the log lines, in order.
 struct TMirrorPlan {
   bool Aborted = false;
+  bool Unreadable = false;  // the local folder could not be read: nothing planned
   TremoteFileList Downloads;                // download side: the entries to fetch
   std::vector<std::string> UploadPaths;     // upload side: local paths, folders first
   std::vector<std::string> UploadDates;     // parallel: the remote entry's date ("" when new)

@@ -53,6 +53,7 @@ bool TMirror::Start(TMirrorDirection d, const std::string& remoteDir, const std:
   if (Comparing(d)) return refuse("比較中です");
   TRun& run = Run(d);
   run = TRun{};
+  problems_ = 0;
   run.Pending = 1;
   run.Id = c_.Queue.NextId();
   run.Next = c_.Queue.Count(TBookListKind::Queue);
@@ -102,6 +103,7 @@ void TMirror::Compare(TMirrorDirection d, const TSessionEvent& e) {
   // directory holds: nothing is planned there, least of all deletions.
   if (e.Error != 0 || Contains(e.ActionText, sessiontext::kGaveUp)) {
     c_.Logs.MainMessage("リストを取得できません： " + side.Names.ToDisplay(e.RemoteDir), kRed);
+    ++problems_;
     return DirectoryDone(d);
   }
   if (run.Aborted) {
@@ -113,6 +115,7 @@ void TMirror::Compare(TMirrorDirection d, const TSessionEvent& e) {
   TMirrorRules rules{transfer};
   rules.TimeDiff = session.Settings().TimeDiff;
   rules.CurrentOnly = Contains(e.ActionText, kCurrentWord);
+  rules.NoDelete = NoDelete;
   rules.Aborted = [&run] { return run.Aborted; };
   const TLocalDirListing local = ListDirectory(e.LocalDir);
   const TMirrorPlan plan =
@@ -120,8 +123,9 @@ void TMirror::Compare(TMirrorDirection d, const TSessionEvent& e) {
           ? CompareDownload(e.Listing, e.RemoteDir, e.LocalDir, local, rules, side.Names)
           : CompareUpload(e.Listing, e.RemoteDir, e.LocalDir, local, rules, side.Names);
   for (const std::string& line : plan.LogLines)
-    c_.Logs.MainMessage(line);
-  if (plan.Aborted) return DirectoryDone(d);
+    c_.Logs.MainMessage(line, plan.Unreadable ? kRed : clLogBlack);
+  if (plan.Unreadable) ++problems_;
+  if (plan.Aborted || plan.Unreadable) return DirectoryDone(d);
   // An empty directory arrives as an empty folder.
   if (d == TMirrorDirection::Down && !DryRun && local.error == ENOENT &&
       !ForceDirectories(e.LocalDir))

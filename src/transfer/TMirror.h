@@ -48,6 +48,11 @@ class TMirror {
   void SetFromHost(const ThostData& host);
   // Plans without touching the local disk (kaminex-cli's --dry-run): no folder is made.
   bool DryRun = false;
+  // Transfers only, nothing deleted on either side (kaminex-cli's --no-delete).
+  bool NoDelete = false;
+  // Directories left out since the last start because their listing or folder could not be
+  // read.
+  int Problems() const { return problems_; }
 
   // Starts comparing remoteDir with localDir. false (with a message-log line) when refused: no
   // directory or folder, offline, the main session busy, or this direction comparing already.
@@ -85,6 +90,7 @@ class TMirror {
 
   TMirrorContext c_;
   std::array<TRun, 2> runs_{};
+  int problems_ = 0;
   TSubscription sessionEvents_;
 };
 
