@@ -87,7 +87,10 @@ void TMirror::ListNext(TMirrorDirection d, const std::string& remoteDir,
 }
 
 void TMirror::Handle(const TSessionEvent& e) {
-  if (e.Role != TSessionRole::Main || e.Kind != TSessionEventKind::ListDone) return;
+  // A listing whose directory cannot be entered ends with the failed CWD, not a listing.
+  const bool failedCwd = e.Kind == TSessionEventKind::DirChanged && e.Error != 0;
+  if (e.Role != TSessionRole::Main || (e.Kind != TSessionEventKind::ListDone && !failedCwd))
+    return;
   const bool down = Contains(e.ActionText, kDownWord);
   if (!down && !Contains(e.ActionText, kUpWord)) return;
   const TMirrorDirection d = down ? TMirrorDirection::Down : TMirrorDirection::Up;
@@ -101,7 +104,7 @@ void TMirror::Compare(TMirrorDirection d, const TSessionEvent& e) {
   const TPlanSide side = c_.Planner.SideOf(TSessionRole::Main);
   // A listing that failed, or was given up without a connection, says nothing about what the
   // directory holds: nothing is planned there, least of all deletions.
-  if (e.Error != 0 || Contains(e.ActionText, sessiontext::kGaveUp)) {
+  if (e.Error != 0 || Contains(e.ActionText, sessiontext::kGaveUp) || e.LocalDir.empty()) {
     c_.Logs.MainMessage("リストを取得できません： " + side.Names.ToDisplay(e.RemoteDir), kRed);
     ++problems_;
     return DirectoryDone(d);
