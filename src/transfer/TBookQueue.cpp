@@ -369,17 +369,24 @@ void TBookQueue::SwitchHost(TSessionRole role, TConnectionId row) {
 void TBookQueue::RunLocalDeletion(int row) {
   const TBookListItemData& item = Item(TBookListKind::Queue, row);
   const std::string path = item.Records.front()->LocalDir;
-  CompleteReservation(item.Reservation, kMovedToDone);
-  if (path.empty()) return;
   std::error_code ec;
   // A link is removed itself, never what it points to.
   const auto status = std::filesystem::symlink_status(path, ec);
-  if (ec || status.type() == std::filesystem::file_type::not_found) return;
-  if (status.type() == std::filesystem::file_type::directory)
-    std::filesystem::remove_all(path, ec);
-  else
-    std::filesystem::remove(path, ec);
-  if (ec) Log("削除できません： " + path + " (" + ec.message() + ")", kRed);
+  if (!path.empty() && !ec && status.type() != std::filesystem::file_type::not_found) {
+    if (status.type() == std::filesystem::file_type::directory)
+      std::filesystem::remove_all(path, ec);
+    else
+      std::filesystem::remove(path, ec);
+  }
+  if (!ec || ec == std::errc::no_such_file_or_directory) {
+    CompleteReservation(item.Reservation, kMovedToDone);
+    return;
+  }
+  // Not done: it waits in "未処理" like any failed reservation.
+  Log("削除できません： " + path + " (" + ec.message() + ")", kRed);
+  Move(TBookListKind::Queue, row, TBookListKind::Unprocessed);
+  AfterQueueCheck(true);
+  PostRun();
 }
 
 TReservationId TBookQueue::CompleteReservation(TReservationId id, int code) {

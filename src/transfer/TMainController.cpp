@@ -16,10 +16,12 @@ TMainController::TMainController(EventLoop& loop, int retrySeconds)
       Planner(TTransferPlannerContext{App.Options, App.Flags, App.Layout, App.Logs, Sessions,
                                       Queue, [this]() -> TCodeConv& { return Converter(); }}),
       Overwrite(OverwriteContext()),
+      Mirror(TMirrorContext{App.Options, App.Logs, Sessions, Queue, Planner}),
       loop_(loop),
       converter_(std::make_unique<TCodeConv>()) {
   sessionEvents_ = Sessions.Subscribe([this](const TSessionEvent& e) { Handle(e); });
   Sessions.SetTransferCheck(&Overwrite);
+  Mirror.ShowQueue = [this] { Notify(TMainNoticeKind::ShowQueue); };
 }
 
 TOverwriteContext TMainController::OverwriteContext() {

@@ -14,6 +14,7 @@
 #include "textconv/TCodeConv.h"
 #include "transfer/TBookQueue.h"
 #include "transfer/TEventHub.h"
+#include "transfer/TMirror.h"
 #include "transfer/TOverwriteCheck.h"
 #include "transfer/TRemotePane.h"
 #include "transfer/TSessionEvent.h"
@@ -28,6 +29,7 @@ enum class TMainNoticeKind : std::uint8_t {
   Online,           // the online switch changed
   OpenLocalFolder,  // a new connection opens its local start folder (Folder)
   Close,            // the after-queue action closes the program
+  ShowQueue,        // the reservation window comes forward (a mirror waits for review)
 };
 
 struct TMainNotice {
@@ -61,6 +63,8 @@ class TMainController {
   // The decision before every transfer of the main and the sub session; the window asks its
   // question (SetQuestion).
   TOverwriteCheck Overwrite;
+  // Mirroring both ways, planned into the queue.
+  TMirror Mirror;
 
   // Start-up after the window's widgets exist: the command line (arguments after the program
   // name), the program directory, the INI file, the log files, the options and layout, the
@@ -130,6 +134,13 @@ class TMainController {
   int UploadWithCode(const std::vector<std::string>& paths, const std::string& remoteDir,
                      bool binary, TUpConvert convert);
 
+  // ミラーリングダウンロード / アップロード: the selected remote directory and the local pane's
+  // folder compared; false (with a message) when refused.
+  bool StartMirror(TMirrorDirection direction);
+  // The local folder a person chose for this connection: the command line's for the first,
+  // else the host's local start folder; "" when the pane only fell back to the default folder.
+  const std::string& ChosenLocalFolder() const { return chosenFolder_; }
+
   [[nodiscard]] TSubscription SubscribeNotices(TEventHub<TMainNotice>::THandler handler) {
     return notices_.Subscribe(std::move(handler));
   }
@@ -152,6 +163,8 @@ class TMainController {
   void RemoteOperationDone(const TSessionEvent& event);
   void LogReply(const TSessionEvent& event);
   void HomeDirFound(const std::string& home);
+  // "-md" / "-mu" once the first connection has nothing left to do.
+  void StartCommandLineMirror();
   void SaveCacheIfConnected();
   void Notify(TMainNoticeKind kind, std::string folder = {});
 
@@ -160,6 +173,8 @@ class TMainController {
   std::unique_ptr<TCodeConv> converter_;
   TEventHub<TMainNotice> notices_;
   TSubscription sessionEvents_;
+  std::string startFolder_;   // the command line's folder, until the first connection
+  std::string chosenFolder_;  // see ChosenLocalFolder
 };
 
 }  // namespace kaminex

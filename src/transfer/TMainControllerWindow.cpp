@@ -35,6 +35,7 @@ TCommandLine TMainController::Start(const std::vector<std::string>& args,
                                     const std::function<void()>& afterLocalSort) {
   SetProgramDir(App.Params, programDir);
   const TCommandLine line = ParseCommandLine(args, App.Params);
+  startFolder_ = line.LocalStartDir;
   std::string iniNote;
   App.Ini.SetFileName(ChooseIniPath(App.Params, iniNote));
   if (!App.Logs.CreateLogFiles(App.Params.ProgramDir))
@@ -98,12 +99,17 @@ void TMainController::ReconnectMain(TConnectionId row) {
   MainHost() = host;
   if (!host.Reconnect) {
     RemotePane.Prepare(host);
+    // A folder named on the command line is the first connection's, over the host's own.
+    chosenFolder_ = !startFolder_.empty()                                   ? startFolder_
+                    : !host.LocalDir.empty() && DirectoryExists(host.LocalDir) ? host.LocalDir
+                                                                              : "";
+    startFolder_.clear();
     Notify(TMainNoticeKind::OpenLocalFolder,
-           !host.LocalDir.empty() && DirectoryExists(host.LocalDir) ? host.LocalDir
-                                                                    : App.Options.SendTemp);
+           chosenFolder_.empty() ? App.Options.SendTemp : chosenFolder_);
     RemotePane.LoadCache();
   }
   Planner.SetUpToolbarFromFileCode(host.FileCode);
+  Mirror.SetFromHost(host);
   Sessions.Connect(TSessionRole::Main, host, row);
   Notify(TMainNoticeKind::Titles);
 }
@@ -113,6 +119,9 @@ void TMainController::Disconnect() {
 }
 
 void TMainController::AbortMain() {
+  Mirror.Abort();
+  App.Params.MirrorUp = false;
+  App.Params.MirrorDown = false;
   TActFTP& session = Sessions.Session(TSessionRole::Main);
   session.Blocking = false;
   const std::string dir = session.AbortSession();
@@ -216,6 +225,9 @@ void TMainController::HandleMain(const TSessionEvent& e) {
     case TSessionEventKind::RenameDone:
     case TSessionEventKind::QuoteDone:
       RemoteOperationDone(e);
+      break;
+    case TSessionEventKind::QueueIdle:
+      StartCommandLineMirror();
       break;
     default:
       break;
@@ -322,6 +334,33 @@ void TMainController::HomeDirFound(const std::string& home) {
   App.Logs.MainMessage(kHome + RemotePane.Tree.NameCodec().ToDisplay(home));
   if (!host.Reconnect) RemotePane.RequestRemoteDir(kShowDir, StartDir());
   host.Reconnect = true;
+}
+
+bool TMainController::StartMirror(TMirrorDirection direction) {
+  return Mirror.Start(direction, RemotePane.SelectedPath(), LocalPane.CurrentFolder());
+}
+
+void TMainController::StartCommandLineMirror() {
+  TAppParamsRec& params = App.Params;
+  if (!params.MirrorUp && !params.MirrorDown) return;
+  // The idle notice may be older than the start directory's listing queued since.
+  if (!Sessions.Connected(TSessionRole::Main) ||
+      Sessions.State(TSessionRole::Main) == ssBusy)
+    return;
+  const TMirrorDirection direction =
+      params.MirrorUp ? TMirrorDirection::Up : TMirrorDirection::Down;
+  params.MirrorUp = false;
+  params.MirrorDown = false;
+  const std::string remote =
+      RemotePane.SelectedPath().empty() ? StartDir() : RemotePane.SelectedPath();
+  // Nobody chose the folder: mirroring into the default folder would delete what lives there.
+  if (chosenFolder_.empty())
+    App.Logs.MainMessage(
+        "ミラーリングしません：ローカルのフォルダーが指定されていません"
+        "（コマンドラインかホストの「ローカル開始フォルダ」で指定してください）",
+        clLogRed);
+  if (chosenFolder_.empty() || !Mirror.Start(direction, remote, chosenFolder_))
+    Queue.AfterQueueCheck(true);
 }
 
 std::string TMainController::StartDir() const {

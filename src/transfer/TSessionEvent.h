@@ -45,7 +45,7 @@ struct TSessionEvent {
   std::string RemoteDir;         // the session's directory when it said it
   std::string RemoteName;        // the entry the event is about
   std::string LocalName;         // a rename's new name, a raw command's text, a local file
-  std::string LocalDir;          // DownloadDone, UploadDone: the local file's folder
+  std::string LocalDir;          // the local folder of the action (a file transfer, a listing)
   std::string RemoteDate;        // DownloadDone, UploadDone: the listed date of the file
   std::string Reply;             // errors: the server's last reply
   std::string ActionText;        // the words of the action the event reports

@@ -70,6 +70,7 @@ void TSessionHub::BindEvents(TActFTP& s, TSessionRole role) {
     e.Error = error;
     e.RemoteDir = s.LastAction().RemoteDir;
     e.RemoteName = s.LastAction().RemoteName;
+    e.LocalDir = s.LastAction().LocalDir;
     e.ActionText = s.LastAction().ActionText;
     e.LocalName = s.LastAction().LocalName;
     e.Reservation = s.LastAction().Reservation;

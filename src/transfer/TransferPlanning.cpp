@@ -35,18 +35,6 @@ std::string UpperAsciiText(std::string s) {
   return s;
 }
 
-std::string CasedUploadName(const TTransferRules& rules, std::string name) {
-  switch (rules.NameCase) {
-    case TUpNameCase::Lower:
-      return LowerAsciiText(std::move(name));
-    case TUpNameCase::Upper:
-      return UpperAsciiText(std::move(name));
-    case TUpNameCase::Unchanged:
-      break;
-  }
-  return name;
-}
-
 std::string LastComponent(const std::string& path) {
   std::string trimmed = TrimTrailingSlashes(path);
   const std::size_t slash = trimmed.rfind('/');
@@ -160,6 +148,18 @@ void PlanDownloadDir(const TremoteFileData& entry, const TDownloadRequest& r, co
 }
 
 }  // namespace
+
+std::string CasedUploadName(const TTransferRules& rules, std::string name) {
+  switch (rules.NameCase) {
+    case TUpNameCase::Lower:
+      return LowerAsciiText(std::move(name));
+    case TUpNameCase::Upper:
+      return UpperAsciiText(std::move(name));
+    case TUpNameCase::Unchanged:
+      break;
+  }
+  return name;
+}
 
 std::string DownloadLocalName(std::string_view serverName, const TTransferRules& rules,
                               const TNameCodec& names) {

@@ -93,6 +93,8 @@ bool IsTextName(const TTransferRules& rules, std::string_view localName, TTransf
 // "." under "Rid". Not checked: the caller refuses names that would leave the folder.
 std::string DownloadLocalName(std::string_view serverName, const TTransferRules& rules,
                               const TNameCodec& names);
+// A local name in the upload name case (ASCII letters only).
+std::string CasedUploadName(const TTransferRules& rules, std::string name);
 // Mode number from an attribute text: "rwxr-xr-x" gives 755.
 int ModeNumberOfAttr(std::string_view attr);
 // "SJISで ", "EUCで ", "JISで " for a conversion (none for None).

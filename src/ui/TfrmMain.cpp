@@ -695,6 +695,8 @@ void TfrmMain::Notice(const TMainNotice& notice) {
       closeAccepted_ = true;
       close();
       return;
+    case TMainNoticeKind::ShowQueue:
+      return ShowSubWindow();
   }
 }
 

@@ -24,11 +24,14 @@
 #include "app/cli/Netrc.h"
 #include "platform/ProgramDir.h"
 #include "platform/SteadyClock.h"
+#include "transfer/SessionSettings.h"
 #include "textconv/FingerprintText.h"
 #include "textconv/SjisUnicode.h"
 
 namespace kaminex::cli {
 namespace {
+
+constexpr const char* kAutoNameCode = "auto";
 
 // ---- the private temporary folder, removed also when a signal ends the process ----
 
@@ -144,6 +147,7 @@ std::int64_t AnnouncedSize(const std::string& line) {
 // ---- options ----
 
 int TTransferOptions::NameCode() const {
+  if (NameCodeWord == kAutoNameCode) return kNameCodeAuto;
   return static_cast<int>(NameCodeOfWord(NameCodeWord).value_or(TNameCode::None));
 }
 
@@ -178,9 +182,12 @@ void AddTransferOptions(CLI::App& app, TTransferOptions& o) {
          "--active", [&o] { o.Passive = false; }, "active data connections (PORT)")
       ->trigger_on_parse();
   app.add_flag("--ascii", o.Ascii, "text mode (TYPE A)");
+  std::vector<std::string> words = NameCodeWords();
+  words.emplace_back(kAutoNameCode);
   app.add_option("--name-code", o.NameCodeWord,
-                 "the server's file-name code: none (Shift_JIS), euc, jis, samba, utf8")
-      ->check(CLI::IsMember(NameCodeWords()));
+                 "the server's file-name code: none (Shift_JIS), euc, jis, samba, utf8, or auto "
+                 "(UTF-8 where the server's FEAT says so, else none)")
+      ->check(CLI::IsMember(words));
   app.add_flag("--use-nlst", o.UseNlst, "list with NLST and --list-option instead of LIST");
   app.add_flag("--mlsd", o.UseMlsd,
                "list with MLSD where the server offers it (exact sizes, times to the second)");
@@ -432,12 +439,28 @@ void TCliTransfer::DeliverPending() {
 }
 
 bool TCliTransfer::WaitIdle() {
+  return WaitUntil(nullptr);
+}
+
+void TCliTransfer::DrainMessages() {
+  TLogPane& pane = logs_.reLog;
+  if (pane.Lines().empty()) return;
+  if (OnMessage)
+    for (const TLogLine& line : pane.Lines())
+      OnMessage(line);
+  pane.Clear();
+}
+
+bool TCliTransfer::WaitUntil(const std::function<bool()>& done) {
   Active();
   for (;;) {
+    DrainMessages();
     TActFTP& s = Session();
     const int state = s.SessionState();
     if (loginFailed_) return DeliverPending(), false;
-    if (s.Queue.empty() && state == ssIdle) return DeliverPending(), true;
+    // What the loop holds may start more work: done() is asked once it has run.
+    if (s.Queue.empty() && state == ssIdle && (!done || (!loop_.PostsQueued() && done())))
+      return DeliverPending(), DrainMessages(), true;
     if (s.Queue.empty() && state == ssDisconnected) return DeliverPending(), false;
     if (NowMs() - lastActivity_ > static_cast<std::int64_t>(options_.Timeout) * 1000) {
       // The engine itself never gives up on a silent server.
@@ -451,11 +474,26 @@ bool TCliTransfer::WaitIdle() {
   }
 }
 
+void TCliTransfer::UseRegisteredHost(const ThostData& host, const TAppOptionsRec& options) {
+  registered_ = host;
+  const bool trace = appFlags_.Trace;
+  appOptions_ = options;
+  appFlags_.Trace = trace;
+  names_ = TNameCodec(NameCodeOfIndex(host.NameCode));
+  address_.Host = host.Host;
+  address_.Port = host.Port;
+  address_.User = host.User;
+  address_.HasUser = !host.User.empty();
+  address_.Password = host.Pass;
+  address_.HasPassword = !host.Pass.empty();
+}
+
 bool TCliTransfer::Connect() {
-  TSessionSettings settings = options_.SessionSettings(address_);
+  TSessionSettings settings = registered_ ? SessionSettingsOf(*registered_, appOptions_)
+                                          : options_.SessionSettings(address_);
   if (!ChooseLogin(settings)) return false;
-  ThostData host;
-  host.HostName = HostText();
+  ThostData host = registered_ ? *registered_ : ThostData{};
+  if (!registered_) host.HostName = HostText();
   host.Host = address_.Host;
   host.Port = address_.Port;
   host.User = settings.UserName;
@@ -463,7 +501,11 @@ bool TCliTransfer::Connect() {
   row_ = queue_->AddConnection(host);
   hub_->Connection(row_)->Settings = settings;
   hub_->ConnectWith(TSessionRole::Main, host, settings, row_);
-  if (WaitIdle()) return true;
+  if (WaitIdle()) {
+    // "auto" is decided by the log-in.
+    names_ = TNameCodec(NameCodeOfIndex(Session().NameCode()));
+    return true;
+  }
   Fail("cannot log in to " + HostText() +
        (failReason_.empty() ? "" : ": " + ToDisplay(failReason_)));
   return false;

@@ -87,6 +87,13 @@ class TCliTransfer {
   // Chooses user and password (address, netrc, prompt) and logs in; false (the reason
   // printed) when that fails.
   bool Connect();
+  // A host registered in the program's INI file instead of the address: its settings, the
+  // INI file's options (which the hub reads at every connection), and its user and password.
+  void UseRegisteredHost(const ThostData& host, const TAppOptionsRec& options);
+  // Runs the loop until the session is idle and done() says so (nullptr: idle is enough);
+  // false when the connection was lost or could not be made, or nothing happened within the
+  // time-out.
+  bool WaitUntil(const std::function<bool()>& done);
   // Queues what the planners made, runs it and waits until the session is idle again;
   // false when the connection was lost or could not be made.
   bool Run(const TActList& records);
@@ -94,6 +101,13 @@ class TCliTransfer {
   // waited for as Run does.
   bool RunReservation(TNewReservation planned);
   TBookQueue& Queue() { return *queue_; }
+  // What the program's peers read beside the hub and the queue.
+  TAppOptionsRec& AppOptions() { return appOptions_; }
+  TAppFlagsRec& AppFlags() { return appFlags_; }
+  TMainLayoutRec& Layout() { return layout_; }
+  TLogs& Logs() { return logs_; }
+  // Called for each message-log line of the program's peers (the planner's, the queue's).
+  std::function<void(const TLogLine& line)> OnMessage;
   // QUIT and close.
   void Close();
 
@@ -148,6 +162,7 @@ class TCliTransfer {
   void Active();
   bool WaitIdle();
   std::string HostText() const;
+  void DrainMessages();
 
   std::string command_;
   TTransferOptions options_;
@@ -165,6 +180,7 @@ class TCliTransfer {
   std::unique_ptr<TSessionHub> hub_;
   std::unique_ptr<TBookQueue> queue_;
   TConnectionId row_;
+  std::optional<ThostData> registered_;
   TSubscription events_;
   TProgressBar progress_;
   std::string tempDir_;
