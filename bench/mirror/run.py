@@ -62,6 +62,9 @@ class DelayProxy:
         while True:
             client, _ = self.server.accept()
             upstream = socket.create_connection(self.target)
+            # Without this, Nagle and delayed ACKs add their own 40 ms waits to the delay.
+            for s in (client, upstream):
+                s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
             for a, b in ((client, upstream), (upstream, client)):
                 threading.Thread(target=self.pipe, args=(a, b), daemon=True).start()
 
