@@ -114,6 +114,8 @@ void TTransferCommands::BuildMenu() {
   atUploadAs_ = Add(menu_, "atCommPutAs", Q("名前変更アップロード(&H)..."));
   connect(atUploadAs_, &QAction::triggered, this, &TTransferCommands::UploadAs);
   menu_->addSeparator();
+  BuildMirrorMenu();
+  menu_->addSeparator();
 
   TMainLayoutRec& layout = c_.App.Layout;
   QMenu* modeMenu = menu_->addMenu(Q("転送モード(&A)"));
@@ -181,11 +183,43 @@ void TTransferCommands::BuildMenu() {
   });
 }
 
+void TTransferCommands::BuildMirrorMenu() {
+  QMenu* mirror = menu_->addMenu(Q("ミラーリング(&M)"));
+  mirror->setObjectName(QStringLiteral("miCommMirror"));
+  atMirrorDown_ = Add(mirror, "atCommMirrorDown", Q("ミラーリングダウンロード(&D)"));
+  atMirrorDown_->setToolTip(Q("ミラーリングダウンロード"));
+  atMirrorDown_->setIcon(QIcon::fromTheme(QStringLiteral("folder-download")));
+  connect(atMirrorDown_, &QAction::triggered, this,
+          [this] { StartMirror(TMirrorDirection::Down); });
+  atMirrorUp_ = Add(mirror, "atCommMirrorUp", Q("ミラーリングアップロード(&U)"));
+  atMirrorUp_->setToolTip(Q("ミラーリングアップロード"));
+  atMirrorUp_->setIcon(QIcon::fromTheme(QStringLiteral("folder-upload")));
+  connect(atMirrorUp_, &QAction::triggered, this, [this] { StartMirror(TMirrorDirection::Up); });
+  mirror->addSeparator();
+  tbCurrentMirror_ =
+      Toggle(mirror, "tbCurrentMirror", Q("カレントディレクトリのみ(&S)"), &c_.Mirror.CurrentOnly);
+  tbCurrentMirror_->setToolTip(Q("カレントディレクトリのみミラーリング"));
+  tbCurrentMirror_->setIcon(QIcon::fromTheme(QStringLiteral("folder")));
+  tbMirrorConfirm_ = Toggle(mirror, "tbMirrorConfirm", Q("予約確認(&C)"), &c_.Mirror.Confirm);
+  tbMirrorConfirm_->setToolTip(Q("予約確認"));
+  tbMirrorConfirm_->setIcon(QIcon::fromTheme(QStringLiteral("view-list-details")));
+  connect(mirror, &QMenu::aboutToShow, this, &TTransferCommands::UpdateCommands);
+}
+
+void TTransferCommands::StartMirror(TMirrorDirection direction) {
+  UpdateCommands();
+  QAction* command = direction == TMirrorDirection::Down ? atMirrorDown_ : atMirrorUp_;
+  if (command->isEnabled()) c_.StartMirror(direction);
+}
+
 void TTransferCommands::BuildToolBars() {
   tbarComm_ = window_.addToolBar(Q("コマンド"));
   tbarComm_->setObjectName(QStringLiteral("tbarComm"));
   tbarComm_->addAction(atDownload_);
   tbarComm_->addAction(atUpload_);
+  tbarComm_->addSeparator();
+  for (QAction* action : {atMirrorDown_, atMirrorUp_, tbCurrentMirror_, tbMirrorConfirm_})
+    tbarComm_->addAction(action);
   tbarMode_ = window_.addToolBar(Q("コード"));
   tbarMode_->setObjectName(QStringLiteral("tbarMode"));
   const char* icons[] = {"document-properties", "text-x-generic", "application-octet-stream"};
@@ -307,6 +341,9 @@ void TTransferCommands::ShowModes() {
   tlDownSjis_->setChecked(layout.tlDownSjisDown);
   upCodes_->actions()[static_cast<int>(c_.Planner.UpToolbar())]->setChecked(true);
   nameCases_->actions()[layout.Small ? 1 : layout.LargeUpName ? 2 : 0]->setChecked(true);
+  // Set from the host at every connect.
+  tbCurrentMirror_->setChecked(c_.Mirror.CurrentOnly);
+  tbMirrorConfirm_->setChecked(c_.Mirror.Confirm);
 }
 
 // ---- what the commands work on ----
@@ -391,6 +428,11 @@ void TTransferCommands::UpdateCommands() {
     upHint += "\n" + ToQString(MainCodec().ToDisplay(RemoteDir()));
   }
   atUpload_->setToolTip(upHint);
+
+  // Both sides whole: a remote directory and a local folder.
+  const bool mirror = host && !RemoteDir().empty() && !localFolder.empty();
+  atMirrorDown_->setEnabled(mirror && canDownload);
+  atMirrorUp_->setEnabled(mirror && canUpload);
 }
 
 // ---- the commands ----

@@ -58,6 +58,8 @@ class TTransferCommands : public QObject {
  private:
   void BuildMenu();
   void BuildToolBars();
+  void BuildMirrorMenu();
+  void StartMirror(TMirrorDirection direction);
   void BuildContextMenus();
   void BuildSendToMenu(QMenu* menu);
   QAction* Add(QMenu* menu, const char* name, const QString& caption, bool checkable = false);
@@ -78,6 +80,10 @@ class TTransferCommands : public QObject {
   QToolBar* tbarComm_ = nullptr;
   QToolBar* tbarMode_ = nullptr;
   QAction* atDownload_ = nullptr;
+  QAction* atMirrorDown_ = nullptr;
+  QAction* atMirrorUp_ = nullptr;
+  QAction* tbCurrentMirror_ = nullptr;
+  QAction* tbMirrorConfirm_ = nullptr;
   QAction* atUpload_ = nullptr;
   QAction* atDownloadTo_ = nullptr;
   QAction* atUploadAs_ = nullptr;
