@@ -344,9 +344,7 @@ void TMainController::StartCommandLineMirror() {
   TAppParamsRec& params = App.Params;
   if (!params.MirrorUp && !params.MirrorDown) return;
   // The idle notice may be older than the start directory's listing queued since.
-  if (!Sessions.Connected(TSessionRole::Main) ||
-      Sessions.State(TSessionRole::Main) == ssBusy)
-    return;
+  if (!Sessions.Connected(TSessionRole::Main) || Mirror.MainHasWork()) return;
   const TMirrorDirection direction =
       params.MirrorUp ? TMirrorDirection::Up : TMirrorDirection::Down;
   params.MirrorUp = false;

@@ -47,10 +47,9 @@ bool TMirror::Start(TMirrorDirection d, const std::string& remoteDir, const std:
   if (remoteDir.empty()) return refuse("サーバーのディレクトリが選ばれていません");
   if (localDir.empty()) return refuse("ローカルのフォルダーが選ばれていません");
   if (!c_.Sessions.Online()) return refuse("オフラインです");
-  // Its lists would be emptied under the action it runs.
-  if (c_.Sessions.State(TSessionRole::Main) == ssBusy) return refuse("主接続が使用中です");
   // A restart would count the first run's listings against its own.
   if (Comparing(d)) return refuse("比較中です");
+  if (MainHasWork()) return refuse("主接続が使用中です");
   TRun& run = Run(d);
   run = TRun{};
   problems_ = 0;
@@ -63,6 +62,11 @@ bool TMirror::Start(TMirrorDirection d, const std::string& remoteDir, const std:
   c_.Logs.MainMessage(Title(d));
   ListNext(d, remoteDir, localDir, CurrentOnly);
   return true;
+}
+
+bool TMirror::MainHasWork() const {
+  const TActFTP& main = c_.Sessions.Session(TSessionRole::Main);
+  return main.SessionState() == ssBusy || !main.Queue.empty();
 }
 
 void TMirror::Abort() {

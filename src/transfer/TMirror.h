@@ -58,6 +58,8 @@ class TMirror {
   // directory or folder, offline, the main session busy, or this direction comparing already.
   bool Start(TMirrorDirection direction, const std::string& remoteDir,
              const std::string& localDir);
+  // The main session runs or holds actions: a start now is refused.
+  bool MainHasWork() const;
   bool Comparing(TMirrorDirection direction) const { return Run(direction).Pending > 0; }
   // 中断: the comparisons still to come plan nothing.
   void Abort();

@@ -3,6 +3,8 @@
 // uploaded with its folders made first.
 #include "transfer/TTransferPlanner.h"
 
+#include "transfer/TMirror.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -216,6 +218,61 @@ TEST_F(Planner, TreeUploadMakesFoldersThenFillsThem) {
   EXPECT_EQ(ReadFile(remote / "日本" / "b.bin"), "bee");
   EXPECT_EQ(ReadFile(remote / "日本" / "深い" / "c.bin"), "sea");
   EXPECT_TRUE(fs::is_directory(remote / "空"));
+  fs::remove_all(remote);
+}
+
+// A mirror run on the main session: a second start while it compares is refused and keeps the
+// plan, a start while the session works is refused, 中断 plans nothing more, and a directory
+// that cannot be listed deletes nothing of the local folder.
+TEST_F(Planner, MirrorRefusesRestartsAbortsAndSkipsFailedListings) {
+  KX_SKIP_WITHOUT_SERVERS(servers, "pyftpd_port", "pyftpd_root");
+  const fs::path remote = fs::path(servers.Get("pyftpd_root")) / "mirror-run";
+  fs::remove_all(remote);
+  WriteFile(remote / "a.bin", "aaaa");
+  WriteFile(remote / "sub" / "b.bin", "bb");
+  WriteFile(local / "extra.bin", "x");
+  ASSERT_NO_FATAL_FAILURE(ConnectMain(Server("pyftpd", 4)));
+  TMirror mirror(TMirrorContext{options, logs, hub, *queue, *planner});
+  mirror.Confirm = true;
+  int finished = 0;
+  TMirrorEnd end = TMirrorEnd::Compared;
+  ASSERT_TRUE(RunUntil([&] { return !mirror.MainHasWork(); }));
+  mirror.OnFinished = [&](TMirrorDirection, TMirrorEnd e) {
+    ++finished;
+    end = e;
+  };
+
+  ASSERT_TRUE(mirror.Start(TMirrorDirection::Down, "/mirror-run", local.string()));
+  EXPECT_FALSE(mirror.Start(TMirrorDirection::Down, "/mirror-run", local.string()));
+  EXPECT_TRUE(Logged("ミラーリングできません：比較中です"));
+  EXPECT_FALSE(mirror.Start(TMirrorDirection::Up, "/mirror-run", local.string()));
+  EXPECT_TRUE(Logged("ミラーリングできません：主接続が使用中です"));
+  ASSERT_TRUE(RunUntil([&] { return finished == 1; }));
+  EXPECT_EQ(end, TMirrorEnd::Compared);
+  EXPECT_FALSE(queue->Going());
+  std::vector<TBookKind> kinds;
+  for (int i = 0; i < queue->Count(TBookListKind::Queue); ++i)
+    kinds.push_back(queue->Item(TBookListKind::Queue, i).Kind);
+  EXPECT_EQ(kinds, (std::vector<TBookKind>{bkMirrorGetFile, bkMirrorGetFile, bkLocalDelete}));
+  EXPECT_TRUE(fs::exists(local / "extra.bin"));  // waits for review
+
+  // 中断 before the listing is compared: nothing more is planned.
+  ASSERT_TRUE(RunUntil([&] { return !mirror.MainHasWork(); }));
+  ASSERT_TRUE(mirror.Start(TMirrorDirection::Down, "/mirror-run", local.string()));
+  mirror.Abort();
+  ASSERT_TRUE(RunUntil([&] { return finished == 2; }));
+  EXPECT_EQ(end, TMirrorEnd::Aborted);
+  EXPECT_TRUE(Logged("中断します"));
+  EXPECT_EQ(queue->Count(TBookListKind::Queue), 3);
+
+  // A directory the server does not have: logged, counted, and the folder left alone.
+  ASSERT_TRUE(RunUntil([&] { return !mirror.MainHasWork(); }));
+  mirror.Confirm = false;
+  ASSERT_TRUE(mirror.Start(TMirrorDirection::Down, "/mirror-run/none", local.string()));
+  ASSERT_TRUE(RunUntil([&] { return finished == 3; }));
+  EXPECT_TRUE(Logged("リストを取得できません： /mirror-run/none"));
+  EXPECT_EQ(mirror.Problems(), 1);
+  EXPECT_EQ(queue->Count(TBookListKind::Queue), 3);
   fs::remove_all(remote);
 }
 
