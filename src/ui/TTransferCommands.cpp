@@ -193,7 +193,7 @@ void TTransferCommands::BuildMirrorMenu() {
           [this] { StartMirror(TMirrorDirection::Down); });
   atMirrorUp_ = Add(mirror, "atCommMirrorUp", Q("ミラーリングアップロード(&U)"));
   atMirrorUp_->setToolTip(Q("ミラーリングアップロード"));
-  atMirrorUp_->setIcon(QIcon::fromTheme(QStringLiteral("folder-upload")));
+  atMirrorUp_->setIcon(QIcon::fromTheme(QStringLiteral("folder-remote")));
   connect(atMirrorUp_, &QAction::triggered, this, [this] { StartMirror(TMirrorDirection::Up); });
   mirror->addSeparator();
   tbCurrentMirror_ =
@@ -202,7 +202,7 @@ void TTransferCommands::BuildMirrorMenu() {
   tbCurrentMirror_->setIcon(QIcon::fromTheme(QStringLiteral("folder")));
   tbMirrorConfirm_ = Toggle(mirror, "tbMirrorConfirm", Q("予約確認(&C)"), &c_.Mirror.Confirm);
   tbMirrorConfirm_->setToolTip(Q("予約確認"));
-  tbMirrorConfirm_->setIcon(QIcon::fromTheme(QStringLiteral("view-list-details")));
+  tbMirrorConfirm_->setIcon(QIcon::fromTheme(QStringLiteral("emblem-documents")));
   connect(mirror, &QMenu::aboutToShow, this, &TTransferCommands::UpdateCommands);
 }
 
@@ -229,7 +229,9 @@ void TTransferCommands::BuildToolBars() {
     textHint += "\n" + ToQString(pattern) + " ";
   const QString hints[] = {textHint, Q("転送モード： テキスト"), Q("転送モード： バイナリ")};
   for (int i = 0; i < modes.size(); ++i) {
-    modes[i]->setIcon(QIcon::fromTheme(QString::fromLatin1(icons[i])));
+    // Themes without a binary-file icon show the executable one rather than a caption.
+    modes[i]->setIcon(QIcon::fromTheme(QString::fromLatin1(icons[i]),
+                                       QIcon::fromTheme(QStringLiteral("application-x-executable"))));
     modes[i]->setToolTip(hints[i]);
     tbarMode_->addAction(modes[i]);
   }
