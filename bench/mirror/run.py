@@ -28,62 +28,21 @@ import os
 import random
 import re
 import shutil
-import socket
 import statistics
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import urllib.parse
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from benchlib import DelayProxy, run  # noqa: E402
 HARNESS = os.path.join(ROOT, "scripts", "harness", "ftp_harness.py")
 FILE_SIZE = 4096
 RUN_TIMEOUT = 900
 SCENARIOS = ("download", "download again", "upload", "upload again")
 OURS, THEIRS = "Kaminex", "lftp"
-
-
-class DelayProxy:
-    """A TCP proxy for one control connection at a time per accept: every chunk waits."""
-
-    def __init__(self, target_port, delay_ms):
-        self.target = ("127.0.0.1", target_port)
-        self.delay = delay_ms / 1000.0
-        self.server = socket.socket()
-        self.server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.server.bind(("127.0.0.1", 0))
-        self.server.listen(16)
-        self.port = self.server.getsockname()[1]
-        threading.Thread(target=self.accept, daemon=True).start()
-
-    def accept(self):
-        while True:
-            client, _ = self.server.accept()
-            upstream = socket.create_connection(self.target)
-            # Without this, Nagle and delayed ACKs add their own 40 ms waits to the delay.
-            for s in (client, upstream):
-                s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-            for a, b in ((client, upstream), (upstream, client)):
-                threading.Thread(target=self.pipe, args=(a, b), daemon=True).start()
-
-    def pipe(self, src, dst):
-        try:
-            while True:
-                data = src.recv(65536)
-                if not data:
-                    break
-                time.sleep(self.delay)
-                dst.sendall(data)
-        except OSError:
-            pass
-        finally:
-            for s in (src, dst):
-                try:
-                    s.shutdown(socket.SHUT_RDWR)
-                except OSError:
-                    pass
 
 
 class ServerLog:
@@ -110,21 +69,6 @@ class ServerLog:
         moved = len(re.findall(r"\] OK (?:DOWNLOAD|UPLOAD):", text))
         failed = re.findall(r"\] (FAIL \w+:.*)", text)
         return verbs, moved, failed
-
-
-def run(cmd):
-    start = time.monotonic()
-    try:
-        result = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                stdin=subprocess.DEVNULL, timeout=RUN_TIMEOUT)
-    except subprocess.TimeoutExpired:
-        sys.exit(f"no end after {RUN_TIMEOUT} s: {' '.join(cmd)}")
-    wall = time.monotonic() - start
-    if result.returncode != 0:
-        sys.exit(f"failed ({result.returncode}): {' '.join(cmd)}\n"
-                 f"{result.stdout.decode(errors='replace')[-1000:]}"
-                 f"{result.stderr.decode(errors='replace')[-2000:]}")
-    return wall
 
 
 def folder_layout(folders):
@@ -262,7 +206,7 @@ def main():
 
         def timed(tool, scenario, cmd, expected, got):
             log.mark()
-            walls[tool][scenario].append(run(cmd))
+            walls[tool][scenario].append(run(cmd, RUN_TIMEOUT)[0])
             verbs, moved, failed = log.since_mark()
             check_equal(expected, got, f"{tool} {scenario}")
             counts[tool][scenario] = {"verbs": verbs, "moved": moved, "failed": failed}
