@@ -5,6 +5,7 @@
 #include <map>
 #include <system_error>
 #include <unordered_set>
+#include <utility>
 
 #include "session/TActPlan.h"
 #include "transfer/TSessionEvent.h"
@@ -576,6 +577,7 @@ void TBookQueue::Handle(const TSessionEvent& e) {
       break;
     case TSessionEventKind::QueueIdle:
       Unfinished(e.Role, "処理が終わりませんでした");
+      if (std::exchange(spawnedWork_[Index(e.Role)], false)) AfterQueueCheck(true);
       PostRun();
       break;
     case TSessionEventKind::Disconnected:
@@ -652,6 +654,9 @@ void TBookQueue::ListDone(const TSessionEvent& e) {
     CompleteReservation(e.Reservation, e.Error);
   } else if (flags.Has(TActWord::DeleDir) ||
              (e.Role == TSessionRole::Sub && flags.Has(TActWord::DeleRmd))) {
+    // The tree's deletions run in the session without a reservation: the queue has ended only
+    // once they have.
+    spawnedWork_[Index(e.Role)] = true;
     CompleteReservation(e.Reservation, kSpawned);
   }
 }

@@ -221,6 +221,8 @@ class TBookQueue {
   bool firstRowMade_ = false;
   TAfterQueue afterQueue_ = TAfterQueue::Continue;
   std::array<int, 2> dispatchIndex_{};
+  // A session runs work a finished reservation left it (a tree's deletions).
+  std::array<bool, 2> spawnedWork_{};
   // The reservation each session runs, until its completion is heard, and the session it was
   // given to (a replaced session's records are gone with it).
   struct TRunning {

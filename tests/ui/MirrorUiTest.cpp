@@ -67,21 +67,22 @@ class MirrorWindow : public ::testing::Test {
   }
 
   // The host registered in the program's INI file, as the host manager keeps it.
-  void Register(int afterQueue, const std::string& localDir = {}) {
+  void Register(int afterQueue, const std::string& localDir = {},
+                const std::string& server = "vsftpd", const std::string& dir = {}) {
     TIniGT ini;
     ini.SetFileName((base / "program" / "Kaminex.ini").string());
     THostTree tree;
     THost host = THostTree::NewHostSettings({}, nullptr);
     host.HostName = "mirror-host";
     host.Host = "127.0.0.1";
-    host.Port = std::to_string(servers.Port("vsftpd_port"));
-    host.User = servers.Get("vsftpd_user");
-    host.Pass = servers.Get("vsftpd_password");
+    host.Port = std::to_string(servers.Port(server + "_port"));
+    host.User = servers.Get(server + "_user");
+    host.Pass = servers.Get(server + "_password");
     host.SavePass = true;
     host.Pasv = true;
-    host.HostDir = "/" + remote;
+    host.HostDir = "/" + (dir.empty() ? remote : dir);
     host.LocalDir = localDir;
-    host.NameCode = 1;  // EUC-JP
+    host.NameCode = server == "vsftpd" ? 1 : 4;  // EUC-JP on vsftpd's disk, else UTF-8
     host.MirrorConfirm = false;
     host.AfterQueue = afterQueue;
     tree.AppendHost(host);
@@ -207,6 +208,32 @@ TEST_F(MirrorWindow, UploadMirrorWaitsForReviewThenRuns) {
   EXPECT_EQ(ReadFile(folder / kEucFolder / kEucFile), "\xA4\xA2") << Messages();
   EXPECT_FALSE(fs::exists(folder / "top.bin"));
   EXPECT_FALSE(fs::exists(folder / "nothing-inside"));
+}
+
+// "-c NAME -mu FOLDER" against pyftpdlib (UTF-8 names): the server's directory becomes a copy of
+// the folder, "MirrorNotDel" keeps its file there, and the program closes.
+TEST_F(MirrorWindow, CommandLineUploadMirrorOnPyftpdlib) {
+  KX_SKIP_WITHOUT_SERVERS(servers, "pyftpd_port", "pyftpd_root");
+  const std::string dir = remote + "-up";
+  const fs::path target = fs::path(servers.Get("pyftpd_root")) / dir;
+  fs::remove_all(target);
+  WriteFile(target / "gone.bin", "g");
+  WriteFile(target / "old-folder" / "x.bin", "x");
+  WriteFile(target / "keep.bin", "k");
+  const fs::path local = base / "source";
+  WriteFile(local / "日本語" / "深い" / "ファイル.bin", std::string(70000, 'j'));
+  WriteFile(local / "empty.dat", "");
+  fs::create_directories(local / "空");
+  Register(3, {}, "pyftpd", dir);
+  Open({"-is", "-cmirror-host", "-mu", local.string()});
+  ASSERT_TRUE(WaitFor([&] { return !window->isVisible(); }, 30000)) << Messages();
+  EXPECT_TRUE(ReadFile(target / "日本語" / "深い" / "ファイル.bin") == std::string(70000, 'j'));
+  EXPECT_TRUE(fs::exists(target / "empty.dat"));
+  EXPECT_TRUE(fs::is_directory(target / "空"));
+  EXPECT_FALSE(fs::exists(target / "gone.bin"));
+  EXPECT_FALSE(fs::exists(target / "old-folder"));
+  EXPECT_TRUE(fs::exists(target / "keep.bin"));
+  fs::remove_all(target);
 }
 
 }  // namespace
