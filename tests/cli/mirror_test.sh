@@ -88,9 +88,7 @@ has "$scratch/err" "RETR x.bin" "the changed file"
 equal "$root/$work/src" "$local_dir" "download after a change and extras"
 
 # Up into an empty directory, then nothing, then one change and extras on the server.
-mkdir -p "$root/$work/dst"
-[ "$server" = vsftpd ] && chown "$KAMINEX_VSFTPD_UID:$KAMINEX_VSFTPD_GID" "$root/$work/dst"
-run 0 mirror --up -v "$base/$work/dst" "$local_dir"
+run 0 mirror --up -v "$base/$work/dst" "$local_dir"  # the directory is made
 equal "$root/$work/dst" "$local_dir" "first upload"
 run 0 mirror --up -v "$base/$work/dst" "$local_dir"
 [ "$(count "$scratch/err" "STOR")" = 0 ] && pass || fail "second upload transferred: $(grep STOR "$scratch/err")"

@@ -18,6 +18,7 @@
 #include "config/TIniGT.h"
 #include "platform/FileSystem.h"
 #include "platform/ProgramDir.h"
+#include "session/TActPlan.h"
 #include "textconv/LocalPath.h"
 #include "textconv/RemotePath.h"
 #include "textconv/SjisUnicode.h"
@@ -174,6 +175,15 @@ int RunMirror(TMirrorArgs& a) {
     remoteDir = t.FromLogin(*path);
   }
   remoteDir = NormalizeRemotePath(remoteDir);
+  // As any mirroring tool: an upload makes its target directory when the server has none (a
+  // refusal because it exists says nothing the listing will not).
+  if (a.up && !a.dryRun && remoteDir != "/") {
+    TActParams p;
+    p.RemoteDir = RemoteDirPart(remoteDir);
+    p.RemoteName = RemoteNamePart(remoteDir);
+    p.ActionText = "Mkd";
+    if (!t.Run(PlanMkd(p, t.Session().PlanContext()))) return t.FailWithReply("connection lost");
+  }
   mirror.Confirm = a.dryRun;
   mirror.DryRun = a.dryRun;
   mirror.NoDelete = a.noDelete;
