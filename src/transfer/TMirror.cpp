@@ -79,7 +79,10 @@ void TMirror::ListNext(TMirrorDirection d, const std::string& remoteDir,
   TActParams p;
   p.RemoteDir = remoteDir;
   p.LocalDir = localDir;
-  p.ActionText = std::string(d == TMirrorDirection::Down ? kDownWord : kUpWord) + "NoNeedMove ";
+  // Always what the server holds now: a stored listing (the tree, a cache from an earlier day)
+  // would delete what it does not know of.
+  p.ActionText = std::string(d == TMirrorDirection::Down ? kDownWord : kUpWord) +
+                 "NoNeedMove RefreshNodeData ";
   if (currentOnly) p.ActionText += kCurrentWord;
   // Queued as it is, never merged with a listing of the same directory before it: each
   // listing is one comparison the run waits for.

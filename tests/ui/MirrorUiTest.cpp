@@ -236,5 +236,27 @@ TEST_F(MirrorWindow, CommandLineUploadMirrorOnPyftpdlib) {
   fs::remove_all(target);
 }
 
+// The mirror compares with what the server holds now, not with the listing the tree kept from
+// before: a file that came to the server since is no stranger to delete.
+TEST_F(MirrorWindow, DownloadMirrorListsTheServerNotTheTree) {
+  const fs::path local = base / "copy";
+  fs::create_directories(local);
+  Register(0, local.string());
+  Open({"-is", "-cmirror-host"});
+  ASSERT_TRUE(WaitFor([&] {
+    return controller.RemotePane.SelectedPath() == "/" + remote && Idle() &&
+           window->LocalPane()->CurrentFolder() == local.string();
+  })) << Messages();
+  WriteFile(folder / "later.bin", "same");
+  ASSERT_TRUE(servers.GiveToVsftpdUser(folder / "later.bin"));
+  WriteFile(local / "later.bin", "same");
+  window->findChild<QAction*>("atCommMirrorDown")->trigger();
+  ASSERT_TRUE(WaitFor([&] {
+    return Messages().find("ミラーリングダウンロード：比較終了") != std::string::npos && Idle() &&
+           fs::exists(local / "top.bin");
+  })) << Messages();
+  EXPECT_TRUE(fs::exists(local / "later.bin")) << Messages();
+}
+
 }  // namespace
 }  // namespace kaminex::test

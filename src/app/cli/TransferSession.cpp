@@ -493,7 +493,7 @@ bool TCliTransfer::Connect() {
                                           : options_.SessionSettings(address_);
   if (!ChooseLogin(settings)) return false;
   ThostData host = registered_ ? *registered_ : ThostData{};
-  if (!registered_) host.HostName = HostText();
+  host.HostName = HostText();
   host.Host = address_.Host;
   host.Port = address_.Port;
   host.User = settings.UserName;
