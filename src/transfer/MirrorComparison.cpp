@@ -33,7 +33,9 @@ std::string LowerAscii(std::string_view s) {
   return out;
 }
 
-bool IsDotName(std::string_view name) { return name == "." || name == ".."; }
+bool IsDotName(std::string_view name) {
+  return name == "." || name == "..";
+}
 
 std::string CannotReadFolder(const std::string& folder, int error) {
   return "フォルダーを読めません： " + DisplayText(folder) + " (" + std::strerror(error) + ")";
@@ -63,7 +65,9 @@ class TProgressLines {
   std::int64_t last_;
 };
 
-bool AbortRequested(const TMirrorRules& rules) { return rules.Aborted && rules.Aborted(); }
+bool AbortRequested(const TMirrorRules& rules) {
+  return rules.Aborted && rules.Aborted();
+}
 
 // What a comparison that was stopped leaves: the lines so far and "中断します", nothing planned.
 TMirrorPlan AbortedPlan(TMirrorPlan& plan) {
@@ -189,7 +193,8 @@ TMirrorPlan CompareDownload(const TremoteFileList& entries, const std::string& r
       }
       const TLocalDirEntry* existing = index.Exact(localName);
       std::string note;
-      const bool text = IsTextName(rules.Transfer, names.ToLocal(entry.Name()), TTransferMode::Auto);
+      const bool text =
+          IsTextName(rules.Transfer, names.ToLocal(entry.Name()), TTransferMode::Auto);
       if (existing == nullptr || existing->isDirectory ||
           SourceWins(TTransferDirection::Download, entry, *existing, text, rules, shown, note))
         plan.Downloads.push_back(entry);
@@ -330,8 +335,7 @@ TMirrorPlan CompareUpload(const TremoteFileList& entries, const std::string& rem
 
 std::vector<TNewReservation> PlanMirrorDeletions(const TMirrorPlan& plan,
                                                  const std::string& remoteDir,
-                                                 const std::string& localDir,
-                                                 const TPlanSide& side,
+                                                 const std::string& localDir, const TPlanSide& side,
                                                  const std::string& description, std::int32_t id) {
   std::vector<TNewReservation> out;
   auto add = [&](TBookKind kind, TActList records, TBookColumns columns) {

@@ -40,7 +40,7 @@ struct TMirrorSubdir {
 // and the log lines, in order.
 struct TMirrorPlan {
   bool Aborted = false;
-  bool Unreadable = false;  // the local folder could not be read: nothing planned
+  bool Unreadable = false;                  // the local folder could not be read: nothing planned
   TremoteFileList Downloads;                // download side: the entries to fetch
   std::vector<std::string> UploadPaths;     // upload side: local paths, folders first
   std::vector<std::string> UploadDates;     // parallel: the remote entry's date ("" when new)
@@ -64,8 +64,7 @@ TMirrorPlan CompareUpload(const TremoteFileList& entries, const std::string& rem
 // ("確認済 " when they run without review).
 std::vector<TNewReservation> PlanMirrorDeletions(const TMirrorPlan& plan,
                                                  const std::string& remoteDir,
-                                                 const std::string& localDir,
-                                                 const TPlanSide& side,
+                                                 const std::string& localDir, const TPlanSide& side,
                                                  const std::string& description, std::int32_t id);
 
 }  // namespace kaminex

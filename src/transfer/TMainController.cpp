@@ -13,8 +13,8 @@ TMainController::TMainController(EventLoop& loop, int retrySeconds)
       Queue(
           TBookQueueContext{App.Options, App.Flags, App.Layout, App.Logs, App.StatusBar, Sessions},
           QueueServices()),
-      Planner(TTransferPlannerContext{App.Options, App.Flags, App.Layout, App.Logs, Sessions,
-                                      Queue, [this]() -> TCodeConv& { return Converter(); }}),
+      Planner(TTransferPlannerContext{App.Options, App.Flags, App.Layout, App.Logs, Sessions, Queue,
+                                      [this]() -> TCodeConv& { return Converter(); }}),
       Overwrite(OverwriteContext()),
       Mirror(TMirrorContext{App.Options, App.Logs, Sessions, Queue, Planner}),
       loop_(loop),

@@ -100,9 +100,9 @@ void TMainController::ReconnectMain(TConnectionId row) {
   if (!host.Reconnect) {
     RemotePane.Prepare(host);
     // A folder named on the command line is the first connection's, over the host's own.
-    chosenFolder_ = !startFolder_.empty()                                   ? startFolder_
+    chosenFolder_ = !startFolder_.empty()                                      ? startFolder_
                     : !host.LocalDir.empty() && DirectoryExists(host.LocalDir) ? host.LocalDir
-                                                                              : "";
+                                                                               : "";
     startFolder_.clear();
     Notify(TMainNoticeKind::OpenLocalFolder,
            chosenFolder_.empty() ? App.Options.SendTemp : chosenFolder_);

@@ -96,8 +96,7 @@ void TMirror::ListNext(TMirrorDirection d, const std::string& remoteDir,
 void TMirror::Handle(const TSessionEvent& e) {
   // A listing whose directory cannot be entered ends with the failed CWD, not a listing.
   const bool failedCwd = e.Kind == TSessionEventKind::DirChanged && e.Error != 0;
-  if (e.Role != TSessionRole::Main || (e.Kind != TSessionEventKind::ListDone && !failedCwd))
-    return;
+  if (e.Role != TSessionRole::Main || (e.Kind != TSessionEventKind::ListDone && !failedCwd)) return;
   const bool down = Contains(e.ActionText, kDownWord);
   if (!down && !Contains(e.ActionText, kUpWord)) return;
   const TMirrorDirection d = down ? TMirrorDirection::Down : TMirrorDirection::Up;
@@ -139,9 +138,9 @@ void TMirror::Compare(TMirrorDirection d, const TSessionEvent& e) {
   // An empty directory arrives as an empty folder.
   if (d == TMirrorDirection::Down && !DryRun && local.error == ENOENT &&
       !ForceDirectories(e.LocalDir))
-    c_.Logs.MainMessage("フォルダーを作れません： " + DisplayText(e.LocalDir) + " (" +
-                            std::strerror(errno) + ")",
-                        kRed);
+    c_.Logs.MainMessage(
+        "フォルダーを作れません： " + DisplayText(e.LocalDir) + " (" + std::strerror(errno) + ")",
+        kRed);
   for (const TMirrorSubdir& sub : plan.Subdirs) {
     ++run.Pending;
     ListNext(d, sub.RemoteDir, sub.LocalDir, rules.CurrentOnly);
@@ -159,9 +158,8 @@ void TMirror::PlanTransfers(TMirrorDirection d, const TMirrorPlan& plan,
   TRun& run = Run(d);
   const TConnectionId row = c_.Sessions.ConnectionOf(TSessionRole::Main);
   int added = 0;
-  for (TNewReservation& r : PlanMirrorDeletions(plan, remoteDir, localDir,
-                                                c_.Planner.SideOf(TSessionRole::Main),
-                                                Marker(run), run.Id)) {
+  for (TNewReservation& r : PlanMirrorDeletions(
+           plan, remoteDir, localDir, c_.Planner.SideOf(TSessionRole::Main), Marker(run), run.Id)) {
     c_.Queue.AddReservation(std::move(r), true, -1, row);
     ++added;
   }

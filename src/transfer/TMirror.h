@@ -56,8 +56,7 @@ class TMirror {
 
   // Starts comparing remoteDir with localDir. false (with a message-log line) when refused: no
   // directory or folder, offline, the main session busy, or this direction comparing already.
-  bool Start(TMirrorDirection direction, const std::string& remoteDir,
-             const std::string& localDir);
+  bool Start(TMirrorDirection direction, const std::string& remoteDir, const std::string& localDir);
   // The main session runs or holds actions: a start now is refused.
   bool MainHasWork() const;
   bool Comparing(TMirrorDirection direction) const { return Run(direction).Pending > 0; }
@@ -73,7 +72,7 @@ class TMirror {
   struct TRun {
     int Pending = 0;
     std::int32_t Id = 0;
-    int Next = 0;  // where the next directory's transfers go in "予約"
+    int Next = 0;          // where the next directory's transfers go in "予約"
     bool Confirm = false;  // as the toggle stood at the start
     bool Aborted = false;
     bool AbortLogged = false;

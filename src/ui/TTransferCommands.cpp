@@ -230,8 +230,9 @@ void TTransferCommands::BuildToolBars() {
   const QString hints[] = {textHint, Q("転送モード： テキスト"), Q("転送モード： バイナリ")};
   for (int i = 0; i < modes.size(); ++i) {
     // Themes without a binary-file icon show the executable one rather than a caption.
-    modes[i]->setIcon(QIcon::fromTheme(QString::fromLatin1(icons[i]),
-                                       QIcon::fromTheme(QStringLiteral("application-x-executable"))));
+    modes[i]->setIcon(
+        QIcon::fromTheme(QString::fromLatin1(icons[i]),
+                         QIcon::fromTheme(QStringLiteral("application-x-executable"))));
     modes[i]->setToolTip(hints[i]);
     tbarMode_->addAction(modes[i]);
   }

@@ -95,8 +95,8 @@ TEST_F(Mirror, TimeRuleAtMinuteBoundaries) {
       EXPECT_EQ(down.LogLines, std::vector<std::string>{"↓×新しくない：a.txt"});
     }
     const TMirrorPlan up = Up(remote, {Local("a.txt")});
-    EXPECT_EQ(up.UploadPaths, c.up ? std::vector<std::string>{"/l/a.txt"}
-                                   : std::vector<std::string>{});
+    EXPECT_EQ(up.UploadPaths,
+              c.up ? std::vector<std::string>{"/l/a.txt"} : std::vector<std::string>{});
     if (c.up) {
       EXPECT_EQ(up.UploadDates, std::vector<std::string>{c.remoteDate});
     } else {
@@ -124,13 +124,12 @@ TEST_F(Mirror, SizeRuleForBinaryAndUnknownDates) {
     local.push_back(Local(std::string(e.Name())));
   const TMirrorPlan down = Down(remote, local);
   EXPECT_EQ(Names(down.Downloads), (std::vector<std::string>{"same.bin", "garbage.bin"}));
-  EXPECT_EQ(down.LogLines, (std::vector<std::string>{
-                               "↓×新しくない：same.txt", "↓×新しくない：equal.bin",
-                               "↓×更新日時不明：nodate.txt", "↓×更新日時不明：nodate.bin",
-                               "↓×新しくない：unknown.bin"}));
+  EXPECT_EQ(down.LogLines,
+            (std::vector<std::string>{"↓×新しくない：same.txt", "↓×新しくない：equal.bin",
+                                      "↓×更新日時不明：nodate.txt", "↓×更新日時不明：nodate.bin",
+                                      "↓×新しくない：unknown.bin"}));
   const TMirrorPlan up = Up(remote, local);
-  EXPECT_EQ(up.UploadPaths,
-            (std::vector<std::string>{"/l/same.bin", "/l/garbage.bin"}));
+  EXPECT_EQ(up.UploadPaths, (std::vector<std::string>{"/l/same.bin", "/l/garbage.bin"}));
   EXPECT_EQ(up.LogLines[2], "↑×更新日時不明：nodate.txt");
 }
 
@@ -152,13 +151,16 @@ TEST_F(Mirror, TransfersSubdirectoriesExclusionsAndDeletions) {
   options.MirrorNotTrans = {"*.tmp", "cache"};
   options.MirrorNotDel = {"keep*", "both.tmp"};
   const TremoteFileList remote{
-      Remote("new.bin", "2026/12/01 12:00"), Remote("sub", "2026/12/01 12:00", rkDirectory),
-      Remote("x.tmp", "2026/12/01 13:00"),   Remote("cache", "", rkDirectory),
-      Remote("link", "", rkLink),            Remote("gone-remote.bin", "2026/12/01 12:00"),
+      Remote("new.bin", "2026/12/01 12:00"),
+      Remote("sub", "2026/12/01 12:00", rkDirectory),
+      Remote("x.tmp", "2026/12/01 13:00"),
+      Remote("cache", "", rkDirectory),
+      Remote("link", "", rkLink),
+      Remote("gone-remote.bin", "2026/12/01 12:00"),
   };
-  const TMirrorPlan down = Down(remote, {Local("old", 0, true), Local("stale.bin"),
-                                         Local("keep.me"), Local("both.tmp"), Local("y.tmp"),
-                                         Local("link"), Local("x.tmp")});
+  const TMirrorPlan down =
+      Down(remote, {Local("old", 0, true), Local("stale.bin"), Local("keep.me"), Local("both.tmp"),
+                    Local("y.tmp"), Local("link"), Local("x.tmp")});
   EXPECT_EQ(Names(down.Downloads), (std::vector<std::string>{"new.bin", "gone-remote.bin"}));
   EXPECT_EQ(down.Subdirs, (std::vector<TMirrorSubdir>{{"/r/sub", "/l/sub"}}));
   // Folders first; names in "MirrorNotTrans" are left alone without a word.
@@ -168,9 +170,9 @@ TEST_F(Mirror, TransfersSubdirectoriesExclusionsAndDeletions) {
                                       "削除対象：/l/old", "削除対象：/l/stale.bin",
                                       "削除非対象：keep.me", "削除非対象：both.tmp"}));
 
-  const TMirrorPlan up = Up(remote, {Local("sub", 0, true), Local("newdir", 0, true),
-                                     Local("cache", 0, true), Local("new.bin"), Local("x.tmp"),
-                                     Local("link")});
+  const TMirrorPlan up =
+      Up(remote, {Local("sub", 0, true), Local("newdir", 0, true), Local("cache", 0, true),
+                  Local("new.bin"), Local("x.tmp"), Local("link")});
   EXPECT_EQ(up.UploadPaths, (std::vector<std::string>{"/l/newdir", "/l/link"}));
   EXPECT_EQ(up.UploadDates, (std::vector<std::string>{"", ""}));
   EXPECT_EQ(up.Subdirs, (std::vector<TMirrorSubdir>{{"/r/sub", "/l/sub"}}));
@@ -213,9 +215,12 @@ TEST_F(Mirror, ManyDeletionsAreCounted) {
 // outside the folders, and never deletes what was just sent.
 TEST_F(Mirror, HostileListingsStayInside) {
   const TremoteFileList remote{
-      Remote(".", "", rkDirectory),      Remote("..", "", rkDirectory),
-      Remote("../up.bin", "2026/12/01 13:00"), Remote("a/b", "", rkDirectory),
-      Remote("dup.bin", "2026/12/01 13:00"),   Remote("dup.bin", "2026/12/01 13:00"),
+      Remote(".", "", rkDirectory),
+      Remote("..", "", rkDirectory),
+      Remote("../up.bin", "2026/12/01 13:00"),
+      Remote("a/b", "", rkDirectory),
+      Remote("dup.bin", "2026/12/01 13:00"),
+      Remote("dup.bin", "2026/12/01 13:00"),
       Remote("/etc", "", rkDirectory),
   };
   const TMirrorPlan down = Down(remote, {});
@@ -228,13 +233,11 @@ TEST_F(Mirror, HostileListingsStayInside) {
 
 // A folder that cannot be read is not an empty one; "中断" plans nothing.
 TEST_F(Mirror, UnreadableFolderAndAbortPlanNothing) {
-  const TremoteFileList remote{Remote("a.bin", "2026/12/01 12:00"),
-                               Remote("d", "", rkDirectory)};
+  const TremoteFileList remote{Remote("a.bin", "2026/12/01 12:00"), Remote("d", "", rkDirectory)};
   TLocalDirListing denied;
   denied.error = EACCES;
-  for (const TMirrorPlan& plan :
-       {CompareDownload(remote, "/r", "/l", denied, rules, TNameCodec()),
-        CompareUpload(remote, "/r", "/l", denied, rules, TNameCodec())}) {
+  for (const TMirrorPlan& plan : {CompareDownload(remote, "/r", "/l", denied, rules, TNameCodec()),
+                                  CompareUpload(remote, "/r", "/l", denied, rules, TNameCodec())}) {
     EXPECT_TRUE(plan.Downloads.empty() && plan.UploadPaths.empty() && plan.Subdirs.empty() &&
                 plan.RemoteDeletions.empty() && plan.LocalDeletions.empty());
     ASSERT_EQ(plan.LogLines.size(), 1u);

@@ -41,8 +41,8 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-const std::string kEucFolder = "\xC6\xFC\xCB\xDC";          // 日本
-const std::string kEucFile = "\xA4\xA2\xA4\xA4.txt";        // あい.txt
+const std::string kEucFolder = "\xC6\xFC\xCB\xDC";    // 日本
+const std::string kEucFile = "\xA4\xA2\xA4\xA4.txt";  // あい.txt
 
 class MirrorWindow : public ::testing::Test {
  protected:
@@ -194,16 +194,16 @@ TEST_F(MirrorWindow, UploadMirrorWaitsForReviewThenRuns) {
   // answer it.
   ASSERT_TRUE(WaitFor([&] {
     for (ui::TfrmConf* question : window->findChildren<ui::TfrmConf*>())
-      if (question->isVisible())
-        question->findChild<QPushButton*>("btnYesAll")->click();
+      if (question->isVisible()) question->findChild<QPushButton*>("btnYesAll")->click();
     return Idle() && controller.Queue.Count(TBookListKind::Unprocessed) == 0 &&
            fs::exists(folder / "fresh" / "deep" / "f.txt");
-  })) << Messages() << " going " << controller.Queue.Going() << " queue "
-         << controller.Queue.Count(TBookListKind::Queue) << " unprocessed "
-         << controller.Queue.Count(TBookListKind::Unprocessed) << " done "
-         << controller.Queue.Count(TBookListKind::Done) << " main "
-         << controller.Sessions.State(TSessionRole::Main) << " sub "
-         << controller.Sessions.State(TSessionRole::Sub);
+  })) << Messages()
+      << " going " << controller.Queue.Going() << " queue "
+      << controller.Queue.Count(TBookListKind::Queue) << " unprocessed "
+      << controller.Queue.Count(TBookListKind::Unprocessed) << " done "
+      << controller.Queue.Count(TBookListKind::Done) << " main "
+      << controller.Sessions.State(TSessionRole::Main) << " sub "
+      << controller.Sessions.State(TSessionRole::Sub);
   EXPECT_TRUE(ReadFile(folder / "new.bin") == std::string(5000, 'n'));
   EXPECT_EQ(ReadFile(folder / kEucFolder / kEucFile), "\xA4\xA2") << Messages();
   EXPECT_FALSE(fs::exists(folder / "top.bin"));

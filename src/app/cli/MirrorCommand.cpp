@@ -145,11 +145,9 @@ int RunMirror(TMirrorArgs& a) {
   t.AppOptions().SendTemp = t.TempDir();
 
   TCodeConv converter;
-  TTransferPlanner planner(TTransferPlannerContext{t.AppOptions(), t.AppFlags(), t.Layout(),
-                                                   t.Logs(), t.Sessions(), t.Queue(),
-                                                   [&converter]() -> TCodeConv& {
-                                                     return converter;
-                                                   }});
+  TTransferPlanner planner(
+      TTransferPlannerContext{t.AppOptions(), t.AppFlags(), t.Layout(), t.Logs(), t.Sessions(),
+                              t.Queue(), [&converter]() -> TCodeConv& { return converter; }});
   TMirror mirror(TMirrorContext{t.AppOptions(), t.Logs(), t.Sessions(), t.Queue(), planner});
   bool failedLine = false;
   t.OnMessage = [&](const TLogLine& line) {
@@ -203,7 +201,8 @@ int RunMirror(TMirrorArgs& a) {
   auto progressLine = [&] {
     if (!t.Progress().Enabled() || !finished || a.dryRun) return;
     const int done = queue.Count(TBookListKind::Done);
-    const int all = done + queue.Count(TBookListKind::Queue) + queue.Count(TBookListKind::Unprocessed);
+    const int all =
+        done + queue.Count(TBookListKind::Queue) + queue.Count(TBookListKind::Unprocessed);
     std::fprintf(stderr, "\r\033[Kmirror: %d/%d", done, all);
   };
   const bool ran = t.WaitUntil([&] {
@@ -213,8 +212,7 @@ int RunMirror(TMirrorArgs& a) {
   if (t.Progress().Enabled() && !a.dryRun) std::fprintf(stderr, "\r\033[K");
   if (a.dryRun)
     for (int i = 0; i < queue.Count(TBookListKind::Queue); ++i)
-      if (const std::string line = PlannedLine(queue.Item(TBookListKind::Queue, i));
-          !line.empty())
+      if (const std::string line = PlannedLine(queue.Item(TBookListKind::Queue, i)); !line.empty())
         std::printf("%s\n", DisplayText(line).c_str());
   t.Close();
   const int unfinished = queue.Count(TBookListKind::Unprocessed);

@@ -24,9 +24,9 @@
 #include "app/cli/Netrc.h"
 #include "platform/ProgramDir.h"
 #include "platform/SteadyClock.h"
-#include "transfer/SessionSettings.h"
 #include "textconv/FingerprintText.h"
 #include "textconv/SjisUnicode.h"
+#include "transfer/SessionSettings.h"
 
 namespace kaminex::cli {
 namespace {
