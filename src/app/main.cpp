@@ -1,6 +1,8 @@
 // The program: splash, main window, the controller that owns the sessions, Qt's loop.
 #include <QApplication>
 #include <QMessageBox>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
@@ -15,9 +17,38 @@
 #include "ui/TSplash.h"
 #include "ui/TfrmMain.h"
 
+namespace {
+
+// Qt's platform plugin aborts without a display: the program says so itself.
+bool DisplayAvailable() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace kaminex;
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  switch (EarlySwitchOf(args)) {
+    case TEarlySwitch::Help:
+      std::fputs(CommandLineUsage().c_str(), stdout);
+      return 0;
+    case TEarlySwitch::Version:
+      std::printf("Kaminex %s\n", KAMINEX_VERSION);
+      return 0;
+    case TEarlySwitch::None:
+      break;
+  }
+  if (!DisplayAvailable()) {
+    std::fputs("kaminex: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); without one, "
+               "run it with QT_QPA_PLATFORM=offscreen\n",
+               stderr);
+    return 1;
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Kaminex"));
   QApplication::setApplicationVersion(QStringLiteral(KAMINEX_VERSION));

@@ -43,6 +43,34 @@ bool HasNoSplashSwitch(const std::vector<std::string>& args) {
   return false;
 }
 
+TEarlySwitch EarlySwitchOf(const std::vector<std::string>& args) {
+  for (const auto& a : args) {
+    if (a == "--help" || a == "-h") return TEarlySwitch::Help;
+    if (a == "--version") return TEarlySwitch::Version;
+  }
+  return TEarlySwitch::None;
+}
+
+std::string CommandLineUsage() {
+  return "Usage: kaminex [-cNAME] [-iFILE] [-md | -mu] [-is] [ftp://[user@]host[:port]/path] "
+         "[FOLDER]\n"
+         "\n"
+         "  -cNAME      connect to the host registered as NAME (\"/group/host\" for a path)\n"
+         "  -iFILE      use FILE as the settings (INI) file\n"
+         "  -md         once connected, make FOLDER (else the host's local start folder) a copy\n"
+         "              of the host's start directory\n"
+         "  -mu         once connected, make the host's start directory a copy of FOLDER (else\n"
+         "              the host's local start folder)\n"
+         "  -is         no splash window\n"
+         "  ftp://...   open quick connect with this address\n"
+         "  FOLDER      the local folder to show (and to mirror with -md or -mu)\n"
+         "  --help      this text\n"
+         "  --version   the version\n"
+         "\n"
+         "Without a display, set QT_QPA_PLATFORM=offscreen (for example for a mirror run by "
+         "cron).\n";
+}
+
 TCommandLine ParseCommandLine(const std::vector<std::string>& args, TAppParamsRec& p) {
   TCommandLine result;
   std::string startDir;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,13 @@ struct TCommandLine {
 
 // True when "-is" is among the arguments (examined before anything is created).
 bool HasNoSplashSwitch(const std::vector<std::string>& args);
+
+// What the program answers on the terminal before it opens any window (there may be no
+// display): "--help" (also "-h"), "--version"; the first of them counts.
+enum class TEarlySwitch : std::uint8_t { None, Help, Version };
+TEarlySwitch EarlySwitchOf(const std::vector<std::string>& args);
+// The command line, as "--help" prints it.
+std::string CommandLineUsage();
 
 // Examines the arguments after the program name (bytes, as main() gets them) in order;
 // a later argument of a kind replaces an earlier one. Before each argument the numbered

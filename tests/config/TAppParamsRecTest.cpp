@@ -54,6 +54,24 @@ TEST(CommandLineTest, ArgumentRules) {
   }
 }
 
+// --help and --version are answered before any window; the first one given counts, and a
+// folder or host argument does not hide them.
+TEST(CommandLineTest, EarlySwitchesAreFoundAnywhere) {
+  const std::pair<std::vector<std::string>, TEarlySwitch> cases[] = {
+      {{}, TEarlySwitch::None},
+      {{"-cHost", "-md", "/tmp"}, TEarlySwitch::None},
+      {{"-cHost", "--help"}, TEarlySwitch::Help},
+      {{"-h"}, TEarlySwitch::Help},
+      {{"/tmp", "--version", "--help"}, TEarlySwitch::Version},
+      {{"--helpme", "-version"}, TEarlySwitch::None},
+  };
+  for (const auto& [args, expected] : cases)
+    EXPECT_EQ(EarlySwitchOf(args), expected) << testing::PrintToString(args);
+  const std::string usage = CommandLineUsage();
+  for (const char* part : {"-cNAME", "-iFILE", "-md", "-mu", "-is", "ftp://", "FOLDER"})
+    EXPECT_NE(usage.find(part), std::string::npos) << part;
+}
+
 // Arguments are used as the system gives them: UTF-8 names, and names of other codes as bytes.
 TEST(CommandLineTest, ArgumentsAreTakenAsTheirBytes) {
   TempDir dir;
