@@ -32,7 +32,7 @@ void SaveOptionDialog(TIniGT& ini, const TOptionDialogRec& rec);
 struct TQuickDialogRec {
   TDialogPosRec Pos;
   bool UseProx = false;
-  bool UsePasv = false;
+  bool UsePasv = true;  // passive: what works through the firewalls and NAT of today
   int AfterQueue = 0;  // 0 to 4
   bool operator==(const TQuickDialogRec&) const = default;
 };

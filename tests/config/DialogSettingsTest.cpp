@@ -26,6 +26,7 @@ TEST_F(DialogSettingsTest, DefaultsWhenMissingAndRoundTrip) {
   EXPECT_EQ(sub.Pos, (TDialogPosRec{110, 10}));
   EXPECT_EQ(sub.lvSubColumn[5], 60);
   EXPECT_TRUE(sub.Visible);
+  EXPECT_TRUE(LoadQuickDialog(ini).UsePasv);  // quick connect starts passive
 
   TSubWindowRec s;
   s.Pos = {1, 2};
@@ -66,7 +67,7 @@ TEST_F(DialogSettingsTest, KeysAreTheFileNamesBothWays) {
       {"Quick", "Top", "21"},
       {"Quick", "Left", "22"},
       {"Quick", "UseProx", "1"},
-      {"Quick", "UsePasv", "1"},
+      {"Quick", "UsePasv", "0"},  // passive is the default
       {"Quick", "AfterQueue", "4"},
       {"Code", "Top", "31"},
       {"Code", "Left", "32"},
@@ -98,7 +99,7 @@ TEST_F(DialogSettingsTest, KeysAreTheFileNamesBothWays) {
   }
   test::WriteBytes(ini.FileName(), file);
   const TOptionDialogRec o{{11, 12}, 3, 2};
-  const TQuickDialogRec q{{21, 22}, true, true, 4};
+  const TQuickDialogRec q{{21, 22}, true, false, 4};
   const TCodeDialogRec c{{31, 32}, 1, 2, 3, 1, 1, true, "/bin/sh"};
   const TSubWindowRec sub{{41, 42}, 600, 400, 90, {50, 51, 52, 53, 54, 55}, true, false};
   EXPECT_EQ(LoadOptionDialog(ini), o);
