@@ -15,7 +15,7 @@
 namespace kaminex {
 namespace {
 
-const char* const kSelectRemote = "基準にするリモートファイルを選択しください";
+const char* const kSelectRemote = "基準にするリモートファイルを選択してください";
 const char* const kNoLocalFile = " と同じ名前のローカルファイルがありません";
 const char* const kNoDate = "日付が取得できません";
 const char* const kRemoteSide = "リモート側： ";

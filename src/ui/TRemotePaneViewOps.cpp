@@ -376,7 +376,7 @@ void TRemotePaneView::MatchTimesCommand() {
   const TRemoteSelection selection = c_.RemotePane.Selection(SelectedRows());
   if (selection.Entries.empty()) {
     auto* box = new QMessageBox(QMessageBox::Information, ToQString("Kaminex"),
-                                ToQString("基準にするリモートファイルを選択しください"),
+                                ToQString("基準にするリモートファイルを選択してください"),
                                 QMessageBox::Ok, DialogParent());
     box->setObjectName(QStringLiteral("mbTimeMatch"));
     box->setAttribute(Qt::WA_DeleteOnClose);

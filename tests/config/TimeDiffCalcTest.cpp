@@ -55,7 +55,7 @@ TEST_F(TimeDiffTest, MidnightLosesItsTime) {
 }
 
 TEST_F(TimeDiffTest, ReasonsWhenItCannotCompute) {
-  const std::string select = "基準にするリモートファイルを選択しください";
+  const std::string select = "基準にするリモートファイルを選択してください";
   EXPECT_EQ(ComputeTimeDiff("data.txt", false, "2024/3/5", dir.Path(), 0).text, select);
   EXPECT_EQ(ComputeTimeDiff("data.txt", true, "", dir.Path(), 0).text, select);
   // A folder of that name is no local file.
