@@ -13,6 +13,7 @@
 #include "transfer/TMainController.h"
 #include "ui/QtEventLoop.h"
 #include "ui/QtText.h"
+#include "ui/QtTranslations.h"
 #include "ui/TLocalFileTypes.h"
 #include "ui/TSplash.h"
 #include "ui/TfrmMain.h"
@@ -44,9 +45,10 @@ int main(int argc, char** argv) {
       break;
   }
   if (!DisplayAvailable()) {
-    std::fputs("kaminex: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); without one, "
-               "run it with QT_QPA_PLATFORM=offscreen\n",
-               stderr);
+    std::fputs(
+        "kaminex: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); without one, "
+        "run it with QT_QPA_PLATFORM=offscreen\n",
+        stderr);
     return 1;
   }
   QApplication app(argc, argv);
@@ -54,6 +56,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(QStringLiteral(KAMINEX_VERSION));
   QGuiApplication::setDesktopFileName(QStringLiteral("kaminex"));
   ui::PrepareIconTheme();
+  ui::InstallQtTranslations(app);
   try {
     const TProgramDirs dirs = ResolveProgramDirsForThisProcess();
     if (dirs.error != 0) throw std::runtime_error("設定フォルダを作れません");

@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -30,6 +31,7 @@
 #include "transfer/TMainController.h"
 #include "ui/QtEventLoop.h"
 #include "ui/QtText.h"
+#include "ui/QtTranslations.h"
 #include "ui/TLocalPane.h"
 #include "ui/TfrmConnect.h"
 #include "ui/TfrmMain.h"
@@ -457,6 +459,14 @@ TEST(QtText, UnreadableBytesShowEscapedAndTypedTextIsUtf8) {
   // "表示" in Shift_JIS bytes, a legacy file name
   EXPECT_EQ(kaminex::ui::ToQString("\x95\x5c\x8e\xa6.txt"), QString("\\x95\\\\x8E\\xA6.txt"));
   EXPECT_EQ(kaminex::ui::FromQString(QString::fromUtf8("😀 표")), "😀 표");
+}
+
+// Qt's standard buttons speak the program's language.
+TEST(QtTexts, StandardButtonsSayCancelInJapanese) {
+  ASSERT_TRUE(ui::InstallQtTranslations(*QCoreApplication::instance()));
+  QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+  EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text().remove('&'),
+            QString::fromUtf8("キャンセル"));
 }
 
 }  // namespace
