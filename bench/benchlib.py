@@ -1,10 +1,37 @@
-"""What the benchmark scripts share: a delaying proxy for control connections and a timed run
-of a whole process."""
+"""What the benchmark scripts share: the test harness's servers, a delaying proxy for control
+connections and a timed run of a whole process."""
+import os
+import shutil
 import socket
 import subprocess
 import sys
 import threading
+import tempfile
 import time
+
+HARNESS = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "scripts",
+                       "harness", "ftp_harness.py")
+
+
+def start_harness(build=None):
+    """The servers.json of the running harness (KAMINEX_SERVERS_JSON, else BUILD/harness when a
+    build folder is given), or of one started here: (its path, the folder of the harness started
+    here or None). stop_harness ends the one started here."""
+    servers_json = os.environ.get("KAMINEX_SERVERS_JSON")
+    if (not servers_json or not os.path.exists(servers_json)) and build:
+        default = os.path.join(build, "harness", "servers.json")
+        servers_json = default if os.path.exists(default) else None
+    if servers_json and os.path.exists(servers_json):
+        return servers_json, None
+    own_run = tempfile.mkdtemp(prefix="kx-bench-harness-")
+    subprocess.run(["/usr/bin/python3", HARNESS, "start", "--dir", own_run], check=True)
+    return os.path.join(own_run, "servers.json"), own_run
+
+
+def stop_harness(own_run):
+    if own_run:
+        subprocess.run(["/usr/bin/python3", HARNESS, "stop", "--dir", own_run])
+        shutil.rmtree(own_run, ignore_errors=True)
 
 
 class DelayProxy:

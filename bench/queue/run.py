@@ -21,14 +21,12 @@ import os
 import re
 import shutil
 import statistics
-import subprocess
 import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from benchlib import DelayProxy, run  # noqa: E402
-HARNESS = os.path.join(ROOT, "scripts", "harness", "ftp_harness.py")
+from benchlib import DelayProxy, run, start_harness, stop_harness  # noqa: E402
 
 
 def count_files(top):
@@ -128,15 +126,7 @@ def main():
     if not shutil.which("lftp"):
         sys.exit("lftp not installed (apt-get install lftp)")
 
-    own_run = None
-    servers_json = os.environ.get("KAMINEX_SERVERS_JSON")
-    if not servers_json or not os.path.exists(servers_json):
-        default = os.path.join(args.build, "harness", "servers.json")
-        servers_json = default if os.path.exists(default) else None
-    if not servers_json:
-        own_run = tempfile.mkdtemp(prefix="kx-bench-harness-")
-        subprocess.run(["/usr/bin/python3", HARNESS, "start", "--dir", own_run], check=True)
-        servers_json = os.path.join(own_run, "servers.json")
+    servers_json, own_run = start_harness(args.build)
     with open(servers_json) as f:
         s = json.load(f)
     port, user, password, root = (s["vsftpd_port"], s["vsftpd_user"], s["vsftpd_password"],
@@ -208,8 +198,7 @@ def main():
     finally:
         shutil.rmtree(server_dir, ignore_errors=True)
         shutil.rmtree(local, ignore_errors=True)
-        if own_run:
-            subprocess.run(["/usr/bin/python3", HARNESS, "stop", "--dir", own_run])
+        stop_harness(own_run)
 
 
 if __name__ == "__main__":

@@ -39,7 +39,8 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-HARNESS = os.path.join(ROOT, "scripts", "harness", "ftp_harness.py")
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from benchlib import start_harness, stop_harness  # noqa: E402
 
 
 def load_servers(path):
@@ -175,12 +176,7 @@ def main():
     if not shutil.which(peer):
         sys.exit(f"{peer} not installed (apt-get install {peer})")
 
-    own_run = None
-    servers_json = os.environ.get("KAMINEX_SERVERS_JSON")
-    if not servers_json or not os.path.exists(servers_json):
-        own_run = tempfile.mkdtemp(prefix="kx-bench-harness-")
-        subprocess.run(["/usr/bin/python3", HARNESS, "start", "--dir", own_run], check=True)
-        servers_json = os.path.join(own_run, "servers.json")
+    servers_json, own_run = start_harness()
     s = load_servers(servers_json)
     host, port = s["host"], s["vsftpd_tls_port" if args.tls else "vsftpd_port"]
     engine_extra = ["tls=" + s["vsftpd_tls_fingerprint"]] if args.tls else []
@@ -191,9 +187,7 @@ def main():
         try:
             return replace_bench(args, engine, s)
         finally:
-            if own_run:
-                subprocess.run(["/usr/bin/python3", HARNESS, "stop", "--dir", own_run])
-                shutil.rmtree(own_run, ignore_errors=True)
+            stop_harness(own_run)
 
     size = args.size_mib * 1024 * 1024
     shm_free = shutil.disk_usage("/dev/shm").free if os.path.isdir("/dev/shm") else 0
@@ -269,9 +263,7 @@ def main():
     finally:
         shutil.rmtree(local_dir, ignore_errors=True)
         shutil.rmtree(server_dir, ignore_errors=True)
-        if own_run:
-            subprocess.run(["/usr/bin/python3", HARNESS, "stop", "--dir", own_run])
-            shutil.rmtree(own_run, ignore_errors=True)
+        stop_harness(own_run)
 
 
 if __name__ == "__main__":
