@@ -15,6 +15,7 @@
 #include "platform/PollEventLoop.h"
 #include "session/TActPlan.h"
 #include "support/HarnessHosts.h"
+#include "support/QueueRig.h"
 #include "support/ScriptedFtpServer.h"
 #include "support/ServerHarness.h"
 #include "transfer/SessionSettings.h"
@@ -33,7 +34,7 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-class BookQueue : public ::testing::Test {
+class BookQueue : public ::testing::Test, protected TQueueRig {
  protected:
   void SetUp() override {
     local = fs::temp_directory_path() /
@@ -43,8 +44,7 @@ class BookQueue : public ::testing::Test {
     fs::create_directories(local);
     services.CloseProgram = [this] { ++closes; };
     services.HangUp = [this] { ++hangUps; };
-    queue = std::make_unique<TBookQueue>(
-        TBookQueueContext{options, flags, layout, logs, status, hub}, services);
+    queue = std::make_unique<TBookQueue>(QueueContext(), services);
     listener = hub.Subscribe([this](const TSessionEvent& e) { events.push_back(e); });
   }
   void TearDown() override {
@@ -144,13 +144,6 @@ class BookQueue : public ::testing::Test {
     return "/" + name;
   }
 
-  PollEventLoop loop;
-  TAppOptionsRec options;
-  TAppFlagsRec flags;
-  TMainLayoutRec layout;
-  TLogs logs{options, flags};
-  TStatusBarModel status{flags};
-  TSessionHub hub{loop, options, 20};
   TBookQueueServices services;
   std::unique_ptr<TBookQueue> queue;
   std::vector<TSessionEvent> events;

@@ -17,6 +17,7 @@
 #include "platform/PollEventLoop.h"
 #include "session/TActPlan.h"
 #include "support/HarnessHosts.h"
+#include "support/QueueRig.h"
 #include "support/ServerHarness.h"
 #include "support/TestFiles.h"
 #include "textconv/DateText.h"
@@ -59,7 +60,7 @@ TremoteFileData Entry(const std::string& name, const std::string& size, const st
   return TremoteFileData(texts);
 }
 
-class OverwriteCheck : public ::testing::Test {
+class OverwriteCheck : public ::testing::Test, protected TQueueRig {
  protected:
   void SetUp() override {
     converter.TmpCoded = tmp.File("tmpcoded");
@@ -127,14 +128,7 @@ class OverwriteCheck : public ::testing::Test {
     return out;
   }
 
-  PollEventLoop loop;
-  TAppOptionsRec options;
-  TAppFlagsRec flags;
-  TMainLayoutRec layout;
-  TLogs logs{options, flags};
-  TStatusBarModel status{flags};
-  TSessionHub hub{loop, options, 20};
-  TBookQueue queue{TBookQueueContext{options, flags, layout, logs, status, hub}, {}};
+  TBookQueue queue{QueueContext(), {}};
   TempDir dir;
   TempDir tmp;
   TCodeConv converter;

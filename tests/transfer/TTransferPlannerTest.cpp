@@ -3,8 +3,6 @@
 // uploaded with its folders made first.
 #include "transfer/TTransferPlanner.h"
 
-#include "transfer/TMirror.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -19,8 +17,10 @@
 
 #include "platform/PollEventLoop.h"
 #include "support/HarnessHosts.h"
+#include "support/QueueRig.h"
 #include "support/ServerHarness.h"
 #include "support/TestFiles.h"
+#include "transfer/TMirror.h"
 
 namespace kaminex::test {
 namespace {
@@ -60,7 +60,7 @@ const std::string kEucText = "\xC6\xFC\xCB\xDC\xB8\xEC.txt";
 const std::string kEucSub = "\xA5\xB5\xA5\xD6";
 const std::string kEucBin = "\xBF\xBC\xA4\xA4.bin";
 
-class Planner : public ::testing::Test {
+class Planner : public ::testing::Test, protected TQueueRig {
  protected:
   void SetUp() override {
     KX_SKIP_WITHOUT_SERVERS(servers, "vsftpd_port", "vsftpd_root");
@@ -70,8 +70,7 @@ class Planner : public ::testing::Test {
     fs::remove_all(local);
     fs::create_directories(local);
     options.Text = {"*.txt"};
-    queue = std::make_unique<TBookQueue>(
-        TBookQueueContext{options, flags, layout, logs, status, hub}, TBookQueueServices{});
+    queue = std::make_unique<TBookQueue>(QueueContext(), TBookQueueServices{});
     planner = std::make_unique<TTransferPlanner>(TTransferPlannerContext{
         options, flags, layout, logs, hub, *queue, [this]() -> TCodeConv& { return conv; }});
     listener = hub.Subscribe([this](const TSessionEvent& e) { events.push_back(e); });
@@ -124,13 +123,6 @@ class Planner : public ::testing::Test {
     return false;
   }
 
-  PollEventLoop loop;
-  TAppOptionsRec options;
-  TAppFlagsRec flags;
-  TMainLayoutRec layout;
-  TLogs logs{options, flags};
-  TStatusBarModel status{flags};
-  TSessionHub hub{loop, options, 20};
   TCodeConv conv;
   std::unique_ptr<TBookQueue> queue;
   std::unique_ptr<TTransferPlanner> planner;
