@@ -98,6 +98,15 @@ class MirrorWindow : public ::testing::Test {
     window->resize(900, 600);
     window->show();
   }
+  // Connected to the host whose local start folder is local, both panes showing their folders.
+  void Connected(const fs::path& local) {
+    Register(0, local.string());
+    Open({"-is", "-cmirror-host"});
+    ASSERT_TRUE(WaitFor([&] {
+      return controller.RemotePane.SelectedPath() == "/" + remote && Idle() &&
+             window->LocalPane()->CurrentFolder() == local.string();
+    })) << Messages();
+  }
   bool WaitFor(const std::function<bool()>& done, int limitMs = 20000) {
     for (int waited = 0; !done() && waited < limitMs; waited += 20)
       uitest::Wait(20);
@@ -173,12 +182,7 @@ TEST_F(MirrorWindow, UploadMirrorWaitsForReviewThenRuns) {
   fs::last_write_time(local / "日本" / "あい.txt",
                       fs::file_time_type::clock::now() + std::chrono::minutes(10));
   WriteFile(local / "fresh" / "deep" / "f.txt", "f");
-  Register(0, local.string());
-  Open({"-is", "-cmirror-host"});
-  ASSERT_TRUE(WaitFor([&] {
-    return controller.RemotePane.SelectedPath() == "/" + remote && Idle() &&
-           window->LocalPane()->CurrentFolder() == local.string();
-  })) << Messages();
+  ASSERT_NO_FATAL_FAILURE(Connected(local));
   window->findChild<QAction*>("tbMirrorConfirm")->setChecked(true);
   QAction* up = window->findChild<QAction*>("atCommMirrorUp");
   ASSERT_NE(up, nullptr);
@@ -241,12 +245,7 @@ TEST_F(MirrorWindow, CommandLineUploadMirrorOnPyftpdlib) {
 TEST_F(MirrorWindow, DownloadMirrorListsTheServerNotTheTree) {
   const fs::path local = base / "copy";
   fs::create_directories(local);
-  Register(0, local.string());
-  Open({"-is", "-cmirror-host"});
-  ASSERT_TRUE(WaitFor([&] {
-    return controller.RemotePane.SelectedPath() == "/" + remote && Idle() &&
-           window->LocalPane()->CurrentFolder() == local.string();
-  })) << Messages();
+  ASSERT_NO_FATAL_FAILURE(Connected(local));
   WriteFile(folder / "later.bin", "same");
   ASSERT_TRUE(servers.GiveToVsftpdUser(folder / "later.bin"));
   WriteFile(local / "later.bin", "same");
