@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "config/THostTree.h"
 #include "config/ThostData.h"
 #include "platform/PollEventLoop.h"
 #include "support/ServerHarness.h"
@@ -17,6 +18,20 @@ inline ThostData HarnessHost(const ServerHarness& servers, const std::string& se
   host.HostName = hostName;
   host.Host = "127.0.0.1";
   host.Port = servers.Port(server + "_port");
+  host.User = servers.Get(server + "_user");
+  host.Pass = servers.Get(server + "_password");
+  host.Pasv = true;
+  return host;
+}
+
+// The same as the host manager registers it: a new host's settings with the server's address,
+// account and password, passive.
+inline THost HarnessRegisteredHost(const ServerHarness& servers, const std::string& server,
+                                   const std::string& hostName) {
+  THost host = THostTree::NewHostSettings({}, nullptr);
+  host.HostName = hostName;
+  host.Host = "127.0.0.1";
+  host.Port = std::to_string(servers.Port(server + "_port"));
   host.User = servers.Get(server + "_user");
   host.Pass = servers.Get(server + "_password");
   host.Pasv = true;

@@ -18,6 +18,7 @@
 #include "config/IniFileCode.h"
 #include "config/THostTree.h"
 #include "config/TIniGT.h"
+#include "support/HarnessHosts.h"
 #include "support/ServerHarness.h"
 #include "transfer/TMainController.h"
 #include "ui/QtEventLoop.h"
@@ -72,14 +73,8 @@ class MirrorWindow : public ::testing::Test {
     TIniGT ini;
     ini.SetFileName((base / "program" / "Kaminex.ini").string());
     THostTree tree;
-    THost host = THostTree::NewHostSettings({}, nullptr);
-    host.HostName = "mirror-host";
-    host.Host = "127.0.0.1";
-    host.Port = std::to_string(servers.Port(server + "_port"));
-    host.User = servers.Get(server + "_user");
-    host.Pass = servers.Get(server + "_password");
+    THost host = HarnessRegisteredHost(servers, server, "mirror-host");
     host.SavePass = true;
-    host.Pasv = true;
     host.HostDir = "/" + (dir.empty() ? remote : dir);
     host.LocalDir = localDir;
     host.NameCode = server == "vsftpd" ? 1 : 4;  // EUC-JP on vsftpd's disk, else UTF-8

@@ -20,6 +20,7 @@
 #include "config/THostTree.h"
 #include "config/TIniGT.h"
 #include "session/TActPlan.h"
+#include "support/HarnessHosts.h"
 #include "support/ServerHarness.h"
 #include "support/TestFiles.h"
 #include "transfer/TMainController.h"
@@ -199,14 +200,7 @@ class ConfWindow : public ::testing::Test {
     window = std::make_unique<TfrmMain>(controller);
     window->Start({"-is"}, program.Path());
     window->show();
-    THost host = THostTree::NewHostSettings({}, nullptr);
-    host.HostName = "確認";
-    host.Host = "127.0.0.1";
-    host.Port = std::to_string(servers.Port("vsftpd_port"));
-    host.User = servers.Get("vsftpd_user");
-    host.Pass = servers.Get("vsftpd_password");
-    host.Pasv = true;
-    window->ConnectHost(host);
+    window->ConnectHost(test::HarnessRegisteredHost(servers, "vsftpd", "確認"));
     ASSERT_TRUE(WaitFor([&] { return window->windowTitle() == ToQString("確認 - Kaminex"); }));
   }
   void TearDown() override {

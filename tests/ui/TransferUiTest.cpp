@@ -16,6 +16,7 @@
 
 #include "UiTestUtil.h"
 #include "config/THostTree.h"
+#include "support/HarnessHosts.h"
 #include "support/ServerHarness.h"
 #include "support/TestFiles.h"
 #include "transfer/TMainController.h"
@@ -86,16 +87,10 @@ class TransferWindow : public ::testing::Test {
     window->Start({"-is"}, (base / "program").string());
     window->resize(1000, 700);
     window->show();
-    THost host = THostTree::NewHostSettings({}, nullptr);
-    host.HostName = "vsftpd";
-    host.Host = "127.0.0.1";
-    host.Port = std::to_string(servers.Port("vsftpd_port"));
-    host.User = servers.Get("vsftpd_user");
-    host.Pass = servers.Get("vsftpd_password");
+    THost host = HarnessRegisteredHost(servers, "vsftpd", "vsftpd");
     host.HostDir = remote;
     host.LocalDir = (base / "local").string();
     host.NameCode = 1;
-    host.Pasv = true;
     window->ConnectHost(host);
     list = window->findChild<QTreeView*>("lvHost");
     ASSERT_TRUE(WaitFor([&] { return Row("日本語.txt") >= 0 && Idle(); })) << Messages();
@@ -237,15 +232,9 @@ TEST_F(TransferWindow, QuickConnectAddressOfAFileDownloadsIt) {
   window->show();
   const fs::path local = base / "quick";
   fs::create_directories(local);
-  ThostData host;
-  host.HostName = "127.0.0.1";
-  host.Host = "127.0.0.1";
-  host.Port = servers.Port("vsftpd_port");
-  host.User = servers.Get("vsftpd_user");
-  host.Pass = servers.Get("vsftpd_password");
+  ThostData host = HarnessHost(servers, "vsftpd", "127.0.0.1");
   host.HostDir = remote + "/sub";
   host.LocalDir = local.string();
-  host.Pasv = true;
   window->ConnectQuick(host, "deep.bin");
   ASSERT_TRUE(WaitFor([&] { return fs::exists(local / "deep.bin") && Idle(); }, 20000))
       << Messages();
