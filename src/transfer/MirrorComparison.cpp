@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <unordered_map>
 
 #include "session/SessionTexts.h"
@@ -35,10 +34,6 @@ std::string LowerAscii(std::string_view s) {
 
 bool IsDotName(std::string_view name) {
   return name == "." || name == "..";
-}
-
-std::string CannotReadFolder(const std::string& folder, int error) {
-  return "フォルダーを読めません： " + DisplayText(folder) + " (" + std::strerror(error) + ")";
 }
 
 // "比較：n件" and "削除：n件" at most every 1500 ms.
@@ -164,7 +159,7 @@ TMirrorPlan CompareDownload(const TremoteFileList& entries, const std::string& r
   TMirrorPlan plan;
   // A folder that cannot be read would look empty: nothing in it is planned or deleted.
   if (local.error != 0 && local.error != ENOENT) {
-    plan.LogLines.push_back(CannotReadFolder(localDir, local.error));
+    plan.LogLines.push_back(CannotReadFolderText(localDir, local.error));
     plan.Unreadable = true;
     return plan;
   }
@@ -234,7 +229,7 @@ TMirrorPlan CompareUpload(const TremoteFileList& entries, const std::string& rem
   TMirrorPlan plan;
   // Unreadable, or gone: never a reason to delete what the server holds.
   if (local.error != 0) {
-    plan.LogLines.push_back(CannotReadFolder(localDir, local.error));
+    plan.LogLines.push_back(CannotReadFolderText(localDir, local.error));
     plan.Unreadable = true;
     return plan;
   }
@@ -289,8 +284,8 @@ TMirrorPlan CompareUpload(const TremoteFileList& entries, const std::string& rem
       if (MatchAny(options.MirrorNotTrans, name)) {
         plan.LogLines.push_back(kNotMirrored + shown);
       } else if (entry->isSymlink) {
-        // A link could lead back up the tree; what the server holds under its name stays.
-        plan.LogLines.push_back("フォルダーへのリンクは送りません： " + DisplayText(path));
+        // What the server holds under the link's name stays.
+        plan.LogLines.push_back(FolderLinkNotSentText(path));
       } else if (found == nullptr) {
         plan.UploadPaths.push_back(path);
         plan.UploadDates.emplace_back();

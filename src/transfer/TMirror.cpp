@@ -1,7 +1,6 @@
 #include "transfer/TMirror.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/FileSystem.h"
 #include "session/SessionTexts.h"
@@ -138,9 +137,7 @@ void TMirror::Compare(TMirrorDirection d, const TSessionEvent& e) {
   // An empty directory arrives as an empty folder.
   if (d == TMirrorDirection::Down && !DryRun && local.error == ENOENT &&
       !ForceDirectories(e.LocalDir))
-    c_.Logs.MainMessage(
-        "フォルダーを作れません： " + DisplayText(e.LocalDir) + " (" + std::strerror(errno) + ")",
-        kRed);
+    c_.Logs.MainMessage(CannotMakeFolderText(e.LocalDir, errno), kRed);
   for (const TMirrorSubdir& sub : plan.Subdirs) {
     ++run.Pending;
     ListNext(d, sub.RemoteDir, sub.LocalDir, rules.CurrentOnly);

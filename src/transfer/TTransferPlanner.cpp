@@ -162,9 +162,7 @@ void TTransferPlanner::ContinueDownload(const TSessionEvent& e) {
   }
   // The folder is made now, so that an empty directory arrives as an empty folder.
   if (!ForceDirectories(request.LocalDir)) {
-    c_.Logs.MainMessage("フォルダーを作れません： " + DisplayText(request.LocalDir) + " (" +
-                            std::strerror(errno) + ")",
-                        kRed);
+    c_.Logs.MainMessage(CannotMakeFolderText(request.LocalDir, errno), kRed);
     return;
   }
   TDateTime when = 0;
@@ -188,16 +186,12 @@ void TTransferPlanner::ContinueUpload(const TSessionEvent& e) {
 
   const TLocalDirListing listing = ListDirectory(localDir);
   if (listing.error != 0) {
-    c_.Logs.MainMessage("フォルダーを読めません： " + DisplayText(localDir) + " (" +
-                            std::strerror(listing.error) + ")",
-                        kRed);
+    c_.Logs.MainMessage(CannotReadFolderText(localDir, listing.error), kRed);
     return;
   }
   for (const TLocalDirEntry& entry : listing.entries) {
-    // A link to a folder inside the tree could lead back up it without end.
     if (entry.isSymlink && entry.isDirectory) {
-      c_.Logs.MainMessage("フォルダーへのリンクは送りません： " +
-                          DisplayText(JoinLocalPath(localDir, entry.name)));
+      c_.Logs.MainMessage(FolderLinkNotSentText(JoinLocalPath(localDir, entry.name)));
       continue;
     }
     request.LocalPaths.push_back(JoinLocalPath(localDir, entry.name));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "platform/FileSystem.h"
 #include "session/SessionTexts.h"
@@ -178,6 +179,18 @@ bool IsTextName(const TTransferRules& rules, std::string_view localName, TTransf
       break;
   }
   return MatchesList(rules.Options.Text, localName);
+}
+
+std::string CannotReadFolderText(const std::string& folder, int error) {
+  return "フォルダーを読めません： " + DisplayText(folder) + " (" + std::strerror(error) + ")";
+}
+
+std::string CannotMakeFolderText(const std::string& folder, int error) {
+  return "フォルダーを作れません： " + DisplayText(folder) + " (" + std::strerror(error) + ")";
+}
+
+std::string FolderLinkNotSentText(const std::string& path) {
+  return "フォルダーへのリンクは送りません： " + DisplayText(path);
 }
 
 int ModeNumberOfAttr(std::string_view attr) {

@@ -95,6 +95,11 @@ std::string DownloadLocalName(std::string_view serverName, const TTransferRules&
                               const TNameCodec& names);
 // A local name in the upload name case (ASCII letters only).
 std::string CasedUploadName(const TTransferRules& rules, std::string name);
+// Message-log lines about local folders (error: an errno value).
+std::string CannotReadFolderText(const std::string& folder, int error);
+std::string CannotMakeFolderText(const std::string& folder, int error);
+// A link to a folder is not followed: it could lead back up the tree it is in.
+std::string FolderLinkNotSentText(const std::string& path);
 // Mode number from an attribute text: "rwxr-xr-x" gives 755.
 int ModeNumberOfAttr(std::string_view attr);
 // "SJISで ", "EUCで ", "JISで " for a conversion (none for None).
