@@ -69,6 +69,38 @@ TEST_F(RemotePane, ShownDirectoryListedAgain) {
   }
 }
 
+// The list's cursor when it is filled: on the file a link in the same directory names, else on
+// the quick-connect address's file, which is downloaded too.
+TEST_F(RemotePane, FilledListFocusesTheLinkTargetOrTheQuickConnectFile) {
+  TremoteFileList entries = Listing({"a.txt", "b.txt"});
+  TremoteFileTexts link;
+  link.Name = "lnk";
+  link.LinkTo = "b.txt";
+  entries.emplace_back(link, rkLink);
+  ShowDir("/d", entries);
+  std::vector<std::pair<TRemotePaneNoticeKind, int>> rows;
+  TSubscription notices = pane.SubscribeNotices([&](const TRemotePaneNotice& n) {
+    if (n.Kind == TRemotePaneNoticeKind::FocusRow || n.Kind == TRemotePaneNoticeKind::DownloadRow)
+      rows.emplace_back(n.Kind, n.Row);
+  });
+  const int lnk = pane.List.FindName("lnk");
+  const int b = pane.List.FindName("b.txt");
+  ASSERT_GE(lnk, 0);
+  // The link's target wins over a quick-connect file still waiting for its directory.
+  controller.App.Params.SelectFile = "a.txt";
+  pane.OpenRow(static_cast<std::size_t>(lnk));
+  EXPECT_EQ(rows, (std::vector<std::pair<TRemotePaneNoticeKind, int>>{
+                      {TRemotePaneNoticeKind::FocusRow, b}}));
+
+  rows.clear();
+  controller.App.Params.SelectFile = "a.txt";
+  pane.GoTo("/d");  // listed: shown from the tree
+  const int a = pane.List.FindName("a.txt");
+  EXPECT_EQ(rows, (std::vector<std::pair<TRemotePaneNoticeKind, int>>{
+                      {TRemotePaneNoticeKind::FocusRow, a},
+                      {TRemotePaneNoticeKind::DownloadRow, a}}));
+}
+
 // The pane hears its own session's events through the hub: a listing of the sub session is
 // its business only while the sub session works on the main one's host, user and connection
 // row; a disconnection keeps the entries it shows (the cache is written from them).
