@@ -74,6 +74,8 @@ const TRuleCase kCases[] = {
      "300", "2024/5/10 12:00:00", "2024/05/10 11:00", 0, 1, true, "↓サイズ比較：a.txt → /l", 0},
     {"update binary, same size and not newer skips", D::Download, "更新 ", true, true, "300", "300",
      "2024/5/10 12:00:00", "2024/05/10 11:00", 0, 1, false, "↓×新しくない：a.txt", 0},
+    {"update binary, an unknown remote size differs from nothing", D::Download, "更新 ", true, true,
+     "300", "", "2024/5/10 12:00:00", "2024/05/10 11:00", 0, 1, false, "↓×新しくない：a.txt", 0},
     {"update binary, same size but newer goes", D::Download, "更新 ", true, true, "300", "300",
      "2024/5/10 12:00:00", "2024/05/10 13:00", 0, 1, true, "↓新しい：a.txt → /l", 0},
     {"update text ignores a different size", D::Download, "更新 ", false, true, "100", "300",
