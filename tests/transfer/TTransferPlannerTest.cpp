@@ -234,7 +234,9 @@ TEST_F(Planner, MirrorRefusesRestartsAbortsAndSkipsFailedListings) {
     end = e;
   };
 
+  queue->SetGoing(true);
   ASSERT_TRUE(mirror.Start(TMirrorDirection::Down, "/mirror-run", local.string()));
+  EXPECT_FALSE(queue->Going());  // 予約確認: nothing runs before the review
   EXPECT_FALSE(mirror.Start(TMirrorDirection::Down, "/mirror-run", local.string()));
   EXPECT_TRUE(Logged("ミラーリングできません：比較中です"));
   EXPECT_FALSE(mirror.Start(TMirrorDirection::Up, "/mirror-run", local.string()));
@@ -261,6 +263,7 @@ TEST_F(Planner, MirrorRefusesRestartsAbortsAndSkipsFailedListings) {
   ASSERT_TRUE(RunUntil([&] { return !mirror.MainHasWork(); }));
   mirror.Confirm = false;
   ASSERT_TRUE(mirror.Start(TMirrorDirection::Down, "/mirror-run/none", local.string()));
+  EXPECT_TRUE(queue->Going());  // without review the queue runs as the plan grows
   ASSERT_TRUE(RunUntil([&] { return finished == 3; }));
   EXPECT_TRUE(Logged("リストを取得できません： /mirror-run/none"));
   EXPECT_EQ(mirror.Problems(), 1);
