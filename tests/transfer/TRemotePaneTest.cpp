@@ -3,6 +3,9 @@
 #include "transfer/TRemotePane.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "config/ThostData.h"
 #include "platform/PollEventLoop.h"
@@ -89,16 +92,52 @@ TEST_F(RemotePane, FilledListFocusesTheLinkTargetOrTheQuickConnectFile) {
   // The link's target wins over a quick-connect file still waiting for its directory.
   controller.App.Params.SelectFile = "a.txt";
   pane.OpenRow(static_cast<std::size_t>(lnk));
-  EXPECT_EQ(rows, (std::vector<std::pair<TRemotePaneNoticeKind, int>>{
-                      {TRemotePaneNoticeKind::FocusRow, b}}));
+  EXPECT_EQ(
+      rows,
+      (std::vector<std::pair<TRemotePaneNoticeKind, int>>{{TRemotePaneNoticeKind::FocusRow, b}}));
 
   rows.clear();
   controller.App.Params.SelectFile = "a.txt";
   pane.GoTo("/d");  // listed: shown from the tree
   const int a = pane.List.FindName("a.txt");
-  EXPECT_EQ(rows, (std::vector<std::pair<TRemotePaneNoticeKind, int>>{
-                      {TRemotePaneNoticeKind::FocusRow, a},
-                      {TRemotePaneNoticeKind::DownloadRow, a}}));
+  EXPECT_EQ(rows,
+            (std::vector<std::pair<TRemotePaneNoticeKind, int>>{
+                {TRemotePaneNoticeKind::FocusRow, a}, {TRemotePaneNoticeKind::DownloadRow, a}}));
+}
+
+// 開く, エディタ and 送る download first: into "SendTemp" when the 動作 toggle of that command
+// asks for the temporary folder, else into the local folder; 送る to a folder into that folder.
+TEST_F(RemotePane, FilesToOpenGoWhereTheirToggleSays) {
+  const std::filesystem::path temp =
+      std::filesystem::temp_directory_path() / ("kx-open-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(temp);
+  controller.App.Options.SendTemp = temp.string();
+  using How = TMainController::TAfterDownload;
+  struct Case {
+    How how;
+    bool useTemp;
+    std::string target;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {How::Open, false, "", "/local"},
+      {How::Open, true, "", temp.string()},
+      {How::Edit, false, "", "/local"},
+      {How::Edit, true, "", temp.string()},
+      {How::SendToProgram, false, "/usr/bin/true", "/local"},
+      {How::SendToProgram, true, "/usr/bin/true", temp.string()},
+      {How::SendToFolder, true, "/elsewhere", "/elsewhere"},
+  };
+  for (const Case& c : cases) {
+    controller.App.Flags.UseTempOpen = c.useTemp;
+    controller.App.Options.UseTempFolder = c.useTemp;
+    controller.App.Flags.UseTempOkuru = c.useTemp;
+    ASSERT_EQ(controller.DownloadAndOpen({"/d", Listing({"a.txt"})}, c.how, c.target, "/local"), 1);
+    // At the head of the queue.
+    EXPECT_EQ(controller.Queue.Item(TBookListKind::Queue, 0).Columns.Local, c.expected)
+        << static_cast<int>(c.how) << " " << c.useTemp;
+  }
+  std::filesystem::remove_all(temp);
 }
 
 // The pane hears its own session's events through the hub: a listing of the sub session is
