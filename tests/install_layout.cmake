@@ -6,7 +6,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFI
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
-set(expected bin/kaminex bin/kaminex-cli share/applications/kaminex.desktop
+set(expected bin/kaminex bin/kaminex-cli share/applications/kaminex.desktop share/kaminex/manual.html
              share/icons/hicolor/scalable/apps/kaminex.svg)
 if(WITH_PNG)
   list(APPEND expected share/icons/hicolor/48x48/apps/kaminex.png)

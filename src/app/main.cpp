@@ -68,6 +68,8 @@ int main(int argc, char** argv) {
     }
     ui::QtEventLoop loop;
     TMainController controller(loop);
+    controller.App.Params.CacheDir = dirs.cacheDir;
+    controller.App.Params.StateDir = dirs.stateDir;
     ui::TfrmMain window(controller);
     window.Start(args, dirs.programDir, splash.release());
     window.show();

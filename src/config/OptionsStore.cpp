@@ -248,6 +248,7 @@ void WalkOptions(OptionWalk& w, int& version, TAppOptionsRec& o, TAppFlagsRec& f
   w.Int(kMain, "Left", l.Left);
   w.Int(kMain, "Height", l.Height);
   w.Int(kMain, "Width", l.Width);
+  w.Bool(kMain, "Maximized", l.Maximized);
   w.OnLoad([&] {
     if (version >= 150) return;
     l.Height = 553;
@@ -351,6 +352,11 @@ int LoadOptions(const TIniGT& ini, TAppOptionsRec& options, TAppFlagsRec& flags,
   OptionWalk walk = OptionWalk::Reading(ini);
   WalkOptions(walk, version, options, flags, layout, afterLocalSort);
   return version;
+}
+
+bool WindowSizeStored(const TIniGT& ini) {
+  return ini.ReadInteger("Version", "IniVersion", 0) >= 150 &&
+         ini.ReadInteger(kMain, "Width", -1) > 0 && ini.ReadInteger(kMain, "Height", -1) > 0;
 }
 
 void SaveOptions(TIniGT& ini, const TAppOptionsRec& options, const TAppFlagsRec& flags,

@@ -22,6 +22,10 @@ constexpr int kIniVersion = kUtf8IniVersion;
 int LoadOptions(const TIniGT& ini, TAppOptionsRec& options, TAppFlagsRec& flags,
                 TMainLayoutRec& layout, const std::function<void()>& afterLocalSort = {});
 
+// Whether the file holds the main window's size (older files' sizes are not used): the first
+// start fits the window to the screen instead.
+bool WindowSizeStored(const TIniGT& ini);
+
 // Writes IniVersion kIniVersion and every key in the order of loading. FirePass is stored
 // scrambled, and empty unless SaveFirePass is set. Throws EConfigError when the file cannot be
 // written or FirePass holds a character the scrambling cannot encode (nothing is written in that

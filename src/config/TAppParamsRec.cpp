@@ -29,6 +29,8 @@ void SetProgramDir(TAppParamsRec& p, const std::string& programDir) {
   p.ProgramDir = programDir;
   while (p.ProgramDir.size() > 1 && p.ProgramDir.back() == '/')
     p.ProgramDir.pop_back();
+  if (p.CacheDir.empty()) p.CacheDir = p.ProgramDir;
+  if (p.StateDir.empty()) p.StateDir = p.ProgramDir;
   const std::string base = p.ProgramDir == "/" ? std::string() : p.ProgramDir;
   p.TmpFileList = base + "/tmpflist";
   p.TmpCode = base + "/tmpcode";

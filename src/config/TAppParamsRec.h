@@ -12,6 +12,8 @@ struct TAppParamsRec {
   std::string ConnectName;  // "-c": the registered host to connect
   std::string Url;          // an "ftp://" argument without "ftp://"
   std::string ProgramDir;   // without a trailing "/"
+  std::string CacheDir;     // the listing caches (the program directory unless set apart)
+  std::string StateDir;     // the log files (likewise)
   std::string IniFile;      // "-i"
   bool MirrorUp = false;    // "-mu"
   bool MirrorDown = false;  // "-md"
@@ -24,7 +26,8 @@ struct TAppParamsRec {
   std::string TmpGet;
 };
 
-// Sets ProgramDir and the five temporary bases under it.
+// Sets ProgramDir and the five temporary bases under it; CacheDir and StateDir follow it unless
+// they were set apart before.
 void SetProgramDir(TAppParamsRec& params, const std::string& programDir);
 
 // What the command line asks beyond the record.

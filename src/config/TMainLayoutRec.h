@@ -15,6 +15,7 @@ struct TMainLayoutRec {
   int Left = -1;  // centred horizontally
   int Height = 553;
   int Width = 600;
+  bool Maximized = false;
   bool ExploreCompatiName = false;
   bool UseSubConnect = true;
   bool miWindowRemote = true;

@@ -136,6 +136,27 @@ void TWindowArrangement::StorePanePositions(int paneSplit, int remoteTreeWidth,
   if (layout_.miWindowLocal) options_.ComposAlignLocalPlLocalX = localTreeWidth;
 }
 
+void TWindowArrangement::FitToWindow(int width, int height) {
+  const int files = height * 3 / 4;
+  const int half = width / 2;
+  options_.ComposAlignUDFileY = files;
+  options_.ComposAlignLRFileY = files;
+  options_.ComposAlignUDBothY = files / 2;
+  options_.ComposAlignLRBothX = half;
+  options_.ComposAlignRLBothX = half;
+  const int wideTree = width / 4;
+  const int narrowTree = half / 3;
+  options_.ComposAlignUDBothPlHostX = wideTree;
+  options_.ComposAlignUDBothPlLocalX = wideTree;
+  options_.ComposAlignHostPlHostX = wideTree;
+  options_.ComposAlignLocalPlLocalX = wideTree;
+  options_.ComposAlignLRBothPlHostX = narrowTree;
+  options_.ComposAlignLRBothPlLocalX = narrowTree;
+  options_.ComposAlignRLBothPlHostX = narrowTree;
+  options_.ComposAlignRLBothPlLocalX = narrowTree;
+  layout_.ssPlLogSplitX = half;
+}
+
 void TWindowArrangement::StoreFileAreaHeight(int height) {
   (Current() == TArrangement::UD ? options_.ComposAlignUDFileY : options_.ComposAlignLRFileY) =
       height;

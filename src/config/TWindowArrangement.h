@@ -51,6 +51,11 @@ class TWindowArrangement {
   void StoreFileAreaHeight(int height);
   void StoreProtocolLogWidth(int width) { layout_.ssPlLogSplitX = width; }
 
+  // First start: every arrangement's splitter positions as shares of a window whose panes and
+  // logs have the given size (the files get three quarters of the height, the trees about a
+  // quarter of their pane).
+  void FitToWindow(int width, int height);
+
  private:
   void RememberTrees();
   bool& RemoteTreeOf(TArrangement a);

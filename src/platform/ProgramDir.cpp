@@ -48,43 +48,64 @@ std::string TrimTrailingSlashes(std::string path) {
   return path;
 }
 
+// $XDG_x_HOME, or home + underHome; a relative value is invalid by the convention and ignored.
+std::string BaseDirectory(const std::string& xdgValue, const std::string& home,
+                          const char* underHome) {
+  if (!xdgValue.empty() && xdgValue.front() == '/') return TrimTrailingSlashes(xdgValue);
+  if (home.empty()) return "";
+  return TrimTrailingSlashes(home) + underHome;
+}
+
+// base/kaminex made private, or "" when it cannot be.
+std::string OwnSubdirectory(const std::string& base) {
+  if (base.empty()) return "";
+  std::string dir = base + "/kaminex";
+  if (dir.front() != '/') dir = "/" + dir;
+  return MakePrivateDirectories(dir) == 0 ? dir : "";
+}
+
 }  // namespace
 
-TProgramDirs ResolveProgramDirs(const std::string& exePath, const std::string& xdgConfigHome,
-                                const std::string& home) {
+TProgramDirs ResolveProgramDirs(const std::string& exePath, const TBaseDirEnv& env) {
   TProgramDirs dirs;
   const std::string exeDir = DirectoryOf(exePath);
   dirs.executableDir = exeDir;
 
-  std::string chosen;
   if (!exeDir.empty() && IsRegularFile(exeDir + "/" + kIniFileName)) {
     dirs.portable = true;
-    chosen = exeDir;
-  } else {
-    // A relative $XDG_CONFIG_HOME is invalid by the convention and is ignored.
-    std::string base;
-    if (!xdgConfigHome.empty() && xdgConfigHome.front() == '/')
-      base = xdgConfigHome;
-    else if (!home.empty())
-      base = TrimTrailingSlashes(home) + "/.config";
-    if (base.empty()) {
-      dirs.error = ENOENT;
-      return dirs;
-    }
-    chosen = TrimTrailingSlashes(base) + "/kaminex";
-    if (chosen.front() != '/') chosen = "/" + chosen;
-    if ((dirs.error = MakePrivateDirectories(chosen)) != 0) return dirs;
+    dirs.programDir = dirs.cacheDir = dirs.stateDir = exeDir;
+    return dirs;
   }
+  const std::string base = BaseDirectory(env.configHome, env.home, "/.config");
+  if (base.empty()) {
+    dirs.error = ENOENT;
+    return dirs;
+  }
+  std::string chosen = base + "/kaminex";
+  if (chosen.front() != '/') chosen = "/" + chosen;
+  if ((dirs.error = MakePrivateDirectories(chosen)) != 0) return dirs;
   dirs.programDir = chosen;
+  dirs.cacheDir = OwnSubdirectory(BaseDirectory(env.cacheHome, env.home, "/.cache"));
+  dirs.stateDir = OwnSubdirectory(BaseDirectory(env.stateHome, env.home, "/.local/state"));
+  if (dirs.cacheDir.empty()) dirs.cacheDir = chosen;
+  if (dirs.stateDir.empty()) dirs.stateDir = chosen;
   return dirs;
+}
+
+TProgramDirs ResolveProgramDirs(const std::string& exePath, const std::string& xdgConfigHome,
+                                const std::string& home) {
+  return ResolveProgramDirs(exePath, TBaseDirEnv{xdgConfigHome, "", "", home});
 }
 
 TProgramDirs ResolveProgramDirsForThisProcess() {
   std::vector<char> buf(PATH_MAX + 1);
   const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
   const std::string exePath = n > 0 ? std::string(buf.data(), static_cast<std::size_t>(n)) : "";
-  const char* xdg = ::getenv("XDG_CONFIG_HOME");
-  std::string home = ::getenv("HOME") ? ::getenv("HOME") : "";
+  const auto env = [](const char* name) {
+    const char* v = ::getenv(name);
+    return std::string(v ? v : "");
+  };
+  std::string home = env("HOME");
   if (home.empty()) {
     struct passwd pw;
     struct passwd* found = nullptr;
@@ -93,7 +114,8 @@ TProgramDirs ResolveProgramDirsForThisProcess() {
         found->pw_dir)
       home = found->pw_dir;
   }
-  return ResolveProgramDirs(exePath, xdg ? xdg : "", home);
+  return ResolveProgramDirs(exePath, TBaseDirEnv{env("XDG_CONFIG_HOME"), env("XDG_CACHE_HOME"),
+                                                 env("XDG_STATE_HOME"), home});
 }
 
 TIniChoice ChooseIniFile(const std::string& programDir, const std::string& iniSwitch) {

@@ -12,6 +12,11 @@ struct TProgramDirs {
   // $XDG_CONFIG_HOME/kaminex (by default ~/.config/kaminex), created when missing.
   // The file system's bytes, without a trailing "/"; empty when error is set.
   std::string programDir;
+  // Where the listing caches and the logs go: $XDG_CACHE_HOME/kaminex (~/.cache/kaminex) and
+  // $XDG_STATE_HOME/kaminex (~/.local/state/kaminex); the program directory itself in portable
+  // use or when these cannot be made.
+  std::string cacheDir;
+  std::string stateDir;
   // The executable's folder (no trailing "/").
   std::string executableDir;
   bool portable = false;
@@ -19,8 +24,16 @@ struct TProgramDirs {
   int error = 0;
 };
 
-// The rule itself. exePath is the path of the executable; xdgConfigHome and home are the
-// environment's values, empty when unset.
+// The environment's base directories, empty when unset.
+struct TBaseDirEnv {
+  std::string configHome;  // $XDG_CONFIG_HOME
+  std::string cacheHome;   // $XDG_CACHE_HOME
+  std::string stateHome;   // $XDG_STATE_HOME
+  std::string home;        // $HOME
+};
+
+// The rule itself. exePath is the path of the executable.
+TProgramDirs ResolveProgramDirs(const std::string& exePath, const TBaseDirEnv& env);
 TProgramDirs ResolveProgramDirs(const std::string& exePath, const std::string& xdgConfigHome,
                                 const std::string& home);
 // The rule for this process: /proc/self/exe, $XDG_CONFIG_HOME, $HOME (or the password entry).

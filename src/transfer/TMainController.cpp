@@ -52,7 +52,7 @@ TBookQueueServices TMainController::QueueServices() {
   };
   services.MarkCacheStale = [this](const ThostData& host, const std::string& dir) {
     const TCacheResult marked =
-        MarkCacheStale(CacheFileName(App.Params.ProgramDir, host.User, host.Host), dir);
+        MarkCacheStale(CacheFileName(App.Params.CacheDir, host.User, host.Host), dir);
     if (!marked.Ok && !marked.Message.empty()) App.Logs.MainMessage(marked.Message, clLogRed);
   };
   return services;

@@ -5,11 +5,14 @@
 
 #include "config/EConfigError.h"
 #include "config/HostStorage.h"
+#include "config/OldFilePlaces.h"
 #include "config/OptionsStore.h"
 #include "platform/FileSystem.h"
 #include "textconv/RemotePath.h"
 #include "transfer/TIniHistoryStorage.h"
 #include "transfer/TMainController.h"
+
+#include "config/OldFilePlaces.h"
 
 namespace kaminex {
 namespace {
@@ -38,8 +41,11 @@ TCommandLine TMainController::Start(const std::vector<std::string>& args,
   startFolder_ = line.LocalStartDir;
   std::string iniNote;
   App.Ini.SetFileName(ChooseIniPath(App.Params, iniNote));
-  if (!App.Logs.CreateLogFiles(App.Params.ProgramDir))
-    App.Logs.MainMessage("ログファイルを作れません： " + App.Params.ProgramDir, clLogRed);
+  const std::vector<std::string> unmoved = MoveFilesToTheirPlaces(App.Params);
+  if (!App.Logs.CreateLogFiles(App.Params.StateDir))
+    App.Logs.MainMessage("ログファイルを作れません： " + App.Params.StateDir, clLogRed);
+  for (const std::string& line : unmoved)
+    App.Logs.MainMessage(line, clLogRed);
   if (!iniNote.empty()) App.Logs.MainMessage(iniNote);
   LoadOptions(App.Ini, App.Options, App.Flags, App.Layout, afterLocalSort);
   FolderHistory.Load(TIniHistoryStorage::FolderHistory(App.Ini));
@@ -104,8 +110,8 @@ void TMainController::ReconnectMain(TConnectionId row) {
                     : !host.LocalDir.empty() && DirectoryExists(host.LocalDir) ? host.LocalDir
                                                                                : "";
     startFolder_.clear();
-    Notify(TMainNoticeKind::OpenLocalFolder,
-           chosenFolder_.empty() ? App.Options.SendTemp : chosenFolder_);
+    // Without a folder of its own the host leaves the local pane where the user has it.
+    if (!chosenFolder_.empty()) Notify(TMainNoticeKind::OpenLocalFolder, chosenFolder_);
     RemotePane.LoadCache();
   }
   Planner.SetUpToolbarFromFileCode(host.FileCode);

@@ -77,13 +77,15 @@ bool TakeEntry(TRemoteOpPlan& plan, const TremoteFileData& entry, const TNameCod
 TRemoteCommandStates RemoteCommandStates(const TRemoteCommandContext& c) {
   TRemoteCommandStates s;
   const bool node = c.NodeSelected;
-  s.Rename = c.Available && ((node && !c.NodeIsRoot) || c.ListSelected > 0);
-  s.Attrib = s.Rename && c.ListSelected > 0;
-  s.ReOpen = s.Rename && node;
+  const bool folderOrItems = c.Available && ((node && !c.NodeIsRoot) || c.ListSelected > 0);
+  const bool items = c.Available && node && c.ListSelected > 0;
+  s.Rename = c.ListCommands ? items : folderOrItems;
+  s.Attrib = items;
+  s.ReOpen = folderOrItems && node;
   s.MakeDir = c.Available && node;
   s.SpaceUsage = node;
   s.Quote = c.Available;
-  s.Delete = c.Available && node && (!c.NodeIsRoot || c.ListSelected > 0);
+  s.Delete = c.ListCommands ? items : c.Available && node && (!c.NodeIsRoot || c.ListSelected > 0);
   s.MatchTimes = node;
   return s;
 }
@@ -404,24 +406,37 @@ std::int64_t SizeOf(const TremoteFileData& entry) {
 std::vector<std::string> SpaceUsageLines(const TRemoteNode& start, const TNameCodec& codec) {
   std::vector<std::string> lines;
   std::int64_t total = 0;
+  // Folders whose listing the tree does not hold: their bytes are unknown, and the total says so.
+  std::size_t unlisted = 0;
   std::deque<const TRemoteNode*> todo{&start};
   while (!todo.empty()) {
     const TRemoteNode& node = *todo.front();
     todo.pop_front();
     if (node.Listed) {
       std::int64_t bytes = 0;
-      for (const TremoteFileData& entry : node.Entries)
+      for (const TremoteFileData& entry : node.Entries) {
         if (entry.Kind == rkFile) bytes += SizeOf(entry);
+        if (entry.Kind == rkDirectory && IsPlainEntryName(entry.Name()) &&
+            std::none_of(node.Children.begin(), node.Children.end(),
+                         [&](const auto& child) { return child->RawName == entry.Name(); }))
+          ++unlisted;
+      }
       if (lines.empty()) lines.emplace_back(" ");
       lines.push_back(codec.ToDisplay(TRemoteTree::NodePath(node)) + "   " + std::to_string(bytes) +
                       " (" + ShortSize(bytes) + ")");
       total += bytes;
+    } else {
+      ++unlisted;
     }
     for (const auto& child : node.Children)
       todo.push_back(child.get());
   }
-  if (!lines.empty())
-    lines.push_back("合計：" + std::to_string(total) + " (" + ShortSize(total) + ")");
+  if (lines.empty() && unlisted == 0) return lines;
+  if (lines.empty()) lines.emplace_back(" ");
+  lines.push_back("合計：" + std::to_string(total) + " (" + ShortSize(total) + ")");
+  if (unlisted > 0)
+    lines.push_back("一覧を取得していないフォルダー" + std::to_string(unlisted) +
+                    "個は含みません（キャッシュ取得で一覧を取得できます）");
   return lines;
 }
 

@@ -24,6 +24,8 @@ struct TRemoteCommandContext {
   bool NodeSelected = false;  // a remote tree node is selected
   bool NodeIsRoot = false;
   int ListSelected = 0;  // remote list items selected
+  // The list's own delete and rename act on its selection only, never on the folder shown.
+  bool ListCommands = false;
 };
 
 struct TRemoteCommandStates {

@@ -94,9 +94,18 @@ void TRemotePane::HandleMain(const TSessionEvent& e) {
   // A request is answered once; records the session adds for it (the subdirectories of a
   // ReOpen) only carry its session words. A closed connection answers nothing more.
   if (e.Kind == TSessionEventKind::ListDone ||
-      (e.Kind == TSessionEventKind::DirChanged && e.Error != 0))
+      (e.Kind == TSessionEventKind::DirChanged && e.Error != 0)) {
     purposes_.erase(e.Request);
-  if (e.Kind == TSessionEventKind::Disconnected) purposes_.clear();
+    AnswerGoTo(e);
+  }
+  if (e.Kind == TSessionEventKind::Disconnected) {
+    purposes_.clear();
+    // A folder never reached is never remembered.
+    auto waiting = std::move(goTos_);
+    goTos_.clear();
+    for (auto& [request, reached] : waiting)
+      reached(false);
+  }
 }
 
 const ThostData& TRemotePane::MainHost() const {
@@ -136,17 +145,17 @@ bool TRemotePane::CanRequest(bool allowBusy) const {
          (allowBusy || main.SessionState() != ssBusy);
 }
 
-void TRemotePane::RequestRemoteDir(const TListPurpose& purpose, const std::string& path,
-                                   bool useTree, bool allowBusy, TRemoteNode* pending) {
+TRequestId TRemotePane::RequestRemoteDir(const TListPurpose& purpose, const std::string& path,
+                                         bool useTree, bool allowBusy, TRemoteNode* pending) {
   TRemoteNode* node = Tree.FindNodeByPath(path);
   if (useTree && node && node->Listed) {
     Notify(TRemotePaneNoticeKind::Pending, nullptr);
     Show(*node);
-    return;
+    return {};
   }
   if (!CanRequest(allowBusy)) {
     Notify(TRemotePaneNoticeKind::Pending, nullptr);
-    return;
+    return {};
   }
   Notify(TRemotePaneNoticeKind::Pending, pending);
   TActParams p;
@@ -155,6 +164,7 @@ void TRemotePane::RequestRemoteDir(const TListPurpose& purpose, const std::strin
   p.Request = requests_.Next();
   purposes_[p.Request] = purpose;
   ctx_.Sessions.Session(TSessionRole::Main).QueueList(p, true);
+  return p.Request;
 }
 
 bool TRemotePane::AnswerFromTree(const std::string& path, const std::string& actionText,
@@ -369,7 +379,7 @@ void TRemotePane::SaveCache() {
   options.SaveCache = host.SaveCache;
   options.OnlyTree = host.OnlyTree;
   const TCacheResult saved =
-      SaveListingCache(CacheFileName(ctx_.Params.ProgramDir, host.User, host.Host), Tree,
+      SaveListingCache(CacheFileName(ctx_.Params.CacheDir, host.User, host.Host), Tree,
                        ctx_.History.CacheLines(), options);
   if (!saved.Ok) ctx_.Logs.MainMessage(saved.Message, clLogRed);
 }
@@ -383,7 +393,7 @@ void TRemotePane::LoadCache() {
   options.HostDir = host.HostDir;
   options.HomeDir = host.HomeDir;
   const TCacheLoadResult loaded =
-      LoadListingCache(CacheFileName(ctx_.Params.ProgramDir, host.User, host.Host), Tree, options);
+      LoadListingCache(CacheFileName(ctx_.Params.CacheDir, host.User, host.Host), Tree, options);
   if (!loaded.Message.empty()) ctx_.Logs.MainMessage(loaded.Message, clLogRed);
   if (loaded.Read) ctx_.History.Restore(loaded.History);
   Notify(TRemotePaneNoticeKind::ListFilled);
@@ -443,8 +453,33 @@ void TRemotePane::Hide() {
   Tree.HideUnlisted();
 }
 
-void TRemotePane::GoTo(const std::string& path) {
+void TRemotePane::ShowDirectory(const std::string& path) {
   RequestRemoteDir(kShowDir, path);
+}
+
+void TRemotePane::GoTo(const std::string& path, std::function<void(bool reached)> reached) {
+  const TRemoteNode* node = Tree.FindNodeByPath(path);
+  const bool inTree = node && node->Listed;
+  const TRequestId request = RequestRemoteDir(kShowDir, path);
+  if (!reached) return;
+  if (request) {
+    goTos_[request] = std::move(reached);
+  } else {
+    reached(inTree);
+  }
+}
+
+void TRemotePane::AnswerGoTo(const TSessionEvent& e) {
+  const auto it = goTos_.find(e.Request);
+  if (it == goTos_.end()) return;
+  const std::function<void(bool)> reached = std::move(it->second);
+  goTos_.erase(it);
+  const bool ok = e.Error == 0 && e.Kind == TSessionEventKind::ListDone;
+  if (!ok)
+    ctx_.Logs.MainMessage("移動できません： " + Tree.NameCodec().ToDisplay(e.RemoteDir) +
+                              (e.Reply.empty() ? std::string() : " (" + e.Reply + ")"),
+                          clLogRed);
+  reached(ok);
 }
 
 void TRemotePane::OpenRow(std::size_t row) {
@@ -455,21 +490,20 @@ void TRemotePane::OpenRow(std::size_t row) {
   const TremoteFileData& entry = List.Entry(row);
   const std::string base = selectedPath_.empty() ? "/" : selectedPath_;
   const std::string name(entry.Name());
-  if (entry.Kind == rkDirectory) return RequestRemoteDir(kShowDir, JoinRemotePath(base, name));
+  if (entry.Kind == rkDirectory) return ShowDirectory(JoinRemotePath(base, name));
   if (entry.Kind != rkLink) return;  // files open with the transfer commands
   std::string target(entry.LinkTo());
-  if (target.empty()) return RequestRemoteDir(kShowDir, JoinRemotePath(base, name));
+  if (target.empty()) return ShowDirectory(JoinRemotePath(base, name));
   if (target.find('/') == std::string::npos) {
     focusName_ = target;
-    return RequestRemoteDir(kShowDir, base);
+    return ShowDirectory(base);
   }
   if (target.front() != '/') target = JoinRemotePath(base, target);
   const std::string last = RemoteNamePart(target);
   if (last.find('.') != std::string::npos) {
     focusName_ = last;
     const std::string dir = RemoteDirPart(target);
-    if (NormalizeRemotePath(dir) != NormalizeRemotePath(base))
-      return RequestRemoteDir(kShowDir, dir);
+    if (NormalizeRemotePath(dir) != NormalizeRemotePath(base)) return ShowDirectory(dir);
     focusName_.clear();
     if (const int found = List.FindName(last); found >= 0)
       Notify(TRemotePaneNoticeKind::FocusRow, nullptr, found);

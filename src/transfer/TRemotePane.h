@@ -81,8 +81,10 @@ class TRemotePane {
   const std::string& SelectedPath() const { return selectedPath_; }
 
   // The one way the pane asks for a directory.
-  void RequestRemoteDir(const TListPurpose& purpose, const std::string& path, bool useTree = true,
-                        bool allowBusy = true, TRemoteNode* pending = nullptr);
+  // The request's id, or no id when the tree answered or nothing could be asked.
+  TRequestId RequestRemoteDir(const TListPurpose& purpose, const std::string& path,
+                              bool useTree = true, bool allowBusy = true,
+                              TRemoteNode* pending = nullptr);
   // Main-session events.
   void ListingFinished(const TSessionEvent& event);
   void DirectoryChanged(const TSessionEvent& event);
@@ -106,7 +108,9 @@ class TRemotePane {
   void Up();                      // 上へ
   void Hide();                    // 隠す
   void OpenRow(std::size_t row);  // double click or Enter on a list item (directories, links)
-  void GoTo(const std::string& path);
+  // "カレントの変更": reached (when given) learns whether the folder was shown; a folder the
+  // server refuses is logged with the reason.
+  void GoTo(const std::string& path, std::function<void(bool reached)> reached = {});
   void SortBy(int kind);  // a column header or a sort command
   void SetFilter(const std::string& filter);
   // An answer of the filter question: a non-empty one goes into the history (second place,
@@ -131,7 +135,8 @@ class TRemotePane {
   // the main session's own list and asks for the listings that show the result. A plan made
   // for another connection's tree runs nothing.
   bool MainAvailable() const;
-  TRemoteCommandStates CommandStates(int listSelected) const;
+  // listCommands: the states of the list's commands (delete and rename need list items).
+  TRemoteCommandStates CommandStates(int listSelected, bool listCommands = false) const;
   TRemoteSelection Selection(const std::vector<std::size_t>& rows) const;
   // No entries: the directory itself.
   TRemoteOpPlan PlanDelete(const TRemoteSelection& selection) const;
@@ -188,12 +193,15 @@ class TRemotePane {
   const ThostData& MainHost() const;
   // What the pane asked the listing of this request for (nothing for another's request).
   TListPurpose PurposeOf(TRequestId request) const;
+  void AnswerGoTo(const TSessionEvent& e);
+  void ShowDirectory(const std::string& path);
   void Notify(TRemotePaneNoticeKind kind, TRemoteNode* node = nullptr, int row = -1);
 
   TRemotePaneContext ctx_;
   TEventHub<TRemotePaneNotice> notices_;
   TIdCounter<TRequestId> requests_;
   std::unordered_map<TRequestId, TListPurpose> purposes_;
+  std::unordered_map<TRequestId, std::function<void(bool)>> goTos_;
   TSubscription sessionEvents_;
   std::string selectedPath_;  // "" when nothing is selected
   std::string focusName_;

@@ -23,8 +23,9 @@ bool TRemotePane::MainAvailable() const {
          ctx_.Sessions.Session(TSessionRole::Main).SessionState() != ssBusy;
 }
 
-TRemoteCommandStates TRemotePane::CommandStates(int listSelected) const {
+TRemoteCommandStates TRemotePane::CommandStates(int listSelected, bool listCommands) const {
   TRemoteCommandContext context;
+  context.ListCommands = listCommands;
   context.Available = MainAvailable();
   const TRemoteNode* node = Selected();
   context.NodeSelected = node != nullptr;

@@ -10,5 +10,7 @@ namespace kaminex::ui {
 QString ToQString(const std::string& text);
 // What the user typed, as the program's UTF-8.
 std::string FromQString(const QString& text);
+// The user's home folder as the file system's bytes.
+std::string HomeFolder();
 
 }  // namespace kaminex::ui

@@ -71,18 +71,36 @@ void THistoryPathBox::hidePopup() {
   QTimer::singleShot(0, this, [this] { popupClosing_ = false; });
 }
 
+namespace {
+
+bool IsEnter(const QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return false;
+  const int key = static_cast<const QKeyEvent*>(event)->key();
+  return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+}  // namespace
+
+void THistoryPathBox::EnterPressed() {
+  const QString text = lineEdit()->text();
+  const int index = findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+  if (index >= 0)
+    Picked(index);
+  else if (OnTyped)
+    OnTyped(FromQString(text));
+}
+
+// A real keyboard's keys reach the box, which hands them to its line edit; Return is taken
+// before the box's own handling, which would only look for an item to insert.
+void THistoryPathBox::keyPressEvent(QKeyEvent* event) {
+  if (IsEnter(event)) return EnterPressed();
+  QComboBox::keyPressEvent(event);
+}
+
 bool THistoryPathBox::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == lineEdit() && event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      const QString text = lineEdit()->text();
-      const int index = findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-      if (index >= 0)
-        Picked(index);
-      else if (OnTyped)
-        OnTyped(FromQString(text));
-      return true;
-    }
+  if (watched == lineEdit() && IsEnter(event)) {
+    EnterPressed();
+    return true;
   }
   return QComboBox::eventFilter(watched, event);
 }

@@ -33,8 +33,10 @@ class THistoryPathBox : public QComboBox {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  void EnterPressed();
   void Show(const TPathHistory& history);
   void Picked(int index);
   std::string PathAt(int index) const;

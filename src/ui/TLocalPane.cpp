@@ -1,5 +1,7 @@
 #include "ui/TLocalPane.h"
 
+#include <cerrno>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -35,11 +37,6 @@ QToolButton* NavigationButton(const char* objectName, const char* icon,
   button->setAutoRaise(true);
   if (hint) button->setToolTip(QString::fromUtf8(hint));
   return button;
-}
-
-std::string HomeFolder() {
-  const QByteArray home = QFile::encodeName(QDir::homePath());
-  return std::string(home.constData(), std::size_t(home.size()));
 }
 
 }  // namespace
@@ -291,6 +288,7 @@ void TLocalPane::OpenTyped(const std::string& path) {
   if (path.empty() || !DirectoryExists(path)) {
     QApplication::beep();
     pathBox_->setEditText(ToQString(controller_.List().Folder()));
+    if (OnReadError) OnReadError(path, FileExists(path) ? ENOTDIR : ENOENT);
     return;
   }
   controller_.OpenFolder(path);

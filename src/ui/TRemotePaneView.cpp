@@ -1,5 +1,7 @@
 #include "ui/TRemotePaneView.h"
 
+#include <QPointer>
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -214,7 +216,13 @@ void TRemotePaneView::GoToTypedPath(const std::string& typed) {
     c_.App.Logs.MainMessage("このパスはサーバーの文字コードで表せません： " + typed, clLogRed);
     return;
   }
-  c_.RemotePane.GoTo(NormalizeRemotePath(*server));
+  // A path that leads nowhere is logged by the pane; the box shows the folder shown again.
+  const QPointer<TRemotePaneView> self(this);
+  c_.RemotePane.GoTo(NormalizeRemotePath(*server), [self](bool reached) {
+    if (reached || !self) return;
+    TRemotePane& pane = self->c_.RemotePane;
+    self->cbHostPath_->setEditText(ToQString(pane.Tree.NameCodec().ToDisplay(pane.SelectedPath())));
+  });
 }
 
 bool TRemotePaneView::eventFilter(QObject* watched, QEvent* event) {

@@ -123,6 +123,17 @@ void TRemotePaneView::BuildCommands() {
   atRemoteTimeMatch_ =
       Command("atRemoteTimeMatch", "更新日時一致(&D)", &TRemotePaneView::MatchTimesCommand);
 
+  // The menus show the keys, which act where the focus is: the list or the tree.
+  const auto key = [](QAction* action, const QKeySequence& sequence, QWidget* view) {
+    action->setShortcut(sequence);
+    action->setShortcutContext(Qt::WidgetShortcut);
+    view->addAction(action);
+  };
+  key(atCommDele_, QKeySequence(Qt::Key_Delete), lvHost_);
+  key(atRemoteRename_, QKeySequence(Qt::Key_F2), lvHost_);
+  key(atTreeDele_, QKeySequence(Qt::Key_Delete), tvHost_);
+  key(atTreeRename_, QKeySequence(Qt::Key_F2), tvHost_);
+
   auto nameMenu = [this](QMenu* parent) {
     QMenu* names = parent->addMenu(QString::fromUtf8("ファイル名(&M)"));
     names->addAction(atRemoteLower_);
@@ -197,7 +208,7 @@ std::vector<std::size_t> TRemotePaneView::SelectedRows() const {
 
 void TRemotePaneView::UpdateCommands() {
   const TRemoteCommandStates s =
-      c_.RemotePane.CommandStates(static_cast<int>(SelectedRows().size()));
+      c_.RemotePane.CommandStates(static_cast<int>(SelectedRows().size()), true);
   const TRemoteCommandStates tree = c_.RemotePane.CommandStates(0);
   atCommDele_->setEnabled(s.Delete);
   atTreeDele_->setEnabled(tree.Delete);

@@ -22,26 +22,6 @@ const char* const kSection = "Goto";
 constexpr int kPathChars = 48;
 constexpr int kListRows = 8;
 
-// The box keeps the caret after the text when the opened dialog gives it the focus, where a
-// line edit would select everything.
-class TPathEdit : public QLineEdit {
- public:
-  using QLineEdit::QLineEdit;
-  void CaretToEndOnFocus() { caretToEnd_ = true; }
-
- protected:
-  void focusInEvent(QFocusEvent* event) override {
-    QLineEdit::focusInEvent(event);
-    if (!caretToEnd_) return;
-    caretToEnd_ = false;
-    deselect();
-    end(false);
-  }
-
- private:
-  bool caretToEnd_ = false;
-};
-
 }  // namespace
 
 TfrmGoto::TfrmGoto(TIniGT& ini, QWidget* parent)
@@ -52,7 +32,7 @@ TfrmGoto::TfrmGoto(TIniGT& ini, QWidget* parent)
   setObjectName(QStringLiteral("frmGoto"));
   setWindowTitle(ToQString("カレントの変更"));
 
-  edPath_ = new TPathEdit(this);
+  edPath_ = new QLineEdit(this);
   edPath_->setObjectName(QStringLiteral("edPath"));
   edPath_->setMinimumWidth(edPath_->fontMetrics().averageCharWidth() * kPathChars);
   edPath_->installEventFilter(this);
@@ -111,10 +91,14 @@ std::string TfrmGoto::TypedPath() const {
 
 void TfrmGoto::Go() {
   const std::string path = TypedPath();
-  AddGotoHistory(history_, path);
-  ShowHistory();
   accept();
   if (OnGo) OnGo(path);
+}
+
+void TfrmGoto::Remember(const std::string& path) {
+  AddGotoHistory(history_, path);
+  ShowHistory();
+  if (const std::string error = SaveToIni(); !error.empty()) qWarning("%s", error.c_str());
 }
 
 void TfrmGoto::StepList(int step) {
@@ -153,12 +137,11 @@ void TfrmGoto::showEvent(QShowEvent* event) {
     PlaceDialog(this, pos_);
     placed_ = true;
   }
-  // Each opening starts from the newest path, the caret after it.
+  // Each opening starts from the newest path, selected: typing replaces it, an arrow key keeps it.
   lbPaths_->setCurrentRow(history_.empty() ? -1 : 0);
   edPath_->setText(history_.empty() ? QString() : ToQString(history_.front()));
-  edPath_->end(false);
-  if (!edPath_->hasFocus()) static_cast<TPathEdit*>(edPath_)->CaretToEndOnFocus();
   edPath_->setFocus();
+  edPath_->selectAll();
 }
 
 void TfrmGoto::hideEvent(QHideEvent* event) {

@@ -15,9 +15,10 @@ class QPushButton;
 namespace kaminex::ui {
 
 // The go-to-path dialog "カレントの変更": a path box with the paths typed before (newest
-// first, at most 15) listed under it, and "移動" / "キャンセル". Enter or a double click on a
-// listed path presses "移動", Escape "キャンセル". Reads its position (section Goto) and the
-// list (Gotos) when made and writes them in SaveToIni and when destroyed. Open it with open().
+// first, at most 15, each one reached) listed under it, and "移動" / "キャンセル". Enter or a
+// double click on a listed path presses "移動", Escape "キャンセル". Reads its position (section
+// Goto) and the list (Gotos) when made and writes them in SaveToIni and when destroyed. Open it
+// with open().
 class TfrmGoto : public QDialog {
   Q_OBJECT
 
@@ -29,6 +30,9 @@ class TfrmGoto : public QDialog {
   // has closed. The remote pane goes to GotoTarget(its current folder, path) with "SelectNode",
   // the path first put into the server's code.
   std::function<void(const std::string& path)> OnGo;
+
+  // The path was reached: it goes to the top of the list (a path that led nowhere never does).
+  void Remember(const std::string& path);
 
   // Returns "" or the error (a file that cannot be written).
   std::string SaveToIni();

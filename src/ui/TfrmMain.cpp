@@ -12,6 +12,7 @@
 #include <QFrame>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QScrollBar>
@@ -27,12 +28,15 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QUrl>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "config/EConfigError.h"
 #include "config/HistoryLists.h"
 #include "config/HostColumns.h"
 #include "config/HostConnect.h"
+#include "config/OptionsStore.h"
 #include "config/QuickConnect.h"
 #include "config/StartupConnection.h"
 #include "textconv/SjisUnicode.h"
@@ -121,18 +125,22 @@ void TfrmMain::Start(const std::vector<std::string>& args, const std::string& pr
                      TSplash* splash) {
   splash_ = splash;
   const TCommandLine line = c_.Start(args, programDir);
+  sizeStored_ = WindowSizeStored(c_.App.Ini);
   shutDown_ = true;
   plLocal_->SetSort(c_.App.Layout.lvLocalSortColIndex, c_.App.Layout.LocalSortArray);
-  plLocal_->SetDefaultFolder(c_.App.Options.SendTemp);
+  // Linux users start from their home folder; the temporary folder keeps its other uses.
+  plLocal_->SetDefaultFolder(HomeFolder());
   plLocal_->PathBox()->SetHistory(&c_.FolderHistory);
   ConnectLocalPane();
-  plLocal_->OpenFolder(line.LocalStartDir.empty() ? c_.App.Options.SendTemp : line.LocalStartDir);
+  plLocal_->OpenFolder(line.LocalStartDir.empty() ? HomeFolder() : line.LocalStartDir);
   RestoreGeometry();
   ApplyFonts();
   SyncWindowMenu();
   ApplyLayout();
   ApplyColumnWidths();
+  FitColumns();
   sub_->LoadSettings();
+  if (!sizeStored_ && c_.App.Ini.ReadInteger("Sub", "Width", -1) < 0) PlaceSubBesideMain();
   miServerUsethread_->setChecked(c_.App.Layout.UseSubConnect);
   sub_->SetUseSubConnect(c_.App.Layout.UseSubConnect);
   miOpAlsoUseMain_->setChecked(c_.App.Flags.AlsoUseMain);
@@ -424,9 +432,12 @@ void TfrmMain::ConnectLocalPane() {
     ShowLocalHistoryButtons();
   });
   plLocal_->OnReadError = [this](const std::string& folder, int error) {
-    c_.App.Logs.MainMessage(
-        "フォルダを読めません： " + DisplayText(folder) + " (" + std::to_string(error) + ")",
-        clLogRed);
+    const std::string reason = error == ENOENT    ? "ありません"
+                               : error == ENOTDIR ? "フォルダではありません"
+                               : error == EACCES  ? "読む権限がありません"
+                                                  : std::strerror(error);
+    c_.App.Logs.MainMessage("フォルダを読めません： " + DisplayText(folder) + " (" + reason + ")",
+                            clLogRed);
   };
   connect(plLocal_, &TLocalPane::PreviousRequested, this, [this] { LocalHistoryStep(false); });
   connect(plLocal_, &TLocalPane::NextRequested, this, [this] { LocalHistoryStep(true); });
@@ -449,17 +460,80 @@ void TfrmMain::ShowLocalHistoryButtons() {
 
 void TfrmMain::RestoreGeometry() {
   const TMainLayoutRec& l = c_.App.Layout;
-  resize(std::max(l.Width, 400), std::max(l.Height, 300));
-  QScreen* screen = QGuiApplication::primaryScreen();
-  const QPoint wanted(l.Left, l.Top);
-  // Only a position on a screen that exists now; otherwise centred on the primary screen.
-  QScreen* target = l.Left >= 0 ? QGuiApplication::screenAt(wanted + QPoint(40, 20)) : nullptr;
-  if (target) {
-    move(wanted);
-  } else if (screen) {
-    const QRect area = screen->availableGeometry();
-    move(area.center() - QPoint(width() / 2, height() / 2));
+  QScreen* primary = QGuiApplication::primaryScreen();
+  const QRect area = primary ? primary->availableGeometry() : QRect(0, 0, 1024, 768);
+  if (!sizeStored_) return FitToScreen(area);
+  // Sizes and places are the window's own area without the frame, as stored.
+  QRect wanted(l.Left, l.Top, std::max(l.Width, 400), std::max(l.Height, 300));
+  // Only a place on a screen that exists now; otherwise (a screen unplugged) centred on the
+  // primary one. Left -1 centres horizontally.
+  QScreen* target =
+      l.Left >= 0 ? QGuiApplication::screenAt(wanted.topLeft() + QPoint(40, 20))
+                  : (l.Top >= 0 ? QGuiApplication::screenAt(QPoint(area.center().x(), l.Top + 20))
+                                : nullptr);
+  const QRect screenArea = target ? target->availableGeometry() : area;
+  wanted.setSize(wanted.size().boundedTo(screenArea.size()));
+  if (!target) {
+    wanted.moveCenter(area.center());
+  } else if (l.Left < 0) {
+    wanted.moveLeft(screenArea.center().x() - wanted.width() / 2);
   }
+  setGeometry(wanted);
+  if (l.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+// First start: two thirds of the screen, centred; the panes and columns fitted to it.
+void TfrmMain::FitToScreen(const QRect& area) {
+  const QSize size =
+      QSize(std::max(860, area.width() * 2 / 3), std::max(600, area.height() * 2 / 3))
+          .boundedTo(area.size());
+  resize(size);
+  move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+  // The menu, the tool bars and the status bar take about this much of the height.
+  const int chrome = 4 * fontMetrics().height() + 40;
+  arrangement_.FitToWindow(size.width(), std::max(size.height() - chrome, 200));
+  fitColumns_ = true;
+}
+
+// First start: the size, type and date columns as wide as their texts, the names the rest.
+void TfrmMain::FitColumns() {
+  if (!fitColumns_) return;
+  fitColumns_ = false;
+  const TWindowPlan plan = arrangement_.Plan();
+  const int paneWidth = plan.Vertical ? width() : width() / 2;
+  const QFontMetrics fm(plLocal_->List()->font());
+  const int pad = fm.horizontalAdvance(QStringLiteral("MM"));
+  const int date = fm.horizontalAdvance(QStringLiteral("0000/00/00 00:00")) + pad;
+  const int size = fm.horizontalAdvance(QStringLiteral("000,000,000")) + pad;
+  const int type = fm.horizontalAdvance(QString::fromUtf8("テキスト文書")) + pad;
+  const int attr = fm.horizontalAdvance(QStringLiteral("drwxr-xr-x")) + pad;
+  const int minName = fm.horizontalAdvance(QLatin1Char('M')) * 16;
+  const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent) + pad;
+  const int localList = paneWidth - (plan.LocalTree ? plan.LocalTreeWidth : 0) - scrollBar;
+  plLocal_->SetColumnWidths({std::max(localList - size - type - date, minName), size, type, date});
+  const int remoteList = paneWidth - (plan.RemoteTree ? plan.RemoteTreeWidth : 0) - scrollBar;
+  std::array<int, 7> remote = remoteView_->ColumnWidths();
+  remote[1] = size;
+  remote[2] = date;
+  remote[3] = attr;
+  remote[0] = std::max(remoteList - size - date - attr, minName);
+  remoteView_->SetColumnWidths(remote);
+}
+
+// First start: the queue window in the main window's lower right corner, over the logs rather
+// than the files, and on the screen.
+void TfrmMain::PlaceSubBesideMain() {
+  QScreen* screen = QGuiApplication::screenAt(geometry().center());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  const QSize size = sub_->frameGeometry().size();
+  const QPoint corner = geometry().bottomRight() + QPoint(size.width() / 3, size.height() / 4);
+  const int x = std::clamp(corner.x() - size.width(), area.left(),
+                           std::max(area.left(), area.right() - size.width()));
+  const int y = std::clamp(corner.y() - size.height(), area.top(),
+                           std::max(area.top(), area.bottom() - size.height()));
+  sub_->move(x, y);
 }
 
 void TfrmMain::StoreGeometry() {
@@ -469,6 +543,7 @@ void TfrmMain::StoreGeometry() {
   l.Left = g.left();
   l.Width = g.width();
   l.Height = g.height();
+  l.Maximized = isMaximized();
 }
 
 void TfrmMain::ApplyFonts() {
@@ -744,20 +819,26 @@ void TfrmMain::AddHistoryMenus() {
   });
 }
 
-// "カレントの変更": a typed path relative to the remote folder shown, in the server's code.
+// "カレントの変更": a typed path relative to the remote folder shown, in the server's code. The
+// dialog stays for the next time; a path joins its list once it was reached.
 void TfrmMain::OpenGoto() {
-  auto* dialog = new TfrmGoto(c_.App.Ini, this);
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->OnGo = [this](const std::string& typed) {
-    TRemotePane& pane = c_.RemotePane;
-    const auto server = pane.Tree.NameCodec().ToServer(typed);
-    if (!server) {
-      c_.App.Logs.MainMessage("このパスはサーバーの文字コードで表せません： " + typed, clLogRed);
-      return;
-    }
-    pane.GoTo(GotoTarget(pane.SelectedPath().empty() ? "/" : pane.SelectedPath(), *server));
-  };
-  dialog->open();
+  if (!goto_) {
+    goto_ = new TfrmGoto(c_.App.Ini, this);
+    goto_->OnGo = [this](const std::string& typed) {
+      TRemotePane& pane = c_.RemotePane;
+      const auto server = pane.Tree.NameCodec().ToServer(typed);
+      if (!server) {
+        c_.App.Logs.MainMessage("このパスはサーバーの文字コードで表せません： " + typed, clLogRed);
+        return;
+      }
+      const QPointer<TfrmGoto> dialog(goto_);
+      pane.GoTo(GotoTarget(pane.SelectedPath().empty() ? "/" : pane.SelectedPath(), *server),
+                [dialog, typed](bool reached) {
+                  if (reached && dialog) dialog->Remember(typed);
+                });
+    };
+  }
+  goto_->open();
 }
 
 void TfrmMain::ShowAbout() {
@@ -767,10 +848,17 @@ void TfrmMain::ShowAbout() {
 }
 
 void TfrmMain::OpenManual() {
-  const QString manual = ToQString(c_.App.Params.ProgramDir + "/manual.txt");
-  if (!QFileInfo::exists(manual)) return;
-  QProcess::startDetached(QStringLiteral("xdg-open"), {manual},
-                          ToQString(c_.App.Params.ProgramDir));
+  // Beside the executable in a build or portable use; the installed copy under share/.
+  const QString exeDir = QCoreApplication::applicationDirPath();
+  const QStringList places = {exeDir + QStringLiteral("/manual.html"),
+                              exeDir + QStringLiteral("/../share/kaminex/manual.html")};
+  for (const QString& place : places) {
+    if (!QFileInfo(place).isFile()) continue;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(place).canonicalFilePath()));
+    return;
+  }
+  c_.App.Logs.MainMessage(
+      "説明書が見つかりません： " + FromQString(places.join(QStringLiteral(", "))), clLogRed);
 }
 
 }  // namespace kaminex::ui

@@ -26,6 +26,7 @@ class TStatusPanels;
 class TRemotePaneView;
 class TLocalPane;
 class TSplash;
+class TfrmGoto;
 class TfrmSub;
 class TTransferCommands;
 
@@ -103,6 +104,9 @@ class TfrmMain : public QMainWindow, public TOverwriteQuestion {
   void SyncWindowMenu();
   void StoreSplitters(QSplitter* moved);
   void RestoreGeometry();
+  void FitToScreen(const QRect& area);
+  void FitColumns();
+  void PlaceSubBesideMain();
   void StoreGeometry();
   void ApplyFonts();
   void Activated();
@@ -118,6 +122,10 @@ class TfrmMain : public QMainWindow, public TOverwriteQuestion {
   bool closeAccepted_ = false;
   TLocalHistoryNavigator localHistory_;
   bool shutDown_ = false;
+  bool sizeStored_ = false;  // the INI file held the window's size at start-up
+  bool fitColumns_ = false;
+  TfrmGoto* goto_ = nullptr;  // made at its first use, a child of the window  // first start:
+                              // FitColumns sizes the lists once
   TSubscription mainNotices_;
   TSubscription queueNotices_;
   std::unique_ptr<TfrmSub> sub_;

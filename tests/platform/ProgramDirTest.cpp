@@ -66,6 +66,40 @@ TEST_F(ProgramDirTest, OtherwiseTheConfigFolderIsChosenAndMadePrivate) {
             dir_ + "/xdg/deep/kaminex");
 }
 
+// Caches and logs go where the base-directory convention puts them; portable use keeps them
+// beside the executable, and a base that cannot be made falls back to the program directory.
+TEST_F(ProgramDirTest, CachesAndLogsGoToTheirOwnBaseFolders) {
+  std::ofstream(dir_ + "/file") << "";
+  const struct {
+    TBaseDirEnv env;
+    std::string cache, state;
+  } cases[] = {
+      {{"", "", "", dir_ + "/h1"}, dir_ + "/h1/.cache/kaminex", dir_ + "/h1/.local/state/kaminex"},
+      {{"", dir_ + "/c/", dir_ + "/s", dir_ + "/h2"}, dir_ + "/c/kaminex", dir_ + "/s/kaminex"},
+      {{"", "rel", "rel", dir_ + "/h3"},
+       dir_ + "/h3/.cache/kaminex",
+       dir_ + "/h3/.local/state/kaminex"},
+      {{"", dir_ + "/file", dir_ + "/file", dir_ + "/h4"},
+       dir_ + "/h4/.config/kaminex",
+       dir_ + "/h4/.config/kaminex"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cache);
+    const TProgramDirs dirs = ResolveProgramDirs(exe_, c.env);
+    EXPECT_EQ(dirs.error, 0);
+    EXPECT_EQ(dirs.cacheDir, c.cache);
+    EXPECT_EQ(dirs.stateDir, c.state);
+    struct stat st;
+    ASSERT_EQ(::stat(c.cache.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+  }
+  std::ofstream(dir_ + "/bin/Kaminex.ini") << "";
+  const TProgramDirs portable = ResolveProgramDirs(exe_, TBaseDirEnv{"", "", "", dir_ + "/h5"});
+  EXPECT_EQ(portable.cacheDir, dir_ + "/bin");
+  EXPECT_EQ(portable.stateDir, dir_ + "/bin");
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/h5"));
+}
+
 TEST_F(ProgramDirTest, FoldersThatCannotServeAreReported) {
   std::ofstream(dir_ + "/file") << "";
   const struct {

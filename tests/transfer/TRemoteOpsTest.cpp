@@ -62,6 +62,11 @@ TEST(RemoteOps, EnablingRules) {
       {{false, true, false, 2}, "00000101"},  // busy or offline: only the local commands
       {{true, false, false, 0}, "00000010"},  // nothing selected: raw command only
       {{false, false, false, 0}, "00000000"},
+      // The list's own commands: delete and rename need list items, never the folder shown.
+      {{true, true, false, 0, true}, "00011111"},
+      {{true, true, false, 1, true}, "11111111"},
+      {{true, true, true, 0, true}, "00001111"},
+      {{false, true, false, 1, true}, "00000101"},
   };
   for (const Case& c : cases) {
     const TRemoteCommandStates s = RemoteCommandStates(c.context);
@@ -70,7 +75,8 @@ TEST(RemoteOps, EnablingRules) {
          {s.Delete, s.Rename, s.Attrib, s.ReOpen, s.MakeDir, s.SpaceUsage, s.Quote, s.MatchTimes})
       got += b ? '1' : '0';
     EXPECT_EQ(got, c.expected) << c.context.Available << c.context.NodeSelected
-                               << c.context.NodeIsRoot << c.context.ListSelected;
+                               << c.context.NodeIsRoot << c.context.ListSelected
+                               << c.context.ListCommands;
   }
 }
 
@@ -303,11 +309,20 @@ TEST(RemoteOps, SpaceUsedCountsListedNodesBreadthFirst) {
                                              "/pub/b   3145728 (3MB)",
                                              "/pub/never/deep   2048 (2KB)",
                                              "合計：3148776 (3MB)",
+                                             // /pub/never, whose listing the tree lacks
+                                             "一覧を取得していないフォルダー1個は含みません"
+                                             "（キャッシュ取得で一覧を取得できます）",
                                          }));
-  EXPECT_EQ(SpaceUsageLines(*tree.FindNodeByPath("/pub/never"), kUtf8).size(), 3u);
-  EXPECT_EQ(SpaceUsageLines(tree.Root(), kUtf8).size(), 5u);
+  EXPECT_EQ(SpaceUsageLines(*tree.FindNodeByPath("/pub/never"), kUtf8).size(), 4u);
+  // The root, and a listed directory entry that has no node yet.
+  tree.SetEntries(deep, {Entry("y", rkFile, "2048"), Entry("z", rkDirectory, "4096")});
+  EXPECT_EQ(SpaceUsageLines(tree.Root(), kUtf8).back(),
+            "一覧を取得していないフォルダー3個は含みません（キャッシュ取得で一覧を取得できます）");
   TRemoteNode& empty = tree.EnsurePathNodes("/other");
-  EXPECT_TRUE(SpaceUsageLines(empty, kUtf8).empty());
+  EXPECT_EQ(SpaceUsageLines(empty, kUtf8),
+            (std::vector<std::string>{" ", "合計：0 (0KB)",
+                                      "一覧を取得していないフォルダー1個は含みません"
+                                      "（キャッシュ取得で一覧を取得できます）"}));
 }
 
 TEST(RemoteOps, LocalTimesFollowTheRemoteDates) {

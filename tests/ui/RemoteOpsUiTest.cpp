@@ -29,6 +29,7 @@
 #include "ui/TRemotePaneView.h"
 #include "ui/TRemoteTreeModel.h"
 #include "ui/TfrmAttrib.h"
+#include "ui/TfrmGoto.h"
 #include "ui/TfrmMain.h"
 #include "ui/TfrmPrompt.h"
 #include "ui/TfrmTimeStamp.h"
@@ -228,9 +229,13 @@ class RemoteOpsWindow : public ::testing::Test {
     auto onDisk = [&](const char* name) { return fs::exists(folder_ / fs::u8path(name)); };
 
     // Enabled by the selection.
+    // With nothing selected the list offers no delete or rename (of the folder shown); the
+    // tree's own commands do.
     list_->clearSelection();
-    EXPECT_TRUE(Enabled("atCommDele"));
-    EXPECT_TRUE(Enabled("atRemoteRename"));
+    EXPECT_FALSE(Enabled("atCommDele"));
+    EXPECT_FALSE(Enabled("atRemoteRename"));
+    EXPECT_TRUE(Action("atTreeDele")->isEnabled());
+    EXPECT_TRUE(Action("atTreeRename")->isEnabled());
     EXPECT_FALSE(Enabled("atRemoteAttrib"));
     EXPECT_FALSE(Enabled("atRemoteExt"));
     EXPECT_TRUE(Enabled("atRemoteMkd"));
@@ -368,6 +373,26 @@ class RemoteOpsWindow : public ::testing::Test {
     uitest::Key(Prompt()->Edit(), Qt::Key_Down);
     EXPECT_EQ(Prompt()->Edit()->text(), "");
     Prompt()->reject();
+
+    // カレントの変更: a folder the server refuses is logged and never listed; one reached is.
+    const auto goTo = [&](const char* typed) {
+      Action("atRemoteGoto")->trigger();
+      auto* dialog = window_->findChild<ui::TfrmGoto*>();
+      ASSERT_NE(dialog, nullptr);
+      auto* edit = dialog->findChild<QLineEdit*>("edPath");
+      EXPECT_EQ(edit->selectedText(), edit->text());  // typing replaces the last path
+      uitest::Type(edit, typed);
+      uitest::Key(edit, Qt::Key_Return);
+    };
+    ASSERT_NO_FATAL_FAILURE(goTo("/kx-ui-ops/ない"));
+    ASSERT_TRUE(WaitFor([&] { return Logged("移動できません： /kx-ui-ops/ない", clLogRed); }))
+        << Messages();
+    EXPECT_TRUE(window_->findChild<ui::TfrmGoto*>()->History().empty());
+    ASSERT_NO_FATAL_FAILURE(goTo("/kx-ui-ops/新規"));
+    ASSERT_NO_FATAL_FAILURE(
+        Await([&] { return controller.RemotePane.SelectedPath() == "/kx-ui-ops/新規"; }));
+    EXPECT_EQ(window_->findChild<ui::TfrmGoto*>()->History(),
+              std::vector<std::string>{"/kx-ui-ops/新規"});
 
     // F2 and Delete in the tree act on its directory.
     controller.RemotePane.RequestRemoteDir(kShowDir, "/kx-ui-ops/新規");

@@ -161,11 +161,17 @@ TEST_F(LocalPaneWindow, OpensFoldersFromListTreeAndPathBoxAndMovesUp) {
   EXPECT_EQ(Find<QComboBox>(&pane, "cbLocalPath")->currentText(),
             ToQString(dir.Path()) + "/\\xFF\\xFE");
 
-  // Typed into the path box: Japanese, relative, escaped bytes; a wrong path changes nothing.
-  auto* edit = Find<QComboBox>(&pane, "cbLocalPath")->lineEdit();
+  // Typed into the path box: Japanese, relative, escaped bytes; a wrong path changes nothing
+  // but says so. A keyboard's Return reaches the box itself, a test's may reach its line edit.
+  auto* box = Find<QComboBox>(&pane, "cbLocalPath");
+  auto* edit = box->lineEdit();
+  std::vector<std::string> refused;
+  pane.OnReadError = [&](const std::string& folder, int) { refused.push_back(folder); };
+  bool toBox = true;
   const auto type = [&](const QString& text) {
     edit->setText(text);
-    uitest::Key(edit, Qt::Key_Return);
+    uitest::Key(toBox ? static_cast<QWidget*>(box) : edit, Qt::Key_Return);
+    toBox = !toBox;
   };
   type(ToQString(dir.Path()) + "/資料/深い");
   EXPECT_EQ(pane.CurrentFolder(), dir.Path() + "/資料/深い");
@@ -176,6 +182,7 @@ TEST_F(LocalPaneWindow, OpensFoldersFromListTreeAndPathBoxAndMovesUp) {
   type(ToQString(dir.Path()) + "/nowhere");
   EXPECT_EQ(pane.CurrentFolder(), dir.Path() + "/\xff\xfe");
   EXPECT_EQ(edit->text(), ToQString(dir.Path()) + "/\\xFF\\xFE");
+  EXPECT_EQ(refused, std::vector<std::string>{dir.Path() + "/nowhere"});
 
   // The up button, down to the root, where it is disabled.
   auto* up = Find<QToolButton>(&pane, "btnLocalUp");

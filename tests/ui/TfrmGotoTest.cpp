@@ -52,8 +52,7 @@ TEST_F(TfrmGotoTest, OpensOnTheNewestPathAndEnterGoesWhereTyped) {
   EXPECT_EQ(d->windowTitle(), ToQString("カレントの変更"));
   QLineEdit* path = Path(*d);
   EXPECT_EQ(path->text(), "/pub");
-  EXPECT_EQ(path->cursorPosition(), 4);  // the caret after the text, nothing selected
-  EXPECT_FALSE(path->hasSelectedText());
+  EXPECT_EQ(path->selectedText(), "/pub");  // typing replaces it
   ASSERT_EQ(List(*d)->count(), 2);
   EXPECT_EQ(List(*d)->item(1)->text(), "/home/taro");
 
@@ -63,7 +62,11 @@ TEST_F(TfrmGotoTest, OpensOnTheNewestPathAndEnterGoesWhereTyped) {
   Settle();
   EXPECT_EQ(gone, std::vector<std::string>{"incoming/日本語"});
   EXPECT_FALSE(d->isVisible());
+  // Listed only once the pane has reached it.
+  EXPECT_EQ(d->History(), (std::vector<std::string>{"/pub", "/home/taro"}));
+  d->Remember("incoming/日本語");
   EXPECT_EQ(d->History(), (std::vector<std::string>{"incoming/日本語", "/pub", "/home/taro"}));
+  EXPECT_EQ(LoadGotoHistory(ini), d->History());
 
   // The next opening shows the path used last; going there again keeps one item of it.
   Open(*d);
@@ -96,6 +99,7 @@ TEST_F(TfrmGotoTest, ListedPathsAreChosenByClickKeysAndDoubleClick) {
   Settle();
   EXPECT_EQ(gone, std::vector<std::string>{"/c"});
   EXPECT_FALSE(d->isVisible());
+  d->Remember("/c");
   EXPECT_EQ(d->History(), (std::vector<std::string>{"/c", "/a", "/b"}));
 }
 
@@ -138,6 +142,7 @@ TEST_F(TfrmGotoTest, PositionAndListAreWrittenWhenDestroyed) {
     EXPECT_EQ(d->pos(), QPoint(160, 140));
     Path(*d)->setText("/new");
     Find<QPushButton>(d.get(), "btnGo")->click();
+    d->Remember("/new");
     Open(*d);
     d->move(200, 220);
     d->reject();

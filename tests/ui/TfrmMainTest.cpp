@@ -5,10 +5,13 @@
 #include <QElapsedTimer>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -18,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -146,6 +150,69 @@ TEST_F(MainWindow, ArrangementsKeepTheirSplittersAcrossRuns) {
   EXPECT_TRUE(again.App.Layout.miWindowLR);
   EXPECT_EQ(again.App.Options.ComposAlignLRBothX, 480);
   EXPECT_EQ(again.App.Options.ComposAlignUDBothY, 222);
+}
+
+// First start: centred on the screen, the local pane at home, the columns fitted to their
+// texts. Later starts: where the window was left, maximised included.
+TEST_F(MainWindow, FirstStartFitsTheScreenAndLaterStartsComeBackAsLeft) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect left(60, 70, 520, 410);
+  {
+    TfrmMain window(controller);
+    window.Start({"-is"}, Dir());
+    EXPECT_TRUE(area.contains(window.geometry())) << window.geometry().width();
+    EXPECT_NEAR(window.geometry().center().x(), area.center().x(), 2);
+    EXPECT_EQ(window.LocalPane()->CurrentFolder(), ui::HomeFolder());
+    auto* list = window.findChild<QTreeView*>("lvLocal");
+    const QFontMetrics fm(list->font());
+    EXPECT_GT(list->columnWidth(3), fm.horizontalAdvance(QStringLiteral("2026/12/14 12:34")));
+    EXPECT_GT(list->columnWidth(0), list->columnWidth(3));  // the names get the room
+    auto* remote = window.findChild<QTreeView*>("lvHost");
+    EXPECT_GT(remote->columnWidth(2), fm.horizontalAdvance(QStringLiteral("2026/12/14 12:34")));
+    // The files get most of the height.
+    const QList<int> heights = window.findChild<QSplitter*>("spFileMisc")->sizes();
+    EXPECT_GT(heights.value(0), 2 * heights.value(1));
+    window.setGeometry(left);
+    window.show();
+    Wait(20);
+  }
+  {
+    TMainController again(loop);
+    TfrmMain window(again);
+    window.Start({"-is"}, Dir());
+    EXPECT_EQ(window.geometry(), left);  // no creeping down by the frame
+    window.show();
+    window.showMaximized();
+    Wait(20);
+  }
+  TMainController third(loop);
+  TfrmMain window(third);
+  window.Start({"-is"}, Dir());
+  EXPECT_TRUE(window.windowState() & Qt::WindowMaximized);
+  EXPECT_EQ(third.App.Layout.Width, left.width());  // the size to restore to is kept
+}
+
+// Each menu's accelerators lead to one item; the list commands show their keys.
+TEST_F(MainWindow, MenusHaveUniqueAcceleratorsAndShowTheirKeys) {
+  TfrmMain window(controller);
+  window.Start({"-is"}, Dir());
+  const auto check = [](const QString& where, const QList<QAction*>& actions) {
+    std::map<QChar, QString> seen;
+    for (QAction* a : actions) {
+      const QString text = QString(a->text()).replace(QStringLiteral("&&"), QString());
+      const int amp = text.indexOf(QLatin1Char('&'));
+      if (a->isSeparator() || amp < 0 || amp + 1 >= text.size()) continue;
+      const QChar key = text[amp + 1].toUpper();
+      EXPECT_EQ(seen.count(key), 0u) << where.toStdString() << ": " << text.toStdString() << " and "
+                                     << seen[key].toStdString();
+      seen[key] = text;
+    }
+  };
+  check(QStringLiteral("menu bar"), window.menuBar()->actions());
+  for (QMenu* menu : window.findChildren<QMenu*>())
+    check(menu->title() + "/" + menu->objectName(), menu->actions());
+  EXPECT_EQ(window.findChild<QAction*>("atCommDele")->shortcut(), QKeySequence(Qt::Key_Delete));
+  EXPECT_EQ(window.findChild<QAction*>("atRemoteRename")->shortcut(), QKeySequence(Qt::Key_F2));
 }
 
 // The host tree belongs to the program, not to the manager: read at start-up, written back at

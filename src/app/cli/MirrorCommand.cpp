@@ -227,8 +227,6 @@ int RunMirror(TMirrorArgs& a) {
 
 CliRunner SetupMirror(CLI::App& app) {
   auto a = std::make_shared<TMirrorArgs>();
-  // A tree's names must arrive readable: the server says whether they are UTF-8.
-  a->options.NameCodeWord = "auto";
   AddTransferOptions(app, a->options);
   app.add_flag("--down", a->down, "make the local folder a copy of the server's directory");
   app.add_flag("--up", a->up, "make the server's directory a copy of the local folder");

@@ -143,6 +143,8 @@ int RunGet(TGetArgs& a) {
     return UsageError("get", "--resume needs a local file, not standard output");
 
   TCliTransfer t("get", a.options, *address);
+  // Logged in first: "auto" learns the server's name code there.
+  if (!t.Connect()) return 1;
   const auto remotePath = t.AddressToRemote(address->LoginPath());
   if (!remotePath) return t.Fail(t.NoServerFormText(address->LoginPath()));
   const TRemoteTarget remote = SplitRemote(*remotePath);
@@ -158,7 +160,6 @@ int RunGet(TGetArgs& a) {
   if (local->name.empty()) local->name = t.ToLocal(remote.name);
   const std::string localPath = local->dir + "/" + local->name;
   const bool existed = FileExists(localPath);
-  if (!t.Connect()) return 1;
 
   TActFTP& s = t.Session();
   int result = -1;
@@ -244,6 +245,7 @@ int RunPut(TPutArgs& a) {
     if (!local || local->name.empty() || !FileExists(local->dir + "/" + local->name))
       return t.Fail("no such local file: " + a.local);
   }
+  if (!t.Connect()) return 1;
   const auto remotePath = t.AddressToRemote(address->LoginPath());
   if (!remotePath) return t.Fail(t.NoServerFormText(address->LoginPath()));
   TRemoteTarget remote = SplitRemote(*remotePath);
@@ -253,7 +255,6 @@ int RunPut(TPutArgs& a) {
     if (!name) return t.Fail(UnmappableNameText(local->name, character));
     remote.name = *name;
   }
-  if (!t.Connect()) return 1;
 
   TActFTP& s = t.Session();
   int result = -1;
@@ -365,9 +366,9 @@ int RunLs(TLsArgs& a) {
   if (!address) return kUsageStatus;
   if (auto status = TakeTypeCode("ls", *address, a.options)) return *status;
   TCliTransfer t("ls", a.options, *address);
+  if (!t.Connect()) return 1;
   const auto dir = t.AddressToRemote(address->LoginPath());
   if (!dir) return t.Fail(t.NoServerFormText(address->LoginPath()));
-  if (!t.Connect()) return 1;
   TActFTP& s = t.Session();
   bool listed = false;
   s.OnListDone = [&](TActFTP*, int error, bool) { listed = error == 0; };
@@ -407,13 +408,14 @@ int RunMkdir(TOneUrlArgs& a) {
   if (auto status = CheckTransferOptions("mkdir", a.options)) return *status;
   const auto address = ReadAddress("mkdir", a.url);
   if (!address) return kUsageStatus;
-  TCliTransfer t("mkdir", a.options, *address);
-  const auto path = t.AddressToRemote(address->LoginPath());
-  if (!path) return t.Fail(t.NoServerFormText(address->LoginPath()));
-  const TRemoteTarget target = SplitRemote(NormalizeRemotePath(*path));
-  if (path->empty() || target.name.empty())
+  const std::string typed = address->LoginPath();
+  if (typed.empty() || SplitRemote(NormalizeRemotePath(typed)).name.empty())
     return UsageError("mkdir", "the address names no directory to make: " + address->Masked());
+  TCliTransfer t("mkdir", a.options, *address);
   if (!t.Connect()) return 1;
+  const auto path = t.AddressToRemote(typed);
+  if (!path) return t.Fail(t.NoServerFormText(typed));
+  const TRemoteTarget target = SplitRemote(NormalizeRemotePath(*path));
   TActFTP& s = t.Session();
   int code = -1;
   int mkdReplyCode = 0;
@@ -471,13 +473,14 @@ int RunRm(TRmArgs& a) {
   if (auto status = CheckTransferOptions("rm", a.options)) return *status;
   const auto address = ReadAddress("rm", a.url);
   if (!address) return kUsageStatus;
-  TCliTransfer t("rm", a.options, *address);
-  const auto path = t.AddressToRemote(address->LoginPath());
-  if (!path) return t.Fail(t.NoServerFormText(address->LoginPath()));
-  const TRemoteTarget target = SplitRemote(NormalizeRemotePath(*path));
-  if (path->empty() || target.name.empty())
+  const std::string typed = address->LoginPath();
+  if (typed.empty() || SplitRemote(NormalizeRemotePath(typed)).name.empty())
     return UsageError("rm", "the address names nothing to delete: " + address->Masked());
+  TCliTransfer t("rm", a.options, *address);
   if (!t.Connect()) return 1;
+  const auto path = t.AddressToRemote(typed);
+  if (!path) return t.Fail(t.NoServerFormText(typed));
+  const TRemoteTarget target = SplitRemote(NormalizeRemotePath(*path));
   TActFTP& s = t.Session();
   const std::string parent = NormalizeRemotePath(t.FromLogin(target.dir));
   const std::string full = parent + (parent.back() == '/' ? "" : "/") + target.name;
@@ -559,11 +562,11 @@ int RunQuote(TQuoteArgs& a) {
   const auto address = ReadAddress("quote", a.url);
   if (!address) return kUsageStatus;
   TCliTransfer t("quote", a.options, *address);
+  if (!t.Connect()) return 1;
   const auto dir = t.AddressToRemote(address->LoginPath());
   const auto line = t.ToRemote(a.command);
   if (!dir) return t.Fail(t.NoServerFormText(address->LoginPath()));
   if (!line) return t.Fail(t.NoServerFormText(a.command));
-  if (!t.Connect()) return 1;
   TActFTP& s = t.Session();
   int result = -1;
   s.OnQuoteDone = [&](TActFTP*, int error) { result = error; };

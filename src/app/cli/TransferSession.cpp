@@ -185,8 +185,8 @@ void AddTransferOptions(CLI::App& app, TTransferOptions& o) {
   std::vector<std::string> words = NameCodeWords();
   words.emplace_back(kAutoNameCode);
   app.add_option("--name-code", o.NameCodeWord,
-                 "the server's file-name code: none (Shift_JIS), euc, jis, samba, utf8, or auto "
-                 "(UTF-8 where the server's FEAT says so, else none)")
+                 "the server's file-name code: auto (the default: UTF-8 where the server's FEAT "
+                 "says so, else none), none (Shift_JIS), euc, jis, samba, utf8")
       ->check(CLI::IsMember(words));
   app.add_flag("--use-nlst", o.UseNlst, "list with NLST and --list-option instead of LIST");
   app.add_flag("--mlsd", o.UseMlsd,

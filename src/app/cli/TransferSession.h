@@ -38,7 +38,7 @@ struct TTransferOptions {
   int FirewallPort = 21;
   std::string FirewallUser;
   std::string FirewallPass;
-  std::string NameCodeWord = "none";
+  std::string NameCodeWord = "auto";
   bool UseNlst = false;  // LIST unless asked: a name-only reply to NLST loses kinds and sizes
   bool UseMlsd = false;  // MLSD where offered: exact sizes and times, but few link targets
   std::string ListOption = "-alL";
