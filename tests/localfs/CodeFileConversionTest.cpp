@@ -123,15 +123,15 @@ TEST_F(CodeFileConversionTest, ConvertsBetweenTheFourCodesWithTheTargetsLineEnds
 
 TEST_F(CodeFileConversionTest, LineEndOnlyKeepsTheCodeAndAChosenLineEndWins) {
   const std::string src = dir.File("memo.txt");
-  WriteBytes(src, "\xa4\xa2\r\nb\rc\nd");  // EUC, mixed ends, the last line without one
+  WriteBytes(src, "\xbb\xfa\r\nb\rc\nd");  // 字 in EUC, mixed ends, the last without one
   TCodeFileResult r = Convert(src, Choices(0, 3, 2));
   ASSERT_EQ(r.Status, TCodeFileStatus::cfConverted) << r.Message;
   EXPECT_EQ(r.OutPath, dir.File("_memo.txt"));
-  EXPECT_EQ(ReadBytes(r.OutPath), "\xa4\xa2\nb\nc\nd");
+  EXPECT_EQ(ReadBytes(r.OutPath), "\xbb\xfa\nb\nc\nd");
   r = Convert(src, Choices(2, 1, 3));  // EUC to EUC with CR
-  EXPECT_EQ(ReadBytes(dir.File("euc_memo.txt")), "\xa4\xa2\rb\rc\rd");
+  EXPECT_EQ(ReadBytes(dir.File("euc_memo.txt")), "\xbb\xfa\rb\rc\rd");
   r = Convert(src, Choices(2, 3));  // automatic after "line ends only": CR LF
-  EXPECT_EQ(ReadBytes(dir.File("_memo.txt")), "\xa4\xa2\r\nb\r\nc\r\nd");
+  EXPECT_EQ(ReadBytes(dir.File("_memo.txt")), "\xbb\xfa\r\nb\r\nc\r\nd");
 }
 
 TEST_F(CodeFileConversionTest, AnOutputThatIsTheSourceItselfLeavesItAlone) {
@@ -264,14 +264,14 @@ TEST_F(CodeFileConversionTest, ANameThatIsNoUtf8IsConvertedByItsBytes) {
 // written, and the answer then decides it.
 TEST_F(CodeFileConversionTest, AnUndecidedFileWaitsForTheAnswer) {
   const std::string src = dir.File("kana.txt");
-  WriteBytes(src, "\xb1\xb2\xb3\xb4\n");  // ｱｲｳｴ in Shift_JIS, 憶乙 in EUC-JP
+  WriteBytes(src, "\xb1\xb2\xb3\xb4\n");  // ｱｲｳｴ in Shift_JIS, 渦慨 in EUC-JP
   TCodeFileResult r = Convert(src, Choices(0, 4));
   EXPECT_EQ(r.Status, TCodeFileStatus::cfUndecided);
   EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"kana.txt"});
   EXPECT_EQ(conv.QuestionLine(kcSjis), "ｱｲｳｴ");
   r = Convert(src, Choices(0, 4), saFileEuc);
   ASSERT_EQ(r.Status, TCodeFileStatus::cfConverted) << r.Message;
-  EXPECT_EQ(ReadBytes(r.OutPath), "憶乙\n");
+  EXPECT_EQ(ReadBytes(r.OutPath), "渦慨\n");
   r = Convert(src, Choices(0, 4), saFileSjis);
   EXPECT_EQ(ReadBytes(r.OutPath), "ｱｲｳｴ\n");
   EXPECT_EQ(Convert(src, Choices(0, 4)).Status, TCodeFileStatus::cfUndecided)

@@ -41,8 +41,8 @@ constexpr int kLineEndOnlyItem = 3;
 
 // The one difference by design: in JIS output our half-width katakana are the 8-bit Shift_JIS
 // bytes after ESC "(I" (as the converter has always written them), nkf writes their 7-bit form.
-// This turns nkf's form into ours, and nothing else. ("Line ends only" copies the source's
-// 7-bit form unchanged, as nkf does.)
+// This turns nkf's form into ours, and nothing else. (JIS to JIS and "line ends only" copy the
+// source's lines, nkf's 7-bit form, as they stand.)
 std::string EightBitKana(const std::string& jis) {
   std::string out = jis;
   bool kana = false;
@@ -94,7 +94,8 @@ TEST_F(CodeFileNkfTest, EveryPairAndLineEndEqualsNkf) {
                                 : (lineEndOnly ? "-Lw" : to.autoEol);
           std::string expected =
               Nkf(std::string("-x ") + from.nkfIn + " " + to.nkfOut + " " + eol, src);
-          if (!lineEndOnly && std::string(to.nkfOut) == "-j") expected = EightBitKana(expected);
+          if (std::string(to.nkfOut) == "-j" && std::string(from.nkfOut) != "-j")
+            expected = EightBitKana(expected);
 
           const TCodeFileResult r =
               ConvertCodeFile(conv, src, CodeFileChoicesOf(sourceItem, targetItem, eolItem, 0, 0));

@@ -253,7 +253,7 @@ TEST_F(TfrmCodeTest, DroppedFilesAreConvertedAtOnce) {
 // A file whose code is in doubt waits for the question; the answer converts it and the
 // remaining files follow.
 TEST_F(TfrmCodeTest, AFileInDoubtWaitsForTheAnswerAndTheRestFollow) {
-  WriteBytes(Src("kana.txt"), "\xb1\xb2\xb3\xb4\n");  // ｱｲｳｴ in Shift_JIS, 憶乙 in EUC-JP
+  WriteBytes(Src("kana.txt"), "\xb1\xb2\xb3\xb4\n");  // ｱｲｳｴ in Shift_JIS, 渦慨 in EUC-JP
   WriteBytes(Src("memo.txt"), kSjisText);
   auto d = Make({Src("kana.txt"), Src("memo.txt")});
   Find<QPushButton>(d.get(), "Button1")->click();
@@ -264,7 +264,7 @@ TEST_F(TfrmCodeTest, AFileInDoubtWaitsForTheAnswerAndTheRestFollow) {
   EXPECT_TRUE(question->isVisible());
   EXPECT_EQ(question->windowTitle(), "kana.txt");
   EXPECT_NE(Find<QLabel>(question, "lbQuestion")->text().indexOf(ToQString("ｱｲｳｴ")), -1);
-  EXPECT_NE(Find<QLabel>(question, "lbEucReading")->text().indexOf(ToQString("憶乙")), -1);
+  EXPECT_NE(Find<QLabel>(question, "lbEucReading")->text().indexOf(ToQString("渦慨")), -1);
   EXPECT_FALSE(Find<QPushButton>(question, "btnAllEuc")->isEnabled());
   EXPECT_TRUE(log.empty());
   EXPECT_FALSE(fs::exists(Src("utf8_memo.txt"))) << "the next file waits its turn";
@@ -275,7 +275,7 @@ TEST_F(TfrmCodeTest, AFileInDoubtWaitsForTheAnswerAndTheRestFollow) {
   Find<QPushButton>(question, "btnFileEuc")->click();
   Settle();
   EXPECT_FALSE(d->Asking());
-  EXPECT_EQ(ReadBytes(Src("utf8_kana.txt")), "憶乙\n");
+  EXPECT_EQ(ReadBytes(Src("utf8_kana.txt")), "渦慨\n");
   EXPECT_EQ(ReadBytes(Src("utf8_memo.txt")), "かな漢字\nabc\n");
   EXPECT_EQ(log.size(), 2u);
   EXPECT_FALSE(d->isVisible());
