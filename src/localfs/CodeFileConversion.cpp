@@ -97,8 +97,8 @@ int TargetItemOfCode(int code) {
   return 0;
 }
 
-TCodeFileChoices CodeFileChoicesOf(int sourceItem, int targetItem, int lineEndItem,
-                                   int outNameItem, int outPlaceItem) {
+TCodeFileChoices CodeFileChoicesOf(int sourceItem, int targetItem, int lineEndItem, int outNameItem,
+                                   int outPlaceItem) {
   TCodeFileChoices c;
   c.FromCode = ItemAt(kSourceItems, sourceItem).Code;
   const TCodeItem& target = ItemAt(kTargetItems, targetItem);
@@ -143,7 +143,8 @@ TCodeFileResult ConvertCodeFile(TCodeConv& conv, const std::string& path,
   const std::string finalPath = FinalPath(path, newPath, choices.OutName);
   const std::string temp = UniqueTempName(FolderOf(finalPath) + ".kaminex-conv-", "");
   if (temp.empty())
-    return Failure(path, DisplayText(FolderOf(finalPath)) + " に書き込めません: " + ErrorText(errno));
+    return Failure(path,
+                   DisplayText(FolderOf(finalPath)) + " に書き込めません: " + ErrorText(errno));
 
   conv.FromCode = choices.FromCode;
   conv.ToCode = choices.ToCode;

@@ -40,8 +40,8 @@ struct TCodeFileChoices {
   bool HanToZen = false;
 };
 // Item numbers of the five groups; a number outside its group counts as the first item.
-TCodeFileChoices CodeFileChoicesOf(int sourceItem, int targetItem, int lineEndItem,
-                                   int outNameItem, int outPlaceItem);
+TCodeFileChoices CodeFileChoicesOf(int sourceItem, int targetItem, int lineEndItem, int outNameItem,
+                                   int outPlaceItem);
 
 // A file name without the prefix of an earlier conversion: "sjis_", "jis_", "euc_", "utf8_"
 // and "_" are each removed once, in that order, when the name (as the previous test left it)

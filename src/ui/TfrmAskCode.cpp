@@ -21,7 +21,14 @@ TfrmAskCode::TfrmAskCode(const std::string& fileName, const std::string& sjisLin
   setWindowTitle(ToQString(fileName));
   setWindowModality(Qt::WindowModal);
 
-  auto* text = new QLabel(ToQString(AskSourceCodeText(sjisLine)), this);
+  // The question's CR LF is a line break on the screen, not an escaped control character.
+  const std::string question = AskSourceCodeText(sjisLine);
+  const auto crlf = question.find("\r\n");
+  const QString shown = crlf == std::string::npos
+                            ? ToQString(question)
+                            : ToQString(question.substr(0, crlf)) + QLatin1Char('\n') +
+                                  ToQString(question.substr(crlf + 2));
+  auto* text = new QLabel(shown, this);
   text->setObjectName(QStringLiteral("lbQuestion"));
   text->setTextFormat(Qt::PlainText);
   // The same bytes read as EUC-JP, so that the user sees which reading makes sense.

@@ -34,6 +34,7 @@ namespace {
 
 const char* const kSection = "Code";
 constexpr int kViewerChars = 40;
+constexpr int kFilesChars = 64;
 
 std::vector<std::string> Captions(std::span<const TCodeItem> items) {
   std::vector<std::string> captions;
@@ -80,8 +81,8 @@ TfrmCode::TfrmCode(TIniGT& ini, TCodeDialogContext context, std::vector<std::str
   rgTarget_ = AddRadioGroup("RadioGroup2", "出力コード", Captions(TargetCodeItems()), rec.OCode);
   rgLineEnd_ =
       AddRadioGroup("RadioGroup3", "出力改行コード", Captions(LineEndItems()), rec.LineConde);
-  rgOutName_ = AddRadioGroup("RadioGroup4", "出力ファイル名", {"名前を変える", "同じ名前"},
-                             rec.OutName);
+  rgOutName_ =
+      AddRadioGroup("RadioGroup4", "出力ファイル名", {"名前を変える", "同じ名前"}, rec.OutName);
   rgOutPlace_ = AddRadioGroup("RadioGroup5", "出力場所", {"元ファイルと同じ場所", "My Documents"},
                               rec.OutLct);
   // The documents folder the second place stands for.
@@ -104,7 +105,9 @@ TfrmCode::TfrmCode(TIniGT& ini, TCodeDialogContext context, std::vector<std::str
   if (!files_.empty()) {
     std::string text = "変換するファイル: " + DisplayText(NameOf(files_.front()));
     if (files_.size() > 1) text += " ほか " + std::to_string(files_.size() - 1) + " 個";
-    files->setText(ToQString(text));
+    // A long name would widen the whole dialog; the full list is in the tooltip.
+    files->setText(files->fontMetrics().elidedText(
+        ToQString(text), Qt::ElideMiddle, files->fontMetrics().averageCharWidth() * kFilesChars));
     QStringList all;
     for (const std::string& path : files_)
       all << ToQString(DisplayText(path));
@@ -293,6 +296,7 @@ void TfrmCode::showEvent(QShowEvent* event) {
     PlaceDialog(this, pos_);
     placed_ = true;
   }
+  btnRun_->setEnabled(!files_.empty());
 }
 
 void TfrmCode::hideEvent(QHideEvent* event) {

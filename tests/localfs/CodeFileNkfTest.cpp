@@ -89,9 +89,8 @@ TEST_F(CodeFileNkfTest, EveryPairAndLineEndEqualsNkf) {
         const Code& to = lineEndOnly ? from : kCodes[targetIndex];
         const int targetItem = lineEndOnly ? kLineEndOnlyItem : to.targetItem;
         for (int eolItem = 0; eolItem < static_cast<int>(kEolSwitches.size()); ++eolItem) {
-          const char* eol = kEolSwitches[eolItem]
-                                ? kEolSwitches[eolItem]
-                                : (lineEndOnly ? "-Lw" : to.autoEol);
+          const char* eol =
+              kEolSwitches[eolItem] ? kEolSwitches[eolItem] : (lineEndOnly ? "-Lw" : to.autoEol);
           std::string expected =
               Nkf(std::string("-x ") + from.nkfIn + " " + to.nkfOut + " " + eol, src);
           if (std::string(to.nkfOut) == "-j" && std::string(from.nkfOut) != "-j")

@@ -268,8 +268,7 @@ TEST_F(DialogLookTest, CodeConversionAndItsQuestionShowEveryCaptionWhole) {
   Snapshot(&d, "TfrmCode");
   d.reject();
 
-  TfrmAskCode question("売上報告書（最終版）.txt", "ｱｲｳｴｵ ｶｷｸｹｺ", "渦慨永雨",
-                       true);
+  TfrmAskCode question("売上報告書（最終版）.txt", "ｱｲｳｴｵ ｶｷｸｹｺ", "渦慨永雨", true);
   question.open();
   Settle();
   ExpectNothingClippedOrCovered(&question, "元コード");

@@ -263,7 +263,8 @@ TEST_F(TfrmCodeTest, AFileInDoubtWaitsForTheAnswerAndTheRestFollow) {
   ASSERT_NE(question, nullptr);
   EXPECT_TRUE(question->isVisible());
   EXPECT_EQ(question->windowTitle(), "kana.txt");
-  EXPECT_NE(Find<QLabel>(question, "lbQuestion")->text().indexOf(ToQString("ｱｲｳｴ")), -1);
+  EXPECT_EQ(Find<QLabel>(question, "lbQuestion")->text(),
+            ToQString("元コードはどちらですか") + QLatin1Char('\n') + ToQString("ｱｲｳｴ"));
   EXPECT_NE(Find<QLabel>(question, "lbEucReading")->text().indexOf(ToQString("渦慨")), -1);
   EXPECT_FALSE(Find<QPushButton>(question, "btnAllEuc")->isEnabled());
   EXPECT_TRUE(log.empty());
