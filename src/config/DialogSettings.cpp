@@ -146,8 +146,8 @@ void SaveQuickDialog(TIniGT& ini, const TQuickDialogRec& r) {
   Save(ini, "Quick", r);
 }
 
-TCodeDialogRec LoadCodeDialog(const TIniGT& ini) {
-  return Load<TCodeDialogRec>(ini, "Code");
+TCodeDialogRec LoadCodeDialog(const TIniGT& ini, TCodeDialogRec defaults) {
+  return Load<TCodeDialogRec>(ini, "Code", std::move(defaults));
 }
 
 void SaveCodeDialog(TIniGT& ini, const TCodeDialogRec& r) {

@@ -52,7 +52,9 @@ struct TCodeDialogRec {
   std::string Viewer;
   bool operator==(const TCodeDialogRec&) const = default;
 };
-TCodeDialogRec LoadCodeDialog(const TIniGT& ini);
+// defaults: what a key that is not stored gives (the dialog's target code follows the local
+// text code).
+TCodeDialogRec LoadCodeDialog(const TIniGT& ini, TCodeDialogRec defaults = {});
 void SaveCodeDialog(TIniGT& ini, const TCodeDialogRec& rec);
 
 // Section Sub: the queue window. Its UpdateLimit belongs to the options (TAppOptionsRec).

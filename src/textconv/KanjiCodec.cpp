@@ -341,7 +341,9 @@ bool HasJisEscapes(const u8* p, std::size_t n) {
   for (const u8* e = p; (e = static_cast<const u8*>(std::memchr(e, kEsc, end - e))) != nullptr;
        ++e) {
     if (end - e < 3) break;
-    if (e[1] == '$' && (e[2] == 'B' || e[2] == '@')) kanjiIn = true;
+    // A line of half-width katakana alone shifts with ESC "(I" and never with ESC "$B".
+    if ((e[1] == '$' && (e[2] == 'B' || e[2] == '@')) || (e[1] == '(' && e[2] == 'I'))
+      kanjiIn = true;
     if (e[1] == '(' && (e[2] == 'B' || e[2] == 'J' || e[2] == 'H')) asciiIn = true;
     if (kanjiIn && asciiIn) return true;
   }

@@ -32,7 +32,8 @@ std::uint16_t WidenKana(const std::uint8_t* in, std::size_t n, std::size_t& used
 long IsSjisText(const std::uint8_t* p, std::size_t n);
 // Number of two-byte characters of a line read as EUC-JP, or -1 when it is not valid.
 long IsEucText(const std::uint8_t* p, std::size_t n);
-// True when the line holds a kanji-in escape and an ASCII/Roman escape.
+// True when the line holds a kanji-in or half-width-katakana-in escape and an ASCII/Roman
+// escape.
 bool HasJisEscapes(const std::uint8_t* p, std::size_t n);
 
 }  // namespace kaminex::kanji

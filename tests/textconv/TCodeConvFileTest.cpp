@@ -126,6 +126,11 @@ TEST_F(TCodeConvFile, DetectsTheCodeOfEachLine) {
   EXPECT_TRUE(conv.NotSjis);
   EXPECT_TRUE(conv.NotEuc);
   EXPECT_EQ(asked, 0);
+
+  // A JIS line of half-width katakana alone (7-bit, as nkf writes it) is JIS too, not ASCII
+  // left with its escapes in the output.
+  EXPECT_EQ(ConvertData(conv, "\x1B$B$\"\x1B(B\n\x1B(I1236\x1B(B\n", kcAuto, kcSjis, kcLF),
+            "\x82\xA0\n\xB1\xB2\xB3\xB6\n");
 }
 
 TEST_F(TCodeConvFile, AmbiguousLinesFollowTheOtherLinesOrTheAnswer) {

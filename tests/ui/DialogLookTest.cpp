@@ -21,7 +21,9 @@
 #include "config/OptionsStore.h"
 #include "ui/MessageDialogs.h"
 #include "ui/THostTreeView.h"
+#include "ui/TfrmAskCode.h"
 #include "ui/TfrmAttrib.h"
+#include "ui/TfrmCode.h"
 #include "ui/TfrmConf.h"
 #include "ui/TfrmConnect.h"
 #include "ui/TfrmGoto.h"
@@ -254,6 +256,25 @@ TEST_F(DialogLookTest, OverwriteQuestionShowsEveryCaptionWhole) {
     d->reject();
     Settle();
   }
+}
+
+TEST_F(DialogLookTest, CodeConversionAndItsQuestionShowEveryCaptionWhole) {
+  TCodeDialogContext context;
+  context.Documents = [] { return std::string("/home/yamada/ドキュメント"); };
+  TfrmCode d(ini, context, {dir.File("売上報告書（最終版）.txt"), dir.File("memo.txt")});
+  d.open();
+  Settle();
+  ExpectNothingClippedOrCovered(&d, "コード変換");
+  Snapshot(&d, "TfrmCode");
+  d.reject();
+
+  TfrmAskCode question("売上報告書（最終版）.txt", "ｱｲｳｴｵ ｶｷｸｹｺ", "渦慨永雨", true);
+  question.open();
+  Settle();
+  ExpectNothingClippedOrCovered(&question, "元コード");
+  Snapshot(&question, "TfrmAskCode");
+  question.done(QDialog::Accepted);
+  Settle();
 }
 
 }  // namespace
