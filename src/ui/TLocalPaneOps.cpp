@@ -105,9 +105,9 @@ void TLocalPane::BuildActions() {
   pmSendTo_->setObjectName(QStringLiteral("miPmLvLocalSendTo"));
   connect(pmSendTo_, &QMenu::aboutToShow, this, [this] { FillSendTo(pmSendTo_); });
   pmLvLocal_->addSeparator();
-  atCut_ = AddAction(pmLvLocal_, "miPmLvLocalCut", "切り取り(&T)", QKeySequence::Cut);
-  atCopy_ = AddAction(pmLvLocal_, "miPmLvLocalCopy", "コピー(&C)", QKeySequence::Copy);
-  atPaste_ = AddAction(pmLvLocal_, "miPmLvLocalPaste", "貼り付け(&P)", QKeySequence::Paste);
+  atCut_ = AddAction(pmLvLocal_, "miPmLvLocalCut", "切り取り(&T)", QKeySequence(Qt::CTRL | Qt::Key_X));
+  atCopy_ = AddAction(pmLvLocal_, "miPmLvLocalCopy", "コピー(&C)", QKeySequence(Qt::CTRL | Qt::Key_C));
+  atPaste_ = AddAction(pmLvLocal_, "miPmLvLocalPaste", "貼り付け(&P)", QKeySequence(Qt::CTRL | Qt::Key_V));
   pmLvLocal_->addSeparator();
   atDelete_ = AddAction(pmLvLocal_, "miPmLvLocalDelete", "削除(&D)", Qt::Key_Delete);
   atDeleteForGood_ =
@@ -196,9 +196,9 @@ void TLocalPane::BuildTreeMenu() {
     }
     return action;
   };
-  atTreeCut_ = treeAction("miPmTvLocalCut", "切り取り(&T)", QKeySequence::Cut);
-  atTreeCopy_ = treeAction("miPmTvLocalCopy", "コピー(&C)", QKeySequence::Copy);
-  atTreePaste_ = treeAction("miPmTvLocalPaste", "貼り付け(&P)", QKeySequence::Paste);
+  atTreeCut_ = treeAction("miPmTvLocalCut", "切り取り(&T)", QKeySequence(Qt::CTRL | Qt::Key_X));
+  atTreeCopy_ = treeAction("miPmTvLocalCopy", "コピー(&C)", QKeySequence(Qt::CTRL | Qt::Key_C));
+  atTreePaste_ = treeAction("miPmTvLocalPaste", "貼り付け(&P)", QKeySequence(Qt::CTRL | Qt::Key_V));
   pmTvLocal_->addSeparator();
   atTreeDelete_ = treeAction("miPmTvLocalDelete", "削除(&D)", Qt::Key_Delete);
   atTreeMkDir_ = treeAction("miPmTvLocalMkDir", "フォルダ作成(&M)...");
