@@ -50,8 +50,9 @@ TDeletionResult TLocalDeleter::Delete(const std::vector<std::string>& paths, boo
     if (trashed.Error == 0)
       ++result.Deleted;
     else if (trashed.Error == EXDEV)
-      result.Messages.push_back("ごみ箱とは別のファイルシステムにあるため、ごみ箱に移動できません： " +
-                                DisplayText(path));
+      result.Messages.push_back(
+          "ごみ箱とは別のファイルシステムにあるため、ごみ箱に移動できません： " +
+          DisplayText(path));
     else
       result.Messages.push_back("ごみ箱に移動できません： " + DisplayText(path) + " (" +
                                 std::to_string(trashed.Error) + ")");

@@ -186,9 +186,9 @@ class TLocalPasteThread::TWorker {
       }
     }
     if (move_) {
-      const int moved = replace ? ::rename(source.c_str(), dest.c_str())
-                                : ::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD,
-                                              dest.c_str(), RENAME_NOREPLACE);
+      const int moved =
+          replace ? ::rename(source.c_str(), dest.c_str())
+                  : ::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, dest.c_str(), RENAME_NOREPLACE);
       if (moved == 0) {
         Count(source);
         return TStep::Done;
@@ -270,9 +270,9 @@ class TLocalPasteThread::TWorker {
 
   // Puts what was written under temp in place of dest.
   bool PutInPlace(const std::string& temp, const std::string& dest, bool replace) {
-    const int done = replace ? ::rename(temp.c_str(), dest.c_str())
-                             : ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, dest.c_str(),
-                                           RENAME_NOREPLACE);
+    const int done =
+        replace ? ::rename(temp.c_str(), dest.c_str())
+                : ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, dest.c_str(), RENAME_NOREPLACE);
     if (done == 0) return true;
     TargetFailed(dest, errno);
     return false;

@@ -20,9 +20,8 @@ std::string TrashInfoPath(std::string_view path) {
   std::string out;
   for (char ch : path) {
     const auto c = static_cast<unsigned char>(ch);
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                       (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.' || c == '~' ||
-                       c == '/';
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '_' || c == '.' || c == '~' || c == '/';
     if (plain) {
       out += ch;
     } else {
@@ -154,8 +153,8 @@ TTrashResult MoveToTrash(const std::string& path, const std::string& trashDir) {
     const int writeError = errno;
     ::close(fd);
     const std::string target = files + "/" + candidate;
-    if (!written || ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(),
-                                RENAME_NOREPLACE) != 0) {
+    if (!written ||
+        ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
       const int error = written ? errno : writeError;
       ::unlink(infoPath.c_str());
       if (written && error == EEXIST) continue;  // files/ holds a leftover of that name

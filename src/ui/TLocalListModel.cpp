@@ -5,10 +5,10 @@
 #include <set>
 
 #include "textconv/DateText.h"
-#include "ui/TLocalClipboard.h"
-#include "ui/TRemoteListModel.h"
 #include "ui/QtText.h"
+#include "ui/TLocalClipboard.h"
 #include "ui/TLocalFileTypes.h"
+#include "ui/TRemoteListModel.h"
 
 namespace kaminex::ui {
 namespace {

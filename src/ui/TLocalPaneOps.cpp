@@ -1,4 +1,5 @@
 // The local pane's file commands: clipboard, paste, delete, the small commands and drops.
+#include <sys/stat.h>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -10,12 +11,11 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMessageBox>
-#include <QMimeDatabase>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QPushButton>
 #include <QTreeView>
 #include <QUrl>
-#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -105,13 +105,16 @@ void TLocalPane::BuildActions() {
   pmSendTo_->setObjectName(QStringLiteral("miPmLvLocalSendTo"));
   connect(pmSendTo_, &QMenu::aboutToShow, this, [this] { FillSendTo(pmSendTo_); });
   pmLvLocal_->addSeparator();
-  atCut_ = AddAction(pmLvLocal_, "miPmLvLocalCut", "切り取り(&T)", QKeySequence(Qt::CTRL | Qt::Key_X));
-  atCopy_ = AddAction(pmLvLocal_, "miPmLvLocalCopy", "コピー(&C)", QKeySequence(Qt::CTRL | Qt::Key_C));
-  atPaste_ = AddAction(pmLvLocal_, "miPmLvLocalPaste", "貼り付け(&P)", QKeySequence(Qt::CTRL | Qt::Key_V));
+  atCut_ =
+      AddAction(pmLvLocal_, "miPmLvLocalCut", "切り取り(&T)", QKeySequence(Qt::CTRL | Qt::Key_X));
+  atCopy_ =
+      AddAction(pmLvLocal_, "miPmLvLocalCopy", "コピー(&C)", QKeySequence(Qt::CTRL | Qt::Key_C));
+  atPaste_ =
+      AddAction(pmLvLocal_, "miPmLvLocalPaste", "貼り付け(&P)", QKeySequence(Qt::CTRL | Qt::Key_V));
   pmLvLocal_->addSeparator();
   atDelete_ = AddAction(pmLvLocal_, "miPmLvLocalDelete", "削除(&D)", Qt::Key_Delete);
-  atDeleteForGood_ =
-      AddAction(nullptr, "atLocalDeleteForGood", "削除(&D)", QKeySequence(Qt::SHIFT | Qt::Key_Delete));
+  atDeleteForGood_ = AddAction(nullptr, "atLocalDeleteForGood", "削除(&D)",
+                               QKeySequence(Qt::SHIFT | Qt::Key_Delete));
   atRename_ = AddAction(pmLvLocal_, "miPmLvLocalRename", "名前の変更(&N)", Qt::Key_F2);
   atMkDir_ = AddAction(pmLvLocal_, "miPmLvLocalMkDir", "フォルダ作成(&M)...");
   atNewFile_ = AddAction(pmLvLocal_, "miPmLvLocalNewFile", "ファイル作成(&F)...");
@@ -175,8 +178,7 @@ void TLocalPane::BuildActions() {
   });
   connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &TLocalPane::UpdateActions);
-  connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
-          &TLocalPane::UpdateActions);
+  connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TLocalPane::UpdateActions);
   deleter_.OnDone = [this](const TDeletionResult& result) { DeletionDone(result); };
   BuildTreeMenu();
   UpdateActions();
@@ -225,8 +227,7 @@ void TLocalPane::BuildTreeMenu() {
       if (node == controller_.CurrentNode()) Refresh();
     }
   });
-  connect(atTreeProperty_, &QAction::triggered, this,
-          [this] { ShowProperties(TreeMenuFolder()); });
+  connect(atTreeProperty_, &QAction::triggered, this, [this] { ShowProperties(TreeMenuFolder()); });
 
   tree_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -267,10 +268,9 @@ void TLocalPane::UpdateActions() {
   const QString count = QString::number(selected.size()) + Q("個のファイル");
   atCopy_->setStatusTip(any ? Q("コピー：") + count : QString());
   atCut_->setStatusTip(any ? Q("切り取り：") + count : QString());
-  atPaste_->setStatusTip(atPaste_->isEnabled()
-                             ? (cut ? Q("移動：") : Q("貼り付け：")) +
-                                   ToQString(CurrentFolder()) + Q("へ")
-                             : QString());
+  atPaste_->setStatusTip(atPaste_->isEnabled() ? (cut ? Q("移動：") : Q("貼り付け：")) +
+                                                     ToQString(CurrentFolder()) + Q("へ")
+                                               : QString());
   atUp_->setStatusTip(atUp_->isEnabled() ? Q("上へ") : QString());
 
   const TLocalFolderNode* node = treeModel_->NodeOf(treeMenuAt_);
@@ -302,8 +302,7 @@ void TLocalPane::PasteInto(const std::string& folder) {
   StartPaste(clip->Paths, folder, clip->Cut);
 }
 
-void TLocalPane::StartPaste(std::vector<std::string> paths, const std::string& folder,
-                            bool move) {
+void TLocalPane::StartPaste(std::vector<std::string> paths, const std::string& folder, bool move) {
   if (paths.empty() || folder.empty()) return;
   Message(std::string(move ? "移動：" : "貼り付け：") + DisplayText(folder) + "へ", false);
   auto paste =
@@ -322,13 +321,15 @@ void TLocalPane::AskOverwrite(const TPasteQuestion& question,
   auto* box = Box(this, "dlgPasteOverwrite", QMessageBox::Question,
                   ToQString(question.Target) + Q(" はすでに存在します。上書きしますか？"));
   const std::pair<const char*, TPasteAnswer> answers[] = {
-      {"上書き(&O)", TPasteAnswer::Overwrite},     {"すべて上書き(&A)", TPasteAnswer::OverwriteAll},
-      {"スキップ(&S)", TPasteAnswer::Skip},        {"すべてスキップ(&K)", TPasteAnswer::SkipAll},
+      {"上書き(&O)", TPasteAnswer::Overwrite},
+      {"すべて上書き(&A)", TPasteAnswer::OverwriteAll},
+      {"スキップ(&S)", TPasteAnswer::Skip},
+      {"すべてスキップ(&K)", TPasteAnswer::SkipAll},
       {"キャンセル", TPasteAnswer::Cancel}};
   for (const auto& [caption, answer] : answers) {
-    QPushButton* button = box->addButton(Q(caption), answer == TPasteAnswer::Cancel
-                                                         ? QMessageBox::RejectRole
-                                                         : QMessageBox::AcceptRole);
+    QPushButton* button =
+        box->addButton(Q(caption), answer == TPasteAnswer::Cancel ? QMessageBox::RejectRole
+                                                                  : QMessageBox::AcceptRole);
     connect(button, &QPushButton::clicked, box, [reply, answer = answer] { reply(answer); });
   }
   // Closed some other way: the paste stops there.
@@ -413,7 +414,8 @@ void TLocalPane::DeletionDone(const TDeletionResult& result) {
 void TLocalPane::MakeFolder() {
   const std::string folder = CurrentFolder();
   if (!DirectoryExists(folder)) return;
-  auto* box = NameBox(this, "dlgLocalMkDir", ToQString(folder), "作成するフォルダ名を指定してください");
+  auto* box =
+      NameBox(this, "dlgLocalMkDir", ToQString(folder), "作成するフォルダ名を指定してください");
   connect(box, &QInputDialog::textValueSelected, this, [this, folder](const QString& text) {
     const std::string typed = FromQString(text);
     if (typed.empty()) return;

@@ -21,7 +21,7 @@ TEST(LocalFileOps, ChangeExtension) {
     const char* ext;
     const char* expected;
   } const cases[] = {
-      {"a.b.txt", "log", "a.b.log"},     // only the last extension
+      {"a.b.txt", "log", "a.b.log"},        // only the last extension
       {".profile", "txt", ".profile.txt"},  // a leading dot is no extension
       {"readme", "", "readme"},
       {"a.txt", "", "a"},
@@ -81,8 +81,7 @@ TEST(LocalFileOps, PropertiesOfALink) {
 }
 
 TEST(LocalClipboardFormat, UrisKeepEveryByteOfAName) {
-  const std::vector<std::string> paths = {"/tmp/日本語 名前.txt", "/tmp/\xff\xfe%#?.bin",
-                                          "/a+b/c"};
+  const std::vector<std::string> paths = {"/tmp/日本語 名前.txt", "/tmp/\xff\xfe%#?.bin", "/a+b/c"};
   const std::string list = UriListText(paths);
   EXPECT_EQ(list.substr(0, list.find("\r\n")),
             "file:///tmp/%E6%97%A5%E6%9C%AC%E8%AA%9E%20%E5%90%8D%E5%89%8D.txt");

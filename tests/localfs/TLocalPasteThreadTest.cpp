@@ -28,8 +28,7 @@ class Paste : public ::testing::Test {
  protected:
   // Runs one paste to its end; answers questions with answer.
   TPasteReport Run(const std::vector<std::string>& sources, const std::string& target, bool move,
-                   TPasteAnswer answer = TPasteAnswer::Skip,
-                   TLocalPasteThread::TSeams seams = {}) {
+                   TPasteAnswer answer = TPasteAnswer::Skip, TLocalPasteThread::TSeams seams = {}) {
     auto paste = std::make_unique<TLocalPasteThread>(loop_, sources, target, move);
     paste->SetSeams(std::move(seams));
     TPasteReport report;
@@ -263,8 +262,7 @@ TEST_F(Paste, AFullDiskAndAReadOnlyTargetOfARealFileSystem) {
   WriteFile(src + "/after", "after");
 
   // A move onto another file system copies; the source that did not fit stays.
-  const TPasteReport full =
-      Run({src + "/fits", src + "/huge", src + "/after"}, small.Path(), true);
+  const TPasteReport full = Run({src + "/fits", src + "/huge", src + "/after"}, small.Path(), true);
   EXPECT_TRUE(full.Stopped);
   ASSERT_EQ(full.Failures.size(), 1u);
   EXPECT_EQ(full.Failures[0].Error, ENOSPC);

@@ -72,9 +72,8 @@ class LocalOps : public ::testing::Test {
     for (const std::string& name : names) {
       const int row = controller.List().RowOf(name);
       ASSERT_GE(row, 0) << name;
-      list()->selectionModel()->select(
-          list()->model()->index(row, 0),
-          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+      list()->selectionModel()->select(list()->model()->index(row, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
     list()->setFocus();
   }
@@ -104,12 +103,12 @@ TEST_F(LocalOps, ThePopupHasTheCommandsAndTheirEnablingFollowsSelectionAndClipbo
   QStringList captions;
   for (QAction* a : menu->actions())
     if (!a->isSeparator()) captions << a->text();
-  EXPECT_EQ(captions, (QStringList{"開く(&O)", "エディタ(&E)", "送る(&S)", "切り取り(&T)",
-                                   "コピー(&C)", "貼り付け(&P)", "削除(&D)", "名前の変更(&N)",
-                                   "フォルダ作成(&M)...", "ファイル作成(&F)...", "拡張子変更(&E)...",
-                                   "更新日時変更(&A)...", "漢字コード変換(&K)...", "上へ",
-                                   "表示更新(&R)", "プロパティ(&Y)"}));
-  const char* needSelection[] = {"miPmLvLocalCopy", "miPmLvLocalCut", "miPmLvLocalDelete",
+  EXPECT_EQ(captions,
+            (QStringList{"開く(&O)", "エディタ(&E)", "送る(&S)", "切り取り(&T)", "コピー(&C)",
+                         "貼り付け(&P)", "削除(&D)", "名前の変更(&N)", "フォルダ作成(&M)...",
+                         "ファイル作成(&F)...", "拡張子変更(&E)...", "更新日時変更(&A)...",
+                         "漢字コード変換(&K)...", "上へ", "表示更新(&R)", "プロパティ(&Y)"}));
+  const char* needSelection[] = {"miPmLvLocalCopy",   "miPmLvLocalCut", "miPmLvLocalDelete",
                                  "miPmLvLocalRename", "miPmLvLocalExt", "miPmLvLocalTimeStamp",
                                  "miPmLvLocalConvert"};
   for (const char* name : needSelection)
@@ -148,8 +147,9 @@ TEST_F(LocalOps, CopyAndPasteIntoTheSameFolderAndCutAndPasteElsewhere) {
   ASSERT_TRUE(uitest::WaitFor([&] { return done.size() == 1; }));
   EXPECT_EQ(ReadFile(dir.File("a - コピー.txt")), "A");
   // The pasted file is selected once the folder shows it.
-  ASSERT_TRUE(uitest::WaitFor([&] { return pane.SelectedPaths() ==
-                                           std::vector<std::string>{dir.File("a - コピー.txt")}; }));
+  ASSERT_TRUE(uitest::WaitFor([&] {
+    return pane.SelectedPaths() == std::vector<std::string>{dir.File("a - コピー.txt")};
+  }));
 
   Select({"a.txt", "b.txt"});
   QTest::keyClick(list(), Qt::Key_X, Qt::ControlModifier);

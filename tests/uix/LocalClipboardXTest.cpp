@@ -83,7 +83,8 @@ class XClipboard : public ::testing::Test {
 };
 
 TEST_F(XClipboard, WhatKaminexCopiesAnotherProgramReadsAsFiles) {
-  const std::vector<std::string> paths = {dir.File("日本語 ファイル.txt"), dir.File("\xff\xfe.bin")};
+  const std::vector<std::string> paths = {dir.File("日本語 ファイル.txt"),
+                                          dir.File("\xff\xfe.bin")};
   pane.CopyToClipboard(paths, true);
   const QByteArray uris = Xclip({"-o", "-selection", "clipboard", "-t", "text/uri-list"});
   EXPECT_EQ(ParseUriList(uris.toStdString()), paths) << uris.toStdString();
@@ -121,8 +122,8 @@ class Xvfb {
       const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
       if (::access(lock.c_str(), F_OK) == 0) continue;
       const std::string display = ":" + std::to_string(n);
-      std::vector<std::string> words = {"Xvfb", display, "-nolisten", "tcp", "-screen", "0",
-                                        "800x600x24"};
+      std::vector<std::string> words = {"Xvfb",    display, "-nolisten", "tcp",
+                                        "-screen", "0",     "800x600x24"};
       std::vector<char*> argv;
       for (std::string& w : words)
         argv.push_back(w.data());
