@@ -55,15 +55,19 @@ std::string CopyNameFor(const std::string& folder, const std::string& name, bool
 int MakeFolder(const std::string& folder, const std::string& typed) {
   if (typed.empty()) return 0;
   if (typed.front() == '/') return EINVAL;
-  std::string path = folder;
-  std::size_t start = 0;
-  while (start <= typed.size()) {
+  std::vector<std::string> parts;
+  for (std::size_t start = 0; start <= typed.size();) {
     std::size_t end = typed.find('/', start);
     if (end == std::string::npos) end = typed.size();
     const std::string part = typed.substr(start, end - start);
     start = end + 1;
     if (part.empty()) continue;
+    // Checked before anything is made: a refused name leaves no folder behind.
     if (!IsSafeLocalName(part)) return EINVAL;
+    parts.push_back(part);
+  }
+  std::string path = folder;
+  for (const std::string& part : parts) {
     path = JoinLocalPath(path, part);
     if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return errno;
     if (!DirectoryExists(path)) return ENOTDIR;
