@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -204,7 +205,8 @@ class TLocalPane : public QWidget {
   QAction* atTreeDelete_ = nullptr;
   QAction* atTreeMkDir_ = nullptr;
   QAction* atTreeProperty_ = nullptr;
-  QModelIndex treeMenuAt_;  // the folder under the tree's menu
+  QModelIndex treeMenuAt_;
+  std::optional<int> clipboardFiles_;  // 0 none, 1 files, 2 files cut; unknown after a change  // the folder under the tree's menu
   TLocalDeleter deleter_;
   std::vector<std::unique_ptr<TLocalPasteThread>> pastes_;
   std::vector<std::string> selectAfterLoad_;

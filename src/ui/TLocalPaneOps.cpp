@@ -173,6 +173,7 @@ void TLocalPane::BuildActions() {
 
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    clipboardFiles_.reset();
     UpdateActions();
     pmLvLocal_->popup(list_->viewport()->mapToGlobal(at));
   });
@@ -233,6 +234,7 @@ void TLocalPane::BuildTreeMenu() {
   connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     treeMenuAt_ = tree_->indexAt(at);
     if (!treeMenuAt_.isValid()) return;
+    clipboardFiles_.reset();
     UpdateActions();
     pmTvLocal_->popup(tree_->viewport()->mapToGlobal(at));
   });
@@ -253,9 +255,13 @@ void TLocalPane::UpdateActions() {
   const std::vector<std::string> selected = SelectedPaths();
   const bool any = !selected.empty();
   const bool folder = DirectoryExists(CurrentFolder());
-  const std::optional<TLocalClipboardFiles> clip = ReadFileClipboard();
-  const bool files = clip && !clip->Paths.empty();
-  const bool cut = services_.ClipboardCut ? *services_.ClipboardCut : (clip && clip->Cut);
+  // Asked of the clipboard's owner once for each content, not at every selection change.
+  if (!clipboardFiles_) {
+    const std::optional<TLocalClipboardFiles> clip = ReadFileClipboard();
+    clipboardFiles_ = clip ? (clip->Cut ? 2 : 1) : 0;
+  }
+  const bool files = *clipboardFiles_ != 0;
+  const bool cut = services_.ClipboardCut ? *services_.ClipboardCut : *clipboardFiles_ == 2;
   for (QAction* a : {atCopy_, atCut_, atDelete_, atDeleteForGood_, atExt_, atTime_, atConvert_,
                      atEditor_, atOpen_, atProperty_})
     a->setEnabled(any);

@@ -280,15 +280,15 @@ void TTransferCommands::BuildContextMenus() {
 
   // The transfer items stand first in the local pane's own list menu.
   pmLocal_ = local_.ListMenu();
-  QAction* first = pmLocal_->actions().value(0);
+  QAction* localFirst = pmLocal_->actions().value(0);
   QAction* up = Add(nullptr, "atLocalUpload", Q("アップロード(&U)"));
   connect(up, &QAction::triggered, this, &TTransferCommands::Upload);
-  pmLocal_->insertAction(first, up);
-  pmLocal_->insertAction(first, atUploadAs_);
+  pmLocal_->insertAction(localFirst, up);
+  pmLocal_->insertAction(localFirst, atUploadAs_);
   pmLocalCode_ = new QMenu(Q("コード指定(&A)"), pmLocal_);
   pmLocalCode_->setObjectName(QStringLiteral("pmLocalCode"));
-  pmLocal_->insertMenu(first, pmLocalCode_);
-  pmLocal_->insertSeparator(first);
+  pmLocal_->insertMenu(localFirst, pmLocalCode_);
+  pmLocal_->insertSeparator(localFirst);
   const std::pair<const char*, TUpConvert> upCodes[] = {
       {"EUCで(&E)", TUpConvert::ChosenEuc},
       {"JISで(&J)", TUpConvert::ChosenJis},
