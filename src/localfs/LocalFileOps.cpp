@@ -25,7 +25,7 @@ timespec TimeSpecOf(TDateTime when) {
 
 }  // namespace
 
-std::string ChangeExtension(const std::string& name, const std::string& ext) {
+std::string ChangeLocalExtension(const std::string& name, const std::string& ext) {
   std::string base = name;
   const bool leadingDot = !base.empty() && base.front() == '.';
   if (leadingDot) base.erase(0, 1);

@@ -293,6 +293,7 @@ void TLocalPane::CopyToClipboard(const std::vector<std::string>& paths, bool cut
   if (paths.empty() || paths.front().empty()) return;
   WriteFileClipboard(paths, cut);
   if (services_.ClipboardCut) *services_.ClipboardCut = cut;
+  clipboardFiles_ = cut ? 2 : 1;
   UpdateActions();
 }
 
@@ -506,7 +507,7 @@ void TLocalPane::ChangeExtension() {
     const std::string ext = FromQString(text);
     std::vector<std::string> renamed;
     for (const std::string& path : paths) {
-      const std::string name = kaminex::ChangeExtension(NameOf(path), ext);
+      const std::string name = ChangeLocalExtension(NameOf(path), ext);
       // A rename that fails is skipped.
       if (name != NameOf(path) && RenameInFolder(path, name) == 0) renamed.push_back(name);
     }

@@ -15,7 +15,7 @@ using test::TempDir;
 using test::TreeNames;
 using test::WriteFile;
 
-TEST(LocalFileOps, ChangeExtension) {
+TEST(LocalFileOps, ChangeLocalExtension) {
   struct Case {
     const char* name;
     const char* ext;
@@ -29,7 +29,7 @@ TEST(LocalFileOps, ChangeExtension) {
       {".a.b", "", ".a"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(ChangeExtension(c.name, c.ext), c.expected) << c.name;
+    EXPECT_EQ(ChangeLocalExtension(c.name, c.ext), c.expected) << c.name;
 }
 
 TEST(LocalFileOps, MakeFolderCreatesChainsAndStaysInsideItsFolder) {

@@ -75,6 +75,7 @@ class LocalOps : public ::testing::Test {
       list()->selectionModel()->select(list()->model()->index(row, 0),
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
+    QApplication::setActiveWindow(&pane);
     list()->setFocus();
   }
 
@@ -168,12 +169,13 @@ TEST_F(LocalOps, CopyAndPasteIntoTheSameFolderAndCutAndPasteElsewhere) {
 
 TEST_F(LocalOps, F2RenamesInPlace) {
   Select({"a.txt"});
-  list()->setCurrentIndex(list()->model()->index(controller.List().RowOf("a.txt"), 0));
+  EXPECT_TRUE(Action("miPmLvLocalRename")->isEnabled());
   QTest::keyClick(list(), Qt::Key_F2);
+  uitest::Settle();
   auto* editor = list()->findChild<QLineEdit*>();
   ASSERT_NE(editor, nullptr) << "F2 opened no editor";
-  editor->selectAll();
-  QTest::keyClicks(editor, QString::fromUtf8("新しい名前.txt"));
+  EXPECT_EQ(editor->text(), QStringLiteral("a.txt"));
+  editor->setText(QString::fromUtf8("新しい名前.txt"));
   QTest::keyClick(editor, Qt::Key_Return);
   ASSERT_TRUE(uitest::WaitFor([&] { return controller.List().RowOf("新しい名前.txt") >= 0; }));
   EXPECT_EQ(ReadFile(dir.File("新しい名前.txt")), "A");
@@ -212,6 +214,8 @@ TEST_F(LocalOps, DeleteGoesToTheTrashAfterTheConfirmationAndShiftDeleteForGood) 
   uitest::Settle();
   EXPECT_TRUE(Exists(dir.File("a.txt")));
 
+  QApplication::setActiveWindow(&pane);
+  list()->setFocus();
   QTest::keyClick(list(), Qt::Key_Delete);
   box = Opened<QMessageBox>("dlgLocalDelete");
   ASSERT_NE(box, nullptr);
@@ -221,6 +225,7 @@ TEST_F(LocalOps, DeleteGoesToTheTrashAfterTheConfirmationAndShiftDeleteForGood) 
   EXPECT_TRUE(Exists(data.Path() + "/Trash/info/a.txt.trashinfo"));
 
   Select({"b.txt", "フォルダ"});
+  list()->setFocus();
   QTest::keyClick(list(), Qt::Key_Delete, Qt::ShiftModifier);
   box = Opened<QMessageBox>("dlgLocalDelete");
   ASSERT_NE(box, nullptr);

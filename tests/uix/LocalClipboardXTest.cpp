@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QMimeData>
 #include <QProcess>
 #include <QSignalSpy>
 
@@ -61,9 +62,10 @@ void XclipOwns(const char* type, const std::string& text) {
   xclip.write(QByteArray::fromStdString(text));
   xclip.closeWriteChannel();
   ASSERT_TRUE(xclip.waitForFinished(5000));  // the serving child stays
-  ASSERT_TRUE(WaitFor([&] {
+  const std::function<bool()> served = [type] {
     return QGuiApplication::clipboard()->mimeData()->hasFormat(QString::fromLatin1(type));
-  }));
+  };
+  ASSERT_TRUE(WaitFor(served));
 }
 
 class XClipboard : public ::testing::Test {
