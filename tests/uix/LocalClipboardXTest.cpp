@@ -63,7 +63,10 @@ void XclipOwns(const char* type, const std::string& text) {
   xclip.closeWriteChannel();
   ASSERT_TRUE(xclip.waitForFinished(5000));  // the serving child stays
   const std::function<bool()> served = [type] {
-    return QGuiApplication::clipboard()->mimeData()->hasFormat(QString::fromLatin1(type));
+    // Our own earlier content must not pass for xclip's.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    return !clipboard->ownsClipboard() &&
+           clipboard->mimeData()->hasFormat(QString::fromLatin1(type));
   };
   ASSERT_TRUE(WaitFor(served));
 }
