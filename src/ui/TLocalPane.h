@@ -205,8 +205,8 @@ class TLocalPane : public QWidget {
   QAction* atTreeDelete_ = nullptr;
   QAction* atTreeMkDir_ = nullptr;
   QAction* atTreeProperty_ = nullptr;
-  QModelIndex treeMenuAt_;
-  std::optional<int> clipboardFiles_;  // 0 none, 1 files, 2 files cut; unknown after a change  // the folder under the tree's menu
+  QModelIndex treeMenuAt_;             // the folder under the tree's menu
+  std::optional<int> clipboardFiles_;  // 0 none, 1 files, 2 files cut; unknown after a change
   TLocalDeleter deleter_;
   std::vector<std::unique_ptr<TLocalPasteThread>> pastes_;
   std::vector<std::string> selectAfterLoad_;
