@@ -35,6 +35,7 @@ class TLocalPaneController {
   TLocalPaneController(const TLocalPaneController&) = delete;
   TLocalPaneController& operator=(const TLocalPaneController&) = delete;
 
+  EventLoop& Loop() { return loop_; }
   TLocalFolderTree& Tree() { return tree_; }
   TLocalList& List() { return list_; }
   const TLocalList& List() const { return list_; }

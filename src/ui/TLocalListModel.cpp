@@ -4,11 +4,11 @@
 #include <QUrl>
 #include <set>
 
-#include "ui/TRemoteListModel.h"
-
 #include "textconv/DateText.h"
 #include "ui/QtText.h"
+#include "ui/TLocalClipboard.h"
 #include "ui/TLocalFileTypes.h"
+#include "ui/TRemoteListModel.h"
 
 namespace kaminex::ui {
 namespace {
@@ -44,6 +44,7 @@ QVariant TLocalListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= list_.Count()) return {};
   const TLocalItem& item = list_.At(index.row());
   const auto column = static_cast<TLocalColumn>(index.column());
+  if (role == Qt::EditRole && column == TLocalColumn::Name) return ToQString(item.Name);
   if (role == Qt::DisplayRole) {
     switch (column) {
       case TLocalColumn::Name:
@@ -132,6 +133,7 @@ Qt::ItemFlags TLocalListModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return f | Qt::ItemIsDropEnabled;
   if (index.row() >= list_.Count()) return f;
   f |= Qt::ItemIsDragEnabled;
+  if (index.column() == int(TLocalColumn::Name)) f |= Qt::ItemIsEditable;
   if (list_.At(index.row()).IsDirectory) f |= Qt::ItemIsDropEnabled;
   return f;
 }
@@ -144,12 +146,11 @@ QMimeData* TLocalListModel::mimeData(const QModelIndexList& indexes) const {
   std::set<int> rows;
   for (const QModelIndex& index : indexes)
     if (index.isValid() && index.row() < list_.Count()) rows.insert(index.row());
-  QList<QUrl> urls;
+  std::vector<std::string> paths;
   for (int row : rows)
-    urls.push_back(QUrl::fromLocalFile(QString::fromStdString(list_.PathOf(row))));
-  auto* data = new QMimeData;
-  data->setUrls(urls);
-  return data;
+    paths.push_back(list_.PathOf(row));
+  // The names' own bytes: a name that is no UTF-8 still names its file.
+  return FileMimeData(paths, false);
 }
 
 Qt::DropActions TLocalListModel::supportedDropActions() const {
@@ -157,7 +158,7 @@ Qt::DropActions TLocalListModel::supportedDropActions() const {
 }
 
 Qt::DropActions TLocalListModel::supportedDragActions() const {
-  return Qt::CopyAction;
+  return Qt::CopyAction | Qt::MoveAction;
 }
 
 std::string TLocalListModel::DropFolder(const QModelIndex& target) const {
@@ -168,14 +169,29 @@ std::string TLocalListModel::DropFolder(const QModelIndex& target) const {
 
 bool TLocalListModel::canDropMimeData(const QMimeData* data, Qt::DropAction, int row, int,
                                       const QModelIndex& parent) const {
-  return row < 0 && OnDrop && OnDrop(data, DropFolder(parent), false);
+  if (row >= 0) return false;
+  const std::string folder = DropFolder(parent);
+  return (OnDrop && OnDrop(data, folder, false)) || (OnFileDrop && OnFileDrop(data, folder, false));
 }
 
-bool TLocalListModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row,
-                                   int column, const QModelIndex& parent) {
-  if (canDropMimeData(data, action, row, column, parent)) OnDrop(data, DropFolder(parent), true);
+bool TLocalListModel::dropMimeData(const QMimeData* data, Qt::DropAction, int row, int,
+                                   const QModelIndex& parent) {
+  if (row >= 0) return false;
+  const std::string folder = DropFolder(parent);
+  // The remote pane's entries first: their file list would start downloads.
+  if (OnDrop && OnDrop(data, folder, false))
+    OnDrop(data, folder, true);
+  else if (OnFileDrop && OnFileDrop(data, folder, false))
+    OnFileDrop(data, folder, true);
   // The files stay where they are: nothing for the view to remove.
   return false;
+}
+
+bool TLocalListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (role != Qt::EditRole || !index.isValid() || index.column() != int(TLocalColumn::Name) ||
+      index.row() >= list_.Count() || !OnRename)
+    return false;
+  return OnRename(index.row(), value.toString());
 }
 
 }  // namespace kaminex::ui

@@ -43,6 +43,12 @@ class TLocalListModel : public QAbstractTableModel, private TLocalListObserver {
   bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
                     const QModelIndex& parent) override;
   std::function<bool(const QMimeData* data, const std::string& folder, bool drop)> OnDrop;
+  // Files of other programs (asked when OnDrop takes nothing).
+  std::function<bool(const QMimeData* data, const std::string& folder, bool drop)> OnFileDrop;
+
+  // The name column is edited in place for a rename; OnRename does it.
+  bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+  std::function<bool(int row, const QString& text)> OnRename;
 
  private:
   void ListAboutToReset() override;

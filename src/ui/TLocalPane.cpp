@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "localfs/LocalFolderPath.h"
 #include "platform/FileSystem.h"
@@ -42,7 +43,10 @@ QToolButton* NavigationButton(const char* objectName, const char* icon,
 }  // namespace
 
 TLocalPane::TLocalPane(TLocalPaneController& controller, QWidget* parent)
-    : QWidget(parent), controller_(controller), types_(std::make_unique<TLocalFileTypes>()) {
+    : QWidget(parent),
+      controller_(controller),
+      types_(std::make_unique<TLocalFileTypes>()),
+      deleter_(controller.Loop()) {
   setObjectName(QStringLiteral("plLocal"));
   controller_.List().SetTypeResolver(
       [this](const TLocalDirEntry& entry) { return types_->Resolve(entry); });
@@ -64,11 +68,14 @@ TLocalPane::TLocalPane(TLocalPaneController& controller, QWidget* parent)
   controller_.OnFolderShown = [this](TLocalFolderNode& node) { FolderShown(node); };
   controller_.OnLoaded = [this](int error) {
     if (error != 0 && OnReadError) OnReadError(controller_.List().Folder(), error);
+    if (!selectAfterLoad_.empty()) SelectNames(std::exchange(selectAfterLoad_, {}));
     ReportSummary();
   };
+  BuildActions();
 }
 
 TLocalPane::~TLocalPane() {
+  pastes_.clear();  // each waits for its worker, which tells nobody any more
   controller_.OnFolderShown = nullptr;
   controller_.OnLoaded = nullptr;
   // The controller lives on and may still read: the types come from the extension again.
@@ -89,6 +96,12 @@ void TLocalPane::BuildTree() {
   tree_->setExpanded(treeModel_->index(0, 0), true);
   connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) { TreeCurrentChanged(current); });
+  tree_->setAcceptDrops(true);
+  tree_->setDragDropMode(QAbstractItemView::DropOnly);
+  tree_->setDropIndicatorShown(true);
+  treeModel_->OnDrop = [this](const QMimeData* data, const std::string& folder, bool drop) {
+    return FileDrop(data, folder, drop);
+  };
   connect(tree_, &QTreeView::expanded, this, [this](const QModelIndex& index) {
     TLocalFolderNode* node = treeModel_->NodeOf(index);
     if (!syncing_ && node && node->Loaded) controller_.Expand(*node);
@@ -166,6 +179,10 @@ void TLocalPane::BuildList() {
   for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
     connect(listModel_, signal, this, [this] { ReportSummary(); });
   connect(listModel_, &QAbstractItemModel::modelReset, this, [this] { ReportSummary(); });
+  listModel_->OnFileDrop = [this](const QMimeData* data, const std::string& folder, bool drop) {
+    return FileDrop(data, folder, drop);
+  };
+  listModel_->OnRename = [this](int row, const QString& text) { return RenameRow(row, text); };
   list_->installEventFilter(this);
 }
 
@@ -268,6 +285,8 @@ void TLocalPane::ListActivated(const QModelIndex& index) {
   if (!index.isValid() || index.row() >= controller_.List().Count()) return;
   if (controller_.List().At(index.row()).IsDirectory)
     controller_.OpenFolder(controller_.List().PathOf(index.row()));
+  else
+    OpenSelected();
 }
 
 void TLocalPane::PathTyped(const std::string& text) {

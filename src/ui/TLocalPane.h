@@ -1,15 +1,24 @@
 #pragma once
 
+#include <QKeySequence>
+#include <QModelIndex>
+#include <QStringList>
 #include <QWidget>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "localfs/TLocalDeleter.h"
 #include "localfs/TLocalPaneController.h"
+#include "localfs/TLocalPasteThread.h"
 
+class QAction;
+class QMenu;
+class QMimeData;
 class QSplitter;
 class QToolButton;
 class QTreeView;
@@ -20,6 +29,18 @@ class THistoryPathBox;
 class TLocalFileTypes;
 class TLocalListModel;
 class TLocalTreeModel;
+
+// What the local pane's file commands take from the program.
+struct TLocalPaneServices {
+  std::function<std::string()> TextEditor;  // the option TextEditor
+  std::function<std::string()> ProgramDir;  // holds the folder "SendTo"
+  // The local start folder of the current host (Alt+Home); "" for none.
+  std::function<std::string()> StartFolder;
+  // A line of the message log.
+  std::function<void(const std::string& text, bool error)> Message;
+  // The cut flag: the clipboard's files were cut by us.
+  bool* ClipboardCut = nullptr;
+};
 
 // The local pane: the folder tree (tvLocal) beside the list panel, which holds the four
 // navigation buttons, the path box (cbLocalPath) and the list (lvLocal) of the current folder.
@@ -54,6 +75,34 @@ class TLocalPane : public QWidget {
   int SortColumn() const;
   std::array<int, 4> SortDirections() const;
 
+  void SetServices(TLocalPaneServices services);
+  // The popup menus of the list (pmLvLocal) and of the tree (pmTvLocal); the last drop menu.
+  QMenu* ListMenu() const { return pmLvLocal_; }
+  QMenu* TreeMenu() const { return pmTvLocal_; }
+  QMenu* DropMenu() const { return dropMenu_; }
+
+  // ---- file commands (the menus and keys call them) ----
+  // "コピー"/"切り取り": the paths onto the clipboard.
+  void CopyToClipboard(const std::vector<std::string>& paths, bool cut);
+  // "貼り付け": the clipboard's files into folder, on a paste thread.
+  void PasteInto(const std::string& folder);
+  void StartPaste(std::vector<std::string> paths, const std::string& folder, bool move);
+  // "削除": asks, then deletes after the command has returned (into the trash, or for good).
+  void AskDelete(const std::vector<std::string>& paths, bool forGood, bool refresh);
+  void MakeFolder();
+  void NewFile();
+  void RenameSelected();
+  void ChangeExtension();
+  void ChangeTime();
+  void OpenSelected();
+  void EditSelected();
+  void ShowProperties(const std::string& path);
+  // Enabling and hints of the commands from the selection, the folder and the clipboard.
+  void UpdateActions();
+  // Files of another program dropped onto folder (false: not taken).
+  bool FileDrop(const QMimeData* data, const std::string& folder, bool drop);
+  int RunningPastes() const { return int(pastes_.size()); }
+
   TLocalPaneController& Controller() { return controller_; }
   QTreeView* Tree() const { return tree_; }
   QTreeView* List() const { return list_; }
@@ -81,6 +130,10 @@ class TLocalPane : public QWidget {
   // The history buttons (the folder history decides what they do).
   void PreviousRequested();
   void NextRequested();
+  // "漢字コード変換(&K)...": the selected files, for the code conversion dialog.
+  void ConvertRequested(QStringList paths);
+  // A paste thread ended (its messages are in the log).
+  void PasteFinished();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -97,6 +150,20 @@ class TLocalPane : public QWidget {
   void OpenTyped(const std::string& path);
   void ShowSortIndicator();
   void ReportSummary();
+  void BuildActions();
+  void BuildTreeMenu();
+  QAction* AddAction(QMenu* menu, const char* name, const char* caption,
+                     const QKeySequence& key = {});
+  void FillSendTo(QMenu* menu);
+  void SendTo(const std::string& entry);
+  void PasteDone(TLocalPasteThread* paste, const TPasteReport& report);
+  void AskOverwrite(const TPasteQuestion& question, std::function<void(TPasteAnswer)> reply);
+  void DeletionDone(const TDeletionResult& result);
+  bool RenameRow(int row, const QString& text);
+  void Message(const std::string& text, bool error);
+  void Start(const std::string& program, const std::vector<std::string>& args);
+  std::string TreeMenuFolder() const;
+  void SelectNames(const std::vector<std::string>& names);
 
   TLocalPaneController& controller_;
   std::unique_ptr<TLocalFileTypes> types_;
@@ -111,6 +178,38 @@ class TLocalPane : public QWidget {
   QToolButton* refresh_ = nullptr;
   THistoryPathBox* pathBox_ = nullptr;
   QTreeView* list_ = nullptr;
+  TLocalPaneServices services_;
+  QMenu* pmLvLocal_ = nullptr;
+  QMenu* pmTvLocal_ = nullptr;
+  QMenu* pmSendTo_ = nullptr;
+  QMenu* dropMenu_ = nullptr;
+  QAction* atCopy_ = nullptr;
+  QAction* atCut_ = nullptr;
+  QAction* atPaste_ = nullptr;
+  QAction* atDelete_ = nullptr;
+  QAction* atDeleteForGood_ = nullptr;
+  QAction* atMkDir_ = nullptr;
+  QAction* atNewFile_ = nullptr;
+  QAction* atRename_ = nullptr;
+  QAction* atProperty_ = nullptr;
+  QAction* atExt_ = nullptr;
+  QAction* atTime_ = nullptr;
+  QAction* atConvert_ = nullptr;
+  QAction* atOpen_ = nullptr;
+  QAction* atEditor_ = nullptr;
+  QAction* atUp_ = nullptr;
+  QAction* atRefresh_ = nullptr;
+  QAction* atTreeCopy_ = nullptr;
+  QAction* atTreeCut_ = nullptr;
+  QAction* atTreePaste_ = nullptr;
+  QAction* atTreeDelete_ = nullptr;
+  QAction* atTreeMkDir_ = nullptr;
+  QAction* atTreeProperty_ = nullptr;
+  QModelIndex treeMenuAt_;             // the folder under the tree's menu
+  std::optional<int> clipboardFiles_;  // 0 none, 1 files, 2 files cut; unknown after a change
+  TLocalDeleter deleter_;
+  std::vector<std::unique_ptr<TLocalPasteThread>> pastes_;
+  std::vector<std::string> selectAfterLoad_;
   std::string shownPath_;
   bool syncing_ = false;  // the pane moves the tree itself
   bool summaryPending_ = false;

@@ -85,6 +85,32 @@ QVariant TLocalTreeModel::data(const QModelIndex& index, int role) const {
   return {};
 }
 
+Qt::ItemFlags TLocalTreeModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags f = QAbstractItemModel::flags(index);
+  return NodeOf(index) ? f | Qt::ItemIsDropEnabled : f;
+}
+
+QStringList TLocalTreeModel::mimeTypes() const {
+  return {QStringLiteral("text/uri-list")};
+}
+
+Qt::DropActions TLocalTreeModel::supportedDropActions() const {
+  return Qt::CopyAction | Qt::MoveAction;
+}
+
+bool TLocalTreeModel::canDropMimeData(const QMimeData* data, Qt::DropAction, int row, int,
+                                      const QModelIndex& parent) const {
+  const TLocalFolderNode* node = NodeOf(parent);
+  return row < 0 && node && OnDrop && OnDrop(data, TLocalFolderTree::PathOf(*node), false);
+}
+
+bool TLocalTreeModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row,
+                                   int column, const QModelIndex& parent) {
+  if (canDropMimeData(data, action, row, column, parent))
+    OnDrop(data, TLocalFolderTree::PathOf(*NodeOf(parent)), true);
+  return false;  // the view removes nothing
+}
+
 void TLocalTreeModel::NodesAboutToInsert(TLocalFolderNode& parent, int first, int last) {
   ++changing_;
   beginInsertRows(IndexOf(&parent), first, last);

@@ -2,6 +2,8 @@
 
 #include <QAbstractItemModel>
 #include <QIcon>
+#include <functional>
+#include <string>
 
 #include "localfs/TLocalFolderTree.h"
 
@@ -29,6 +31,16 @@ class TLocalTreeModel : public QAbstractItemModel, private TLocalFolderTreeObser
   bool canFetchMore(const QModelIndex& parent) const override;
   void fetchMore(const QModelIndex& parent) override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+  // Folders take files dropped on them; the pane decides (folder is where the drop lands).
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  QStringList mimeTypes() const override;
+  Qt::DropActions supportedDropActions() const override;
+  bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                       const QModelIndex& parent) const override;
+  bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                    const QModelIndex& parent) override;
+  std::function<bool(const QMimeData* data, const std::string& folder, bool drop)> OnDrop;
 
   TLocalFolderNode* NodeOf(const QModelIndex& index) const;
   QModelIndex IndexOf(const TLocalFolderNode* node) const;

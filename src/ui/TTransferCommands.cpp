@@ -278,13 +278,17 @@ void TTransferCommands::BuildContextMenus() {
   list->insertMenu(first, pmRemoteCode_);
   list->insertSeparator(first);
 
-  pmLocal_ = new QMenu(&window_);
-  pmLocal_->setObjectName(QStringLiteral("pmLocal"));
-  QAction* up = Add(pmLocal_, "atLocalUpload", Q("アップロード(&U)"));
+  // The transfer items stand first in the local pane's own list menu.
+  pmLocal_ = local_.ListMenu();
+  QAction* localFirst = pmLocal_->actions().value(0);
+  QAction* up = Add(nullptr, "atLocalUpload", Q("アップロード(&U)"));
   connect(up, &QAction::triggered, this, &TTransferCommands::Upload);
-  pmLocal_->addAction(atUploadAs_);
-  pmLocalCode_ = pmLocal_->addMenu(Q("コード指定(&A)"));
+  pmLocal_->insertAction(localFirst, up);
+  pmLocal_->insertAction(localFirst, atUploadAs_);
+  pmLocalCode_ = new QMenu(Q("コード指定(&A)"), pmLocal_);
   pmLocalCode_->setObjectName(QStringLiteral("pmLocalCode"));
+  pmLocal_->insertMenu(localFirst, pmLocalCode_);
+  pmLocal_->insertSeparator(localFirst);
   const std::pair<const char*, TUpConvert> upCodes[] = {
       {"EUCで(&E)", TUpConvert::ChosenEuc},
       {"JISで(&J)", TUpConvert::ChosenJis},
@@ -300,12 +304,7 @@ void TTransferCommands::BuildContextMenus() {
   connect(binary, &QAction::triggered, this, [this] {
     c_.UploadWithCode(LocalSelection(), RemoteDir(), true, TUpConvert::ByToolbar);
   });
-  QTreeView* view = local_.List();
-  view->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& at) {
-    UpdateCommands();
-    pmLocal_->popup(view->viewport()->mapToGlobal(at));
-  });
+  connect(pmLocal_, &QMenu::aboutToShow, this, &TTransferCommands::UpdateCommands);
 }
 
 // Entries of the folder "SendTo" beside the program: folders receive the files, programs are

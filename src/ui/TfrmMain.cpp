@@ -410,6 +410,15 @@ void TfrmMain::StoreSplitters(QSplitter* moved) {
 // ---- local pane ----
 
 void TfrmMain::ConnectLocalPane() {
+  TLocalPaneServices services;
+  services.TextEditor = [this] { return c_.App.Options.TextEditor; };
+  services.ProgramDir = [this] { return c_.App.Params.ProgramDir; };
+  services.StartFolder = [this] { return c_.MainHost().LocalDir; };
+  services.Message = [this](const std::string& text, bool error) {
+    c_.App.Logs.MainMessage(text, error ? clLogRed : clLogBlack);
+  };
+  services.ClipboardCut = &c_.App.Flags.ClipboardCut;
+  plLocal_->SetServices(std::move(services));
   plLocal_->OnSummary = [this](int selected, std::int64_t bytes, int count) {
     c_.App.StatusBar.SetPanelText(1, SelectionSummary(selected, bytes, count, "*"));
   };
