@@ -49,6 +49,7 @@
 #include "ui/TStatusPanels.h"
 #include "ui/TTransferCommands.h"
 #include "ui/TfrmAbout.h"
+#include "ui/TfrmCode.h"
 #include "ui/TfrmConf.h"
 #include "ui/TfrmConnect.h"
 #include "ui/TfrmGoto.h"
@@ -448,6 +449,8 @@ void TfrmMain::ConnectLocalPane() {
     c_.App.Logs.MainMessage("フォルダを読めません： " + DisplayText(folder) + " (" + reason + ")",
                             clLogRed);
   };
+  connect(plLocal_, &TLocalPane::ConvertRequested, this,
+          [this](const QStringList& paths) { OpenCodeDialog(this, c_, paths); });
   connect(plLocal_, &TLocalPane::PreviousRequested, this, [this] { LocalHistoryStep(false); });
   connect(plLocal_, &TLocalPane::NextRequested, this, [this] { LocalHistoryStep(true); });
 }
