@@ -341,8 +341,9 @@ void TfrmOption::done(int result) {
       return;
     }
     if (OnAccept) OnAccept(edited);
+    // Written with the options only: Cancel leaves the file as it was.
+    SaveDialogState();
   }
-  SaveDialogState();
   QDialog::done(result);
 }
 

@@ -29,7 +29,8 @@ namespace kaminex::ui {
 // every control first and, only when all are acceptable, hands the edited copy to OnAccept
 // (a refused control gets a warning and the focus, and the dialog stays open). Cancel and
 // Escape change nothing, except a font already chosen with the font chooser, which applies at
-// once. The dialog's position, last page and font choice are kept in the section "Option".
+// once. The dialog's position, last page and font choice are kept in the section "Option"
+// when OK is pressed.
 // Opened with open(); it deletes itself when closed.
 class TfrmOption : public QDialog {
   Q_OBJECT
