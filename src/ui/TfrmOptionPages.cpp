@@ -28,11 +28,11 @@ T* Named(T* widget, const char* name) {
 }
 
 QCheckBox* Check(QWidget* parent, const char* name, const char* caption) {
-  return Named(new QCheckBox(ToQString(caption), parent), name);
+  return Named(new QCheckBox(QString::fromUtf8(caption), parent), name);
 }
 
 QLabel* Label(QWidget* parent, const char* caption) {
-  return new QLabel(ToQString(caption), parent);
+  return new QLabel(QString::fromUtf8(caption), parent);
 }
 
 QSpinBox* Spin(QWidget* parent, const char* name, TOptionField field) {
@@ -47,7 +47,7 @@ QLineEdit* Edit(QWidget* parent, const char* name) {
 }
 
 QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
-  auto* b = Named(new QPushButton(ToQString(caption), parent), name);
+  auto* b = Named(new QPushButton(QString::fromUtf8(caption), parent), name);
   b->setAutoDefault(false);
   return b;
 }
@@ -112,7 +112,7 @@ QWidget* TfrmOption::BuildGeneral() {
   fontPane_ = Named(new QComboBox(page), "ComboBox1");
   for (const char* pane :
        {"リモートのツリー", "リモートのリスト", "ローカルのツリー", "ローカルのリスト", "ステータスバー"})
-    fontPane_->addItem(ToQString(pane));
+    fontPane_->addItem(QString::fromUtf8(pane));
   auto* chooseFont = Button(page, "btnFont", "設定");
   connect(chooseFont, &QPushButton::clicked, this, &TfrmOption::ChooseFont);
   grid->addWidget(Label(page, "フォント"), 2, 0);
@@ -183,11 +183,11 @@ QWidget* TfrmOption::BuildConnection() {
   retry->addStretch(1);
   layout->addLayout(retry);
 
-  auto* fire = new QGroupBox(ToQString("FireWall"), page);
+  auto* fire = new QGroupBox(QString::fromUtf8("FireWall"), page);
   auto* grid = new QGridLayout(fire);
   cbFireType_ = Named(new QComboBox(fire), "cbFireType");
   for (const char* name : FirewallTypeNames())
-    cbFireType_->addItem(ToQString(name));
+    cbFireType_->addItem(QString::fromUtf8(name));
   eFireHost_ = Edit(fire, "eFireHost");
   eFirePort_ = Edit(fire, "eFirePort");
   eFireUser_ = Edit(fire, "eFIreUser");
@@ -219,7 +219,7 @@ QWidget* TfrmOption::BuildRemoteView() {
   auto* gather = new QHBoxLayout;
   ckGather_ = Check(page, "ckGather", "ディレクトリを");
   cbZyouge_ = Named(new QComboBox(page), "cbZyouge");
-  cbZyouge_->addItems({ToQString("上に"), ToQString("下に")});
+  cbZyouge_->addItems({QString::fromUtf8("上に"), QString::fromUtf8("下に")});
   gather->addWidget(ckGather_);
   gather->addWidget(cbZyouge_);
   gather->addWidget(Label(page, "寄せて表示"));
@@ -231,7 +231,7 @@ QWidget* TfrmOption::BuildRemoteView() {
   for (QWidget* w : {ckNotDisp_, ckNotAutoAddNode_, ckListByTime_})
     layout->addWidget(w);
 
-  auto* columns = new QGroupBox(ToQString("リストの表示項目"), page);
+  auto* columns = new QGroupBox(QString::fromUtf8("リストの表示項目"), page);
   auto* inner = new QVBoxLayout(columns);
   lvListColumns_ = Named(new QListWidget(columns), "lvListColumns");
   AllowDragOrder(lvListColumns_);
@@ -303,10 +303,10 @@ QWidget* TfrmOption::BuildCustomize() {
 QWidget* TfrmOption::BuildIndex() {
   auto* page = new QWidget;
   auto* layout = PageLayout(page);
-  auto* group = Named(new QGroupBox(ToQString("インデックスファイル"), page), "rgIndexFilesOpe");
+  auto* group = Named(new QGroupBox(QString::fromUtf8("インデックスファイル"), page), "rgIndexFilesOpe");
   auto* radios = new QHBoxLayout(group);
-  rbIndexNone_ = Named(new QRadioButton(ToQString("探さない"), group), "rgIndexFilesOpe0");
-  rbIndexSelect_ = Named(new QRadioButton(ToQString("選択する"), group), "rgIndexFilesOpe1");
+  rbIndexNone_ = Named(new QRadioButton(QString::fromUtf8("探さない"), group), "rgIndexFilesOpe0");
+  rbIndexSelect_ = Named(new QRadioButton(QString::fromUtf8("選択する"), group), "rgIndexFilesOpe1");
   auto* buttons = new QButtonGroup(group);
   buttons->addButton(rbIndexNone_, 0);
   buttons->addButton(rbIndexSelect_, 1);
@@ -325,7 +325,7 @@ QWidget* TfrmOption::BuildAttributes() {
   auto* layout = PageLayout(page);
   layout->addWidget(Label(page, "アップロード後に\n属性変更するファイル"));
   lvUpAtt_ = Named(new QTreeWidget(page), "lvUpAtt");
-  lvUpAtt_->setHeaderLabels({ToQString("ファイル"), ToQString("属性")});
+  lvUpAtt_->setHeaderLabels({QString::fromUtf8("ファイル"), QString::fromUtf8("属性")});
   lvUpAtt_->setRootIsDecorated(false);
   lvUpAtt_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   lvUpAtt_->header()->resizeSection(0, 220);
