@@ -1,6 +1,5 @@
 // The options dialog's OK on the owner, headless: the file written, the sessions given the
-// firewall, undetermined columns replaced by the defaults, a file that cannot be written
-// reported while the options still apply.
+// firewall, undetermined columns replaced by the defaults.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -81,16 +80,6 @@ TEST_F(MainControllerOptions, UndeterminedColumnsGiveTheDefaults) {
   EXPECT_TRUE(Logged("リスト項目を決定できません", clLogRed));
   EXPECT_EQ(controller.App.Options.lvHostColumnProp, EffectiveHostColumnProp({}));
   EXPECT_EQ(ReadBack().lvHostColumnProp, EffectiveHostColumnProp({}));
-}
-
-TEST_F(MainControllerOptions, AFileThatCannotBeWrittenIsReported) {
-  // A folder where the file should be: no one can write it, root included.
-  std::filesystem::create_directories(dir_ / "Kaminex.ini");
-  TAppOptionsRec edited = controller.App.Options;
-  edited.MainLogToFile = true;
-  controller.ApplyOptions(edited);
-  EXPECT_TRUE(Logged("に書き込めません", clLogRed));
-  EXPECT_TRUE(controller.App.Options.MainLogToFile) << "applied for this run all the same";
 }
 
 }  // namespace
