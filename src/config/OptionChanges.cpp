@@ -11,8 +11,7 @@ TOptionChanges CompareOptions(const TAppOptionsRec& a, const TAppOptionsRec& b) 
   c.Columns = HostColumnsOf(a.lvHostColumnProp) != HostColumnsOf(b.lvHostColumnProp);
   c.RemoteList = c.Columns || a.Disp != b.Disp || a.GatherDir != b.GatherDir ||
                  a.GatherMode != b.GatherMode || a.ListOnTime != b.ListOnTime ||
-                 a.LvHostExpCompati != b.LvHostExpCompati ||
-                 a.LvHostModeIcon != b.LvHostModeIcon ||
+                 a.LvHostExpCompati != b.LvHostExpCompati || a.LvHostModeIcon != b.LvHostModeIcon ||
                  a.IndexFileOperation != b.IndexFileOperation || a.IndexFiles != b.IndexFiles;
   c.Firewall = a.FireType != b.FireType || a.FireHost != b.FireHost || a.FirePort != b.FirePort ||
                a.FireID != b.FireID || a.FirePass != b.FirePass;

@@ -108,7 +108,8 @@ TListAddResult AddListItem(TStringList& list, const std::string& typed) {
 std::optional<std::string> UpAttributeText(const std::string& typed) {
   static constexpr char kLetters[] = "rwxrwxrwx";
   const std::string t = Trim(typed);
-  if (t.size() == 3 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '7'; })) {
+  if (t.size() == 3 &&
+      std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '7'; })) {
     std::string attr(9, '-');
     for (std::size_t i = 0; i < 9; ++i)
       if ((t[i / 3] - '0') & (4 >> (i % 3))) attr[i] = kLetters[i];

@@ -62,10 +62,10 @@ TfrmOption::TfrmOption(TIniGT& ini, const TAppOptionsRec& options, QWidget* pare
   pages_->setObjectName(QStringLiteral("pcOption"));
   pages_->setUsesScrollButtons(false);
   const std::pair<const char*, QWidget*> pages[] = {
-      {"一般設定", BuildGeneral()},     {"ダウンロード", BuildDownload()},
-      {"アップロード", BuildUpload()},  {"接続", BuildConnection()},
+      {"一般設定", BuildGeneral()},        {"ダウンロード", BuildDownload()},
+      {"アップロード", BuildUpload()},     {"接続", BuildConnection()},
       {"リモート表示", BuildRemoteView()}, {"ミラーリング", BuildMirroring()},
-      {"カスタマイズ", BuildCustomize()}, {"インデックス", BuildIndex()},
+      {"カスタマイズ", BuildCustomize()},  {"インデックス", BuildIndex()},
       {"属性", BuildAttributes()},
   };
   for (const auto& [caption, page] : pages)
@@ -205,7 +205,8 @@ std::optional<TOptionInputError> TfrmOption::Collect(TAppOptionsRec& out) const 
     rows.push_back({KindOfCaption(item->text()), item->checkState() == Qt::Checked});
   }
   // Empty when undetermined: the owner logs it and the default columns return.
-  o.lvHostColumnProp = ColumnChoicesToItems(options_.lvHostColumnProp, rows).value_or(TStringList{});
+  o.lvHostColumnProp =
+      ColumnChoicesToItems(options_.lvHostColumnProp, rows).value_or(TStringList{});
   o.Disp = ckNotDisp_->isChecked();
   o.GatherDir = ckGather_->isChecked();
   o.GatherMode = cbZyouge_->currentIndex();
@@ -230,8 +231,8 @@ std::optional<TOptionInputError> TfrmOption::Collect(TAppOptionsRec& out) const 
   o.IndexFiles = ItemsOf(lbIndexFilesOpe_);
 
   const TOptionNumberTexts numbers{
-      FromQString(udNoopInterval_->cleanText()),  FromQString(eFirePort_->text()),
-      FromQString(udRetryInterval_->cleanText()), FromQString(udUpdateLimit_->cleanText()),
+      FromQString(udNoopInterval_->cleanText()),   FromQString(eFirePort_->text()),
+      FromQString(udRetryInterval_->cleanText()),  FromQString(udUpdateLimit_->cleanText()),
       FromQString(eRemoteFilterAskLimit_->text()), FromQString(eDoneItemLimit_->text())};
   if (auto error = ReadOptionNumbers(numbers, o)) return error;
   if (auto error = CheckOptionTexts(o)) return error;

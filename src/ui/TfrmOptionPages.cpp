@@ -110,8 +110,8 @@ QWidget* TfrmOption::BuildGeneral() {
   grid->addWidget(eTextViewer_, 1, 1);
   grid->addWidget(chooseEditor, 1, 2);
   fontPane_ = Named(new QComboBox(page), "ComboBox1");
-  for (const char* pane :
-       {"リモートのツリー", "リモートのリスト", "ローカルのツリー", "ローカルのリスト", "ステータスバー"})
+  for (const char* pane : {"リモートのツリー", "リモートのリスト", "ローカルのツリー",
+                           "ローカルのリスト", "ステータスバー"})
     fontPane_->addItem(QString::fromUtf8(pane));
   auto* chooseFont = Button(page, "btnFont", "設定");
   connect(chooseFont, &QPushButton::clicked, this, &TfrmOption::ChooseFont);
@@ -128,9 +128,9 @@ QWidget* TfrmOption::BuildGeneral() {
 QWidget* TfrmOption::BuildDownload() {
   auto* page = new QWidget;
   auto* layout = PageLayout(page);
-  layout->addWidget(
-      ListEditor(page, "lbNotDown", "ダウンロード\nしないファイルと\nディレクトリ", nullptr, lbNotDown_),
-      1);
+  layout->addWidget(ListEditor(page, "lbNotDown", "ダウンロード\nしないファイルと\nディレクトリ",
+                               nullptr, lbNotDown_),
+                    1);
   auto* row = new QHBoxLayout;
   eSendTemp_ = Edit(page, "eSendTemp");
   auto* choose = Button(page, "btnSendTemp", "・・・");
@@ -149,13 +149,12 @@ QWidget* TfrmOption::BuildUpload() {
   auto* layout = PageLayout(page);
   ckDateFresh_ = Check(page, "ckDateFresh", "ローカルファイル更新日時を\nアップロード後に更新する");
   layout->addWidget(ckDateFresh_);
-  layout->addWidget(
-      ListEditor(page, "lbNotUp", "アップロード\nしないファイルと\nディレクトリ", nullptr, lbNotUp_),
-      1);
-  layout->addWidget(
-      ListEditor(page, "lbUpNotConv", "アップロードで\nコード変換\nしないファイル", nullptr,
-                 lbUpNotConv_),
-      1);
+  layout->addWidget(ListEditor(page, "lbNotUp", "アップロード\nしないファイルと\nディレクトリ",
+                               nullptr, lbNotUp_),
+                    1);
+  layout->addWidget(ListEditor(page, "lbUpNotConv", "アップロードで\nコード変換\nしないファイル",
+                               nullptr, lbUpNotConv_),
+                    1);
   return page;
 }
 
@@ -195,8 +194,8 @@ QWidget* TfrmOption::BuildConnection() {
   eFirePass_->setEchoMode(QLineEdit::Password);
   ckSaveFirePass_ = Check(fire, "ckSaveFirePass", "FireWallパスワード保存(&R)");
   const std::pair<const char*, QWidget*> rows[] = {
-      {"FireWallタイプ(&T)", cbFireType_},   {"FireWallホスト(&H)", eFireHost_},
-      {"FireWall Port(&O)", eFirePort_},     {"FireWallユーザー名(&U)", eFireUser_},
+      {"FireWallタイプ(&T)", cbFireType_},    {"FireWallホスト(&H)", eFireHost_},
+      {"FireWall Port(&O)", eFirePort_},      {"FireWallユーザー名(&U)", eFireUser_},
       {"FireWallパスワード(&P)", eFirePass_},
   };
   int r = 0;
@@ -255,10 +254,10 @@ QWidget* TfrmOption::BuildMirroring() {
   limit->addWidget(Label(page, "分以上違えば\n新しいとみなす"));
   limit->addStretch(1);
   layout->addLayout(limit);
-  layout->addWidget(ListEditor(page, "lbMirrorNotTrans",
-                               "ミラーリング\nしないファイルと\nディレクトリ", nullptr,
-                               lbMirrorNotTrans_),
-                    1);
+  layout->addWidget(
+      ListEditor(page, "lbMirrorNotTrans", "ミラーリング\nしないファイルと\nディレクトリ", nullptr,
+                 lbMirrorNotTrans_),
+      1);
   layout->addWidget(
       ListEditor(page, "lbMirrorNotDel", "削除しないファイル", nullptr, lbMirrorNotDel_), 1);
   return page;
@@ -267,8 +266,9 @@ QWidget* TfrmOption::BuildMirroring() {
 QWidget* TfrmOption::BuildCustomize() {
   auto* page = new QWidget;
   auto* layout = PageLayout(page);
-  ckRfileDblClickOperation_ = Check(page, "ckRfileDblClickOperation",
-                                    "リモートファイルダブルクリックでテキスト転送対象はエディタで開く");
+  ckRfileDblClickOperation_ =
+      Check(page, "ckRfileDblClickOperation",
+            "リモートファイルダブルクリックでテキスト転送対象はエディタで開く");
   layout->addWidget(ckRfileDblClickOperation_);
   auto* filter = new QHBoxLayout;
   eRemoteFilterAskLimit_ = Edit(page, "eRemoteFilterAskLimit");
@@ -303,10 +303,12 @@ QWidget* TfrmOption::BuildCustomize() {
 QWidget* TfrmOption::BuildIndex() {
   auto* page = new QWidget;
   auto* layout = PageLayout(page);
-  auto* group = Named(new QGroupBox(QString::fromUtf8("インデックスファイル"), page), "rgIndexFilesOpe");
+  auto* group =
+      Named(new QGroupBox(QString::fromUtf8("インデックスファイル"), page), "rgIndexFilesOpe");
   auto* radios = new QHBoxLayout(group);
   rbIndexNone_ = Named(new QRadioButton(QString::fromUtf8("探さない"), group), "rgIndexFilesOpe0");
-  rbIndexSelect_ = Named(new QRadioButton(QString::fromUtf8("選択する"), group), "rgIndexFilesOpe1");
+  rbIndexSelect_ =
+      Named(new QRadioButton(QString::fromUtf8("選択する"), group), "rgIndexFilesOpe1");
   auto* buttons = new QButtonGroup(group);
   buttons->addButton(rbIndexNone_, 0);
   buttons->addButton(rbIndexSelect_, 1);

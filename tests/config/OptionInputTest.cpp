@@ -33,7 +33,8 @@ TEST(OptionNumbers, AllOrNothing) {
   };
   const Case cases[] = {
       {&TOptionNumberTexts::Noop, "6O", TOptionField::Noop, "'6O' は整数ではありません"},
-      {&TOptionNumberTexts::Noop, "2", TOptionField::Noop, "'2' は 3 から 9999 の範囲で指定してください"},
+      {&TOptionNumberTexts::Noop, "2", TOptionField::Noop,
+       "'2' は 3 から 9999 の範囲で指定してください"},
       {&TOptionNumberTexts::Noop, "", TOptionField::Noop, "'' は整数ではありません"},
       {&TOptionNumberTexts::FirePort, "65536", TOptionField::FirePort,
        "'65536' は 1 から 65535 の範囲で指定してください"},
@@ -102,9 +103,11 @@ TEST(OptionLists, AddTrimsIgnoresBlanksAndRefusesDuplicates) {
 }
 
 TEST(OptionLists, AttributesInBothFormsAndNothingElse) {
-  const std::pair<const char*, const char*> good[] = {
-      {"755", "rwxr-xr-x"}, {"644", "rw-r--r--"}, {"000", "---------"},
-      {"rwx------", "rwx------"}, {" 600 ", "rw-------"}};
+  const std::pair<const char*, const char*> good[] = {{"755", "rwxr-xr-x"},
+                                                      {"644", "rw-r--r--"},
+                                                      {"000", "---------"},
+                                                      {"rwx------", "rwx------"},
+                                                      {" 600 ", "rw-------"}};
   for (const auto& [typed, stored] : good)
     EXPECT_EQ(UpAttributeText(typed), std::optional<std::string>(stored)) << typed;
   for (const char* bad : {"", "8", "758", "rwxrwxrw", "rwxrwxrwxx", "xwrxwrxwr", "abc"})
@@ -127,8 +130,8 @@ TEST(OptionColumns, OrderAndChecksBecomeTheItems) {
                                      {5, true}, {4, false}, {6, false}};
   const auto items = ColumnChoicesToItems(defaults, rows);
   ASSERT_TRUE(items.has_value());
-  EXPECT_EQ(*items, (TStringList{"0,1,123", "2,1,68", "3,1,105", "1,1,73", "5,0,50", "4,1,50",
-                                 "6,0,50"}));
+  EXPECT_EQ(*items,
+            (TStringList{"0,1,123", "2,1,68", "3,1,105", "1,1,73", "5,0,50", "4,1,50", "6,0,50"}));
   EXPECT_EQ(VisibleHostColumns(HostColumnsOf(*items)), (std::vector<int>{0, 3, 1, 2, 5}));
   // Round trip: the dialog shows what it stored.
   const std::vector<TColumnChoice> again = ColumnChoicesOf(*items);

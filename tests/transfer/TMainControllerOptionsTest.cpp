@@ -2,8 +2,8 @@
 // firewall, undetermined columns replaced by the defaults.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <unistd.h>
+#include <filesystem>
 
 #include "config/OptionsStore.h"
 #include "platform/PollEventLoop.h"
@@ -21,9 +21,7 @@ class MainControllerOptions : public ::testing::Test {
     controller.App.Ini.SetDefaultDir(TDefaultDir::ddNone);
     controller.App.Ini.SetFileName((dir_ / "Kaminex.ini").string());
   }
-  ~MainControllerOptions() override {
-    std::filesystem::remove_all(dir_);
-  }
+  ~MainControllerOptions() override { std::filesystem::remove_all(dir_); }
   bool Logged(const std::string& text, unsigned color) const {
     for (const TLogLine& line : controller.App.Logs.reLog.Lines())
       if (line.Text.find(text) != std::string::npos && line.Color == color) return true;

@@ -211,7 +211,8 @@ TEST_F(OptionDialog, EveryControlChangesItsOptionAndTheFile) {
        },
        [](TAppOptionsRec& o) {
          auto columns = HostColumnsOf(o.lvHostColumnProp);
-         for (int kind : {1, 2}) ++columns[static_cast<std::size_t>(kind)].Position;
+         for (int kind : {1, 2})
+           ++columns[static_cast<std::size_t>(kind)].Position;
          columns[3].Position = 1;
          o.lvHostColumnProp = HostColumnItems(columns);
        }},
@@ -431,7 +432,8 @@ TEST_F(OptionDialog, OkAppliesColumnsLogFileAndRemembersThePage) {
   EXPECT_EQ(Find<QTabWidget>(dialog, "pcOption")->currentIndex(), 4);
   Find<QListWidget>(dialog, "lvListColumns")->item(2)->setText(QStringLiteral("???"));
   Press(dialog, "btnOK");
-  EXPECT_TRUE(window_.MessageLog()->toPlainText().contains(ToQString("リスト項目を決定できません")));
+  EXPECT_TRUE(
+      window_.MessageLog()->toPlainText().contains(ToQString("リスト項目を決定できません")));
   EXPECT_EQ(controller_.App.Options.lvHostColumnProp, EffectiveHostColumnProp({}));
   EXPECT_EQ(list->model()->columnCount(), shown);
 }
