@@ -61,6 +61,14 @@ void TActFTP::Apply(const TSessionSettings& settings) {
   useList_ = settings.UseList;
 }
 
+void TActFTP::ApplyFirewall(const TSessionSettings& firewall) {
+  settings_.FireType = firewall.FireType;
+  settings_.FireHost = firewall.FireHost;
+  settings_.FirePort = firewall.FirePort;
+  settings_.FireID = firewall.FireID;
+  settings_.FirePass = firewall.FirePass;
+}
+
 TPlanContext TActFTP::PlanContext() {
   return TPlanContext::Of(*jobs_, settings_, CurrentDir);
 }

@@ -126,6 +126,9 @@ class TActFTP {
   void Apply(const TSessionSettings& settings);
   // What was applied, and a password the user typed at a prompt (the next log-in uses it).
   const TSessionSettings& Settings() const { return settings_; }
+  // The firewall of the options changed: the next log-in (a retry, a reconnection) goes
+  // through it; the rest of the settings stay as they are.
+  void ApplyFirewall(const TSessionSettings& firewall);
   // The name code in use: the host's, or for kNameCodeAuto the one the log-in decided.
   int NameCode() const { return nameCode_; }
   // Listings are fetched with LIST: the host asks so, or this server refused NLST.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "config/OptionChanges.h"
 #include "config/TAppState.h"
 #include "config/ThostData.h"
 #include "localfs/TDirHistory.h"
@@ -75,6 +76,13 @@ class TMainController {
   // Saves the options and layout, then the host tree; disconnects; deletes the numbered
   // temporary files.
   void Shutdown();
+
+  // OK of the options dialog: the edited options replace the current ones and are written to
+  // the INI file (a failure is logged); the keep-alive timers restart and the sessions take the
+  // firewall at once. Column items that could not be determined (fewer than seven) are logged
+  // and give the default columns. Returns what the window has to show again; the remote list
+  // is filled again here when it needs to be.
+  TOptionChanges ApplyOptions(TAppOptionsRec edited);
 
   // The main connection in use, and the one being prepared (host manager, quick connect).
   ThostData& MainHost() { return Sessions.Host(TSessionRole::Main); }

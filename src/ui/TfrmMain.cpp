@@ -44,6 +44,7 @@
 #include "ui/QtText.h"
 #include "ui/THistoryPathBox.h"
 #include "ui/TLocalPane.h"
+#include "ui/TPaneFonts.h"
 #include "ui/TRemotePaneView.h"
 #include "ui/TSplash.h"
 #include "ui/TStatusPanels.h"
@@ -53,26 +54,12 @@
 #include "ui/TfrmConf.h"
 #include "ui/TfrmConnect.h"
 #include "ui/TfrmGoto.h"
+#include "ui/TfrmOption.h"
 #include "ui/TfrmPrompt.h"
 #include "ui/TfrmQConnect.h"
 #include "ui/TfrmSub.h"
 
 namespace kaminex::ui {
-namespace {
-
-// A font the INI file names, when this machine has that family (Windows face names such as
-// "ＭＳ ゴシック" usually are not, and the widget keeps its own).
-bool ApplyIniFont(QWidget* widget, const TIniFont& font) {
-  if (font.Name.empty() || !QFontDatabase::hasFamily(ToQString(font.Name))) return false;
-  QFont f(ToQString(font.Name));
-  if (font.Size > 0) f.setPointSize(font.Size);
-  f.setBold(font.Style & TIniFont::fsBold);
-  f.setItalic(font.Style & TIniFont::fsItalic);
-  widget->setFont(f);
-  return true;
-}
-
-}  // namespace
 
 std::string VersionBanner() {
   return std::string("Kaminex Version ") + KAMINEX_VERSION + " for Linux";
@@ -212,6 +199,9 @@ void TfrmMain::BuildMenus() {
     c_.Queue.PostRun();
   });
   BuildQueueMenu(server);
+  server->addSeparator();
+  connect(AddAction(server, "miOption", "設定(&O)..."), &QAction::triggered, this,
+          &TfrmMain::OpenOptions);
   server->addSeparator();
   QAction* quit = AddAction(server, "atQuit", "終了(&X)");
   quit->setShortcut(QKeySequence::Quit);
@@ -558,8 +548,29 @@ void TfrmMain::StoreGeometry() {
   l.Maximized = isMaximized();
 }
 
+std::array<QWidget*, TPaneFonts::kPaneCount> TfrmMain::FontPanes() const {
+  return {remoteView_->Tree(), remoteView_->List(), plLocal_->Tree(), plLocal_->List(), sbMain_};
+}
+
 void TfrmMain::ApplyFonts() {
-  ApplyIniFont(sbMain_, c_.App.Layout.sbMainFont);
+  TPaneFonts(c_.App.Layout, FontPanes()).ApplyStored();
+}
+
+// ---- options ----
+
+void TfrmMain::OpenOptions() {
+  // The list's widths as shown now are the ones the dialog's column choice keeps.
+  StoreColumnWidths();
+  auto* dialog = new TfrmOption(c_.App.Ini, c_.App.Options, this);
+  dialog->PaneFont = [this](int pane) { return TPaneFonts(c_.App.Layout, FontPanes()).Current(pane); };
+  dialog->ApplyPaneFont = [this](int pane, const QFont& font) {
+    TPaneFonts(c_.App.Layout, FontPanes()).Apply(pane, font);
+  };
+  dialog->OnAccept = [this](const TAppOptionsRec& edited) {
+    if (c_.ApplyOptions(edited).Columns) ApplyColumnWidths();
+  };
+  dialog->setWindowModality(Qt::WindowModal);
+  dialog->open();
 }
 
 // ---- connecting ----

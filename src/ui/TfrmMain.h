@@ -10,6 +10,7 @@
 #include "config/THost.h"
 #include "config/TWindowArrangement.h"
 #include "localfs/TLocalHistoryNavigator.h"
+#include "ui/TPaneFonts.h"
 #include "transfer/TMainController.h"
 
 class QAction;
@@ -73,6 +74,8 @@ class TfrmMain : public QMainWindow, public TOverwriteQuestion {
   void OpenManual();
   // "予約ウィンドウ(&S)": the reservation window shown and raised.
   void ShowSubWindow();
+  // "設定(&O)...": the options dialog, window-modal; its OK writes and applies the options.
+  void OpenOptions();
 
   // TOverwriteQuestion: the overwrite question as the dialog 確認.
   void Ask(const TOverwriteQuestionData& question, TOverwriteReply reply) override;
@@ -109,6 +112,7 @@ class TfrmMain : public QMainWindow, public TOverwriteQuestion {
   void PlaceSubBesideMain();
   void StoreGeometry();
   void ApplyFonts();
+  std::array<QWidget*, TPaneFonts::kPaneCount> FontPanes() const;
   void Activated();
   TTransferPlannerServices TransferServices();
   void AskText(const std::string& caption, const std::string& prompt, bool secret,

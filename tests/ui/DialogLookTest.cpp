@@ -27,6 +27,7 @@
 #include "ui/TfrmConf.h"
 #include "ui/TfrmConnect.h"
 #include "ui/TfrmGoto.h"
+#include "ui/TfrmOption.h"
 #include "ui/TfrmPrompt.h"
 #include "ui/TfrmQConnect.h"
 #include "ui/TfrmTimeStamp.h"
@@ -158,6 +159,27 @@ TEST_F(DialogLookTest, HostManagerPagesShowEveryCaptionWhole) {
   // The tree shows the whole caption of its widest node.
   const QModelIndex index = d.View()->currentIndex();
   EXPECT_GE(d.View()->viewport()->width(), d.View()->visualRect(index).right());
+}
+
+TEST_F(DialogLookTest, OptionPagesShowEveryCaptionWhole) {
+  options.Text = {"*.txt", "*.html"};
+  options.IndexFiles = {"index", "readme"};
+  options.UpAttExt = {"*.cgi"};
+  options.UpAtts = {"rwxr-xr-x"};
+  options.lvHostColumnProp = EffectiveHostColumnProp({});
+  auto* d = new TfrmOption(ini, options);
+  d->open();
+  Settle();
+  auto* pages = Find<QTabWidget>(d, "pcOption");
+  for (int i = 0; i < pages->count(); ++i) {
+    pages->setCurrentIndex(i);
+    Settle();
+    const std::string what = "オプション " + FromQString(pages->tabText(i));
+    ExpectNothingClippedOrCovered(d, what.c_str());
+    Snapshot(d, ("option" + std::to_string(i)).c_str());
+  }
+  d->reject();
+  Settle();
 }
 
 TEST_F(DialogLookTest, QuickConnectAndPromptsShowEveryCaptionWhole) {
