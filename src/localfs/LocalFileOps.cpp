@@ -25,16 +25,6 @@ timespec TimeSpecOf(TDateTime when) {
 
 }  // namespace
 
-std::string ChangeLocalExtension(const std::string& name, const std::string& ext) {
-  std::string base = name;
-  const bool leadingDot = !base.empty() && base.front() == '.';
-  if (leadingDot) base.erase(0, 1);
-  const std::size_t dot = base.rfind('.');
-  if (dot != std::string::npos) base.erase(dot);
-  if (!ext.empty()) base += "." + ext;
-  return leadingDot ? "." + base : base;
-}
-
 std::string CopyNameFor(const std::string& folder, const std::string& name, bool isDirectory) {
   std::string base = name;
   std::string ext;

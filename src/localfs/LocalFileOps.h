@@ -12,9 +12,6 @@ namespace kaminex {
 // The small file commands of the local pane. Paths are the file system's bytes; each returns
 // 0 or the errno of what failed.
 
-// "拡張子変更": the name with its extension replaced by ext ("" removes it); a leading dot
-// (".profile") belongs to the name, not to the extension.
-std::string ChangeLocalExtension(const std::string& name, const std::string& ext);
 
 // The name a copy into the folder that holds name gets: "a - コピー.txt", then
 // "a - コピー (2).txt", ...; a folder keeps its whole name before the suffix.

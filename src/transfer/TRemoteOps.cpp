@@ -218,14 +218,6 @@ TRemoteOpPlan PlanRename(const std::string& dir, const TremoteFileData& entry,
                      [&typed](const std::string&) { return typed; });
 }
 
-std::string ChangeExtension(const std::string& name, const std::string& ext) {
-  const bool dot = !name.empty() && name.front() == '.';
-  std::string rest = dot ? name.substr(1) : name;
-  if (const auto last = rest.rfind('.'); last != std::string::npos) rest.erase(last);
-  if (!ext.empty()) rest += "." + ext;
-  return dot ? "." + rest : rest;
-}
-
 TRemoteOpPlan PlanMove(const std::string& sourceDir, const TremoteFileList& entries,
                        const std::string& targetDir, const TNameCodec& codec) {
   TRemoteOpPlan plan;

@@ -112,8 +112,6 @@ template <typename Fn>
 TRemoteOpPlan PlanRenames(const std::string& dir, const TremoteFileList& entries,
                           const TremoteFileList& siblings, const TNameCodec& codec, bool ignoreCase,
                           Fn&& newName);
-// The name with its extension changed ("" removes it); a leading "." is not an extension.
-std::string ChangeExtension(const std::string& name, const std::string& ext);
 
 // Entries of sourceDir dropped on targetDir; entries already there, and directories dropped
 // into themselves, are left out.

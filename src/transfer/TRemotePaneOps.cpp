@@ -4,6 +4,7 @@
 #include "config/TLogPane.h"
 #include "platform/FileSystem.h"
 #include "session/TActFTP.h"
+#include "textconv/FileNameParts.h"
 #include "textconv/MbString.h"
 #include "textconv/RemotePath.h"
 #include "textconv/SjisUnicode.h"

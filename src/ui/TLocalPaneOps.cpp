@@ -23,6 +23,7 @@
 #include "localfs/LocalFolderPath.h"
 #include "platform/FileSystem.h"
 #include "platform/StartProgram.h"
+#include "textconv/FileNameParts.h"
 #include "textconv/LocalPath.h"
 #include "textconv/SjisUnicode.h"
 #include "ui/QtText.h"
@@ -507,7 +508,7 @@ void TLocalPane::ChangeExtension() {
     const std::string ext = FromQString(text);
     std::vector<std::string> renamed;
     for (const std::string& path : paths) {
-      const std::string name = ChangeLocalExtension(NameOf(path), ext);
+      const std::string name = ChangeExtension(NameOf(path), ext);
       // A rename that fails is skipped.
       if (name != NameOf(path) && RenameInFolder(path, name) == 0) renamed.push_back(name);
     }

@@ -562,7 +562,9 @@ void TfrmMain::OpenOptions() {
   // The list's widths as shown now are the ones the dialog's column choice keeps.
   StoreColumnWidths();
   auto* dialog = new TfrmOption(c_.App.Ini, c_.App.Options, this);
-  dialog->PaneFont = [this](int pane) { return TPaneFonts(c_.App.Layout, FontPanes()).Current(pane); };
+  dialog->PaneFont = [this](int pane) {
+    return TPaneFonts(c_.App.Layout, FontPanes()).Current(pane);
+  };
   dialog->ApplyPaneFont = [this](int pane, const QFont& font) {
     TPaneFonts(c_.App.Layout, FontPanes()).Apply(pane, font);
   };

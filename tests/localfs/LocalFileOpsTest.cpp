@@ -1,4 +1,5 @@
 #include "localfs/LocalFileOps.h"
+#include "textconv/FileNameParts.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,7 +16,7 @@ using test::TempDir;
 using test::TreeNames;
 using test::WriteFile;
 
-TEST(LocalFileOps, ChangeLocalExtension) {
+TEST(LocalFileOps, ChangeExtension) {
   struct Case {
     const char* name;
     const char* ext;
@@ -29,7 +30,7 @@ TEST(LocalFileOps, ChangeLocalExtension) {
       {".a.b", "", ".a"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(ChangeLocalExtension(c.name, c.ext), c.expected) << c.name;
+    EXPECT_EQ(ChangeExtension(c.name, c.ext), c.expected) << c.name;
 }
 
 TEST(LocalFileOps, MakeFolderCreatesChainsAndStaysInsideItsFolder) {

@@ -1,5 +1,6 @@
 // The remote file operations as plans, without a session: which commands are enabled, what a
 // command asks, which actions and listings it makes, and which names it refuses.
+#include "textconv/FileNameParts.h"
 #include "transfer/TRemoteOps.h"
 
 #include <gtest/gtest.h>
