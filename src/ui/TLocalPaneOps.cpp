@@ -119,8 +119,8 @@ void TLocalPane::BuildActions() {
   atRename_ = AddAction(pmLvLocal_, "miPmLvLocalRename", "名前の変更(&N)", Qt::Key_F2);
   atMkDir_ = AddAction(pmLvLocal_, "miPmLvLocalMkDir", "フォルダ作成(&M)...");
   atNewFile_ = AddAction(pmLvLocal_, "miPmLvLocalNewFile", "ファイル作成(&F)...");
-  atExt_ = AddAction(pmLvLocal_, "miPmLvLocalExt", "拡張子変更(&E)...");
-  atTime_ = AddAction(pmLvLocal_, "miPmLvLocalTimeStamp", "更新日時変更(&A)...");
+  atExt_ = AddAction(pmLvLocal_, "miPmLvLocalExt", "拡張子変更(&X)...");
+  atTime_ = AddAction(pmLvLocal_, "miPmLvLocalTimeStamp", "更新日時変更(&I)...");
   atConvert_ = AddAction(pmLvLocal_, "miPmLvLocalConvert", "漢字コード変換(&K)...");
   pmLvLocal_->addSeparator();
   atUp_ = AddAction(pmLvLocal_, "miPmLvLocalUp", "上へ");
@@ -508,7 +508,7 @@ void TLocalPane::ChangeExtension() {
     const std::string ext = FromQString(text);
     std::vector<std::string> renamed;
     for (const std::string& path : paths) {
-      const std::string name = ChangeExtension(NameOf(path), ext);
+      const std::string name = kaminex::ChangeExtension(NameOf(path), ext);
       // A rename that fails is skipped.
       if (name != NameOf(path) && RenameInFolder(path, name) == 0) renamed.push_back(name);
     }

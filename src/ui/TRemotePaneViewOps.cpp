@@ -106,7 +106,7 @@ void TRemotePaneView::BuildCommands() {
   atRemoteRename_ = Command("atRemoteRename", "名前の変更(&N)", &TRemotePaneView::RenameCommand);
   atTreeRename_ = Command("atTreeRename", "名前の変更(&N)", &TRemotePaneView::RenameTreeCommand);
   atRemoteExt_ =
-      Command("atRemoteExt", "拡張子変更(&E)...", &TRemotePaneView::ChangeExtensionCommand);
+      Command("atRemoteExt", "拡張子変更(&X)...", &TRemotePaneView::ChangeExtensionCommand);
   atRemoteLower_ = new QAction(QString::fromUtf8("小文字に変換(&S)"), this);
   atRemoteLower_->setObjectName(QStringLiteral("atRemoteLower"));
   connect(atRemoteLower_, &QAction::triggered, this, [this] { NameCaseCommand(false); });
@@ -121,7 +121,7 @@ void TRemotePaneView::BuildCommands() {
       Command("atRemoteReOpen", "キャッシュ取得(&C)", &TRemotePaneView::ReOpenCommand);
   atRemoteSpace_ = Command("atRemoteSpace", "使用容量(&U)", &TRemotePaneView::SpaceUsageCommand);
   atRemoteTimeMatch_ =
-      Command("atRemoteTimeMatch", "更新日時一致(&D)", &TRemotePaneView::MatchTimesCommand);
+      Command("atRemoteTimeMatch", "更新日時一致(&I)", &TRemotePaneView::MatchTimesCommand);
 
   // The menus show the keys, which act where the focus is: the list or the tree.
   const auto key = [](QAction* action, const QKeySequence& sequence, QWidget* view) {
@@ -135,7 +135,7 @@ void TRemotePaneView::BuildCommands() {
   key(atTreeRename_, QKeySequence(Qt::Key_F2), tvHost_);
 
   auto nameMenu = [this](QMenu* parent) {
-    QMenu* names = parent->addMenu(QString::fromUtf8("ファイル名(&M)"));
+    QMenu* names = parent->addMenu(QString::fromUtf8("ファイル名(&W)"));
     names->addAction(atRemoteLower_);
     names->addAction(atRemoteUpper_);
   };

@@ -151,7 +151,7 @@ void TTransferCommands::BuildMenu() {
     c_.Planner.SetUpToolbar(static_cast<TUpToolbar>(a->data().toInt()));
   });
 
-  QMenu* names = menu_->addMenu(Q("アップロード名(&N)"));
+  QMenu* names = menu_->addMenu(Q("アップロード名(&K)"));
   nameCases_ = new QActionGroup(this);
   const char* caseNames[] = {"miOptionUpnameNone", "miOptionUpnameSmall", "miOptionUpnameLarge"};
   const char* caseCaptions[] = {"変換しない(&B)", "小文字にする(&S)", "大文字にする(&L)"};

@@ -224,8 +224,8 @@ void TfrmMain::BuildMenus() {
           [this] { TogglePane(TPaneSwitch::LocalTree); });
   window->addSeparator();
   atWindowUD_ = AddAction(window, "atWindowUD", "上下に配置(&U)", true);
-  atWindowLR_ = AddAction(window, "atWindowLR", "左右に配置(&L)", true);
-  atWindowRL_ = AddAction(window, "atWindowRL", "右左に配置(&R)", true);
+  atWindowLR_ = AddAction(window, "atWindowLR", "左右に配置(&H)", true);
+  atWindowRL_ = AddAction(window, "atWindowRL", "右左に配置(&J)", true);
   connect(atWindowUD_, &QAction::triggered, this, [this] { ChooseArrangement(TArrangement::UD); });
   connect(atWindowLR_, &QAction::triggered, this, [this] { ChooseArrangement(TArrangement::LR); });
   connect(atWindowRL_, &QAction::triggered, this, [this] { ChooseArrangement(TArrangement::RL); });
@@ -486,11 +486,14 @@ void TfrmMain::RestoreGeometry() {
 
 // First start: two thirds of the screen, centred; the panes and columns fitted to it.
 void TfrmMain::FitToScreen(const QRect& area) {
+  // Room left for the window manager's frame around the window's own area.
+  const QSize room = area.size() - QSize(16, 48);
   const QSize size =
       QSize(std::max(860, area.width() * 2 / 3), std::max(600, area.height() * 2 / 3))
-          .boundedTo(area.size());
-  resize(size);
-  move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+          .boundedTo(room);
+  QRect placed(QPoint(), size);
+  placed.moveCenter(area.center());
+  setGeometry(placed);
   // The menu, the tool bars and the status bar take about this much of the height.
   const int chrome = 4 * fontMetrics().height() + 40;
   arrangement_.FitToWindow(size.width(), std::max(size.height() - chrome, 200));

@@ -107,7 +107,7 @@ TEST_F(LocalOps, ThePopupHasTheCommandsAndTheirEnablingFollowsSelectionAndClipbo
   EXPECT_EQ(captions,
             (QStringList{"開く(&O)", "エディタ(&E)", "送る(&S)", "切り取り(&T)", "コピー(&C)",
                          "貼り付け(&P)", "削除(&D)", "名前の変更(&N)", "フォルダ作成(&M)...",
-                         "ファイル作成(&F)...", "拡張子変更(&E)...", "更新日時変更(&A)...",
+                         "ファイル作成(&F)...", "拡張子変更(&X)...", "更新日時変更(&I)...",
                          "漢字コード変換(&K)...", "上へ", "表示更新(&R)", "プロパティ(&Y)"}));
   const char* needSelection[] = {"miPmLvLocalCopy",   "miPmLvLocalCut", "miPmLvLocalDelete",
                                  "miPmLvLocalRename", "miPmLvLocalExt", "miPmLvLocalTimeStamp",

@@ -160,8 +160,12 @@ TEST_F(MainWindow, FirstStartFitsTheScreenAndLaterStartsComeBackAsLeft) {
   {
     TfrmMain window(controller);
     window.Start({"-is"}, Dir());
-    EXPECT_TRUE(area.contains(window.geometry())) << window.geometry().width();
-    EXPECT_NEAR(window.geometry().center().x(), area.center().x(), 2);
+    window.show();
+    Wait(20);
+    EXPECT_TRUE(area.contains(window.geometry()))
+        << window.geometry().x() << "," << window.geometry().y() << " " << window.geometry().width()
+        << "x" << window.geometry().height() << " in " << area.width() << "x" << area.height();
+    EXPECT_NEAR(window.geometry().center().x(), area.center().x(), 4);
     EXPECT_EQ(window.LocalPane()->CurrentFolder(), ui::HomeFolder());
     auto* list = window.findChild<QTreeView*>("lvLocal");
     const QFontMetrics fm(list->font());
@@ -173,7 +177,6 @@ TEST_F(MainWindow, FirstStartFitsTheScreenAndLaterStartsComeBackAsLeft) {
     const QList<int> heights = window.findChild<QSplitter*>("spFileMisc")->sizes();
     EXPECT_GT(heights.value(0), 2 * heights.value(1));
     window.setGeometry(left);
-    window.show();
     Wait(20);
   }
   {
