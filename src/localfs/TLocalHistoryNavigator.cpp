@@ -11,8 +11,15 @@ TLocalHistoryNavigator::TLocalHistoryNavigator(TFolderHistory& history, TOpen op
 void TLocalHistoryNavigator::Arrived(const std::string& folder) {
   // A chosen entry that led elsewhere (its folder is gone) no longer belongs in the list.
   if (!choice_.empty() && !history_.SamePath(choice_, folder)) history_.Remove(choice_);
+  // Every folder left is an entry, however the pane left it, so that "previous" leads back;
+  // a history step moves through the entries instead.
+  if (!stepping_ && !shown_.empty() && !history_.SamePath(shown_, folder)) {
+    history_.Record(shown_, true);
+    clicked_.clear();  // the entry stands for the folder left now, not for a click
+  }
   choice_.clear();
   history_.Enter(folder, !stepping_);
+  shown_ = folder;
   stepping_ = false;
 }
 

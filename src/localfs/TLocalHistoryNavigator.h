@@ -48,6 +48,7 @@ class TLocalHistoryNavigator {
   bool stepping_ = false;  // the pane moves through the history
   std::string choice_;     // the path box entry the pane is going to
   std::string clicked_;    // the entry the last click made
+  std::string shown_;      // the folder the history last entered
 };
 
 }  // namespace kaminex

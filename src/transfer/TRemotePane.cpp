@@ -125,6 +125,7 @@ void TRemotePane::Prepare(const ThostData& host) {
   Tree.SetNameCodec(TNameCodec(NameCodeOfIndex(host.NameCode)));
   Tree.SetIgnoreCase(host.IgnoreCase);
   ctx_.History.Clear();
+  enteredPath_.clear();
   ctx_.History.SetNameCode(NameCodeOfIndex(host.NameCode));
   ctx_.History.SetIgnoreCase(host.IgnoreCase);
   Tree.Reset(host.Host);
@@ -316,7 +317,14 @@ void TRemotePane::Fill(TRemoteNode& node) {
     ctx_.Params.SelectFile.clear();
   focusName_.clear();
   if (focus < 0 && ctx_.Options.IndexFileOperation > 0) focus = IndexFileRow();
-  ctx_.History.Enter(TRemoteTree::NodePath(node), !historyStep_);
+  const std::string path = TRemoteTree::NodePath(node);
+  // Every folder left is an entry, however the pane left it (a double click, the tree, a typed
+  // path), so that "previous" leads back; a history step moves through the entries instead.
+  if (!historyStep_ && !enteredPath_.empty() &&
+      NormalizeRemotePath(enteredPath_) != NormalizeRemotePath(path))
+    ctx_.History.Record(enteredPath_, true);
+  ctx_.History.Enter(path, !historyStep_);
+  enteredPath_ = path;
   historyStep_ = false;
   Notify(TRemotePaneNoticeKind::ListFilled);
   Notify(TRemotePaneNoticeKind::HistoryChanged);

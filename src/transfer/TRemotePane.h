@@ -202,6 +202,7 @@ class TRemotePane {
   TIdCounter<TRequestId> requests_;
   std::unordered_map<TRequestId, TListPurpose> purposes_;
   std::unordered_map<TRequestId, std::function<void(bool)>> goTos_;
+  std::string enteredPath_;  // the folder the history last entered
   TSubscription sessionEvents_;
   std::string selectedPath_;  // "" when nothing is selected
   std::string focusName_;

@@ -270,10 +270,12 @@ TEST_F(MainController, RemotePaneBrowsesAndAnswersFromTheTree) {
   ASSERT_TRUE(RunUntil([&] {
     return pane.Selected() && pane.List.Count() == 2 && pane.Selected()->Entries.size() == 4;
   }));
-  // A path chosen in the path box: the folder left becomes a history entry.
+  // A path chosen in the path box: the folder left becomes a history entry, as did the ones
+  // left by the double click and "上へ" above.
   pane.ChoosePath("/kx-pane/サブ");
   EXPECT_EQ(pane.SelectedPath(), "/kx-pane/サブ");  // listed already: from the tree
-  EXPECT_EQ(controller.DirHistory.Entries(), std::vector<std::string>{"/kx-pane"});
+  EXPECT_EQ(controller.DirHistory.Entries(),
+            (std::vector<std::string>{"/kx-pane", "/kx-pane/サブ"}));
   controller.Disconnect();
   ASSERT_TRUE(RunUntil([&] { return Find(TSessionEventKind::Disconnected) != nullptr; }));
 
@@ -285,7 +287,9 @@ TEST_F(MainController, RemotePaneBrowsesAndAnswersFromTheTree) {
   ASSERT_NE(sub, nullptr);
   EXPECT_TRUE(sub->Listed);
   EXPECT_EQ(pane.SelectedPath(), "/kx-pane");
-  EXPECT_EQ(controller.DirHistory.Entries(), std::vector<std::string>{"/kx-pane"});
+  // Restored from the cache; the folder shown moves to the end.
+  EXPECT_EQ(controller.DirHistory.Entries(),
+            (std::vector<std::string>{"/kx-pane/サブ", "/kx-pane"}));
   EXPECT_EQ(Find(TSessionEventKind::LoggedIn), nullptr);
   ASSERT_TRUE(RunUntil([&] { return Find(TSessionEventKind::LoggedIn) != nullptr; }));
   controller.Disconnect();

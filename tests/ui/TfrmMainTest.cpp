@@ -515,9 +515,15 @@ TEST_F(MainWindow, RemotePaneBrowsesARealServer) {
   QMenu* history = window.findChild<QMenu*>("miHostHistory");
   ASSERT_NE(history, nullptr);
   emit history->aboutToShow();
-  ASSERT_EQ(history->actions().size(), 1);
-  EXPECT_EQ(history->actions()[0]->text(), QStringLiteral("/kx-ui-pane"));
-  history->actions()[0]->trigger();
+  // Every folder left is there: the one the double click left, then the one "上へ" left.
+  QStringList shown;
+  for (QAction* a : history->actions())
+    shown << a->text();
+  ASSERT_GE(shown.size(), 2) << shown.join(' ').toStdString();
+  EXPECT_EQ(shown.mid(0, 2),
+            (QStringList{QString::fromUtf8("/kx-ui-pane/フォルダ"), QStringLiteral("/kx-ui-pane")}))
+      << shown.join(' ').toStdString();
+  history->actions()[1]->trigger();
   EXPECT_EQ(list->model()->rowCount(), 3);
   window.Disconnect();
   WaitFor([&] { return window.windowTitle() == QString::fromUtf8("未接続 - Kaminex"); });
