@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/TAppState.h"
+#include "platform/TSecretStore.h"
 #include "config/ThostData.h"
 #include "localfs/TDirHistory.h"
 #include "localfs/TFolderHistory.h"
@@ -75,6 +76,9 @@ class TMainController {
   // Saves the options and layout, then the host tree; disconnects; deletes the numbered
   // temporary files.
   void Shutdown();
+  // The keyring for the registered hosts' passwords, before Start; without this call Start
+  // opens the desktop's, if one runs. Null keeps them scrambled in the INI file.
+  void UseKeyring(std::unique_ptr<TSecretStore> keyring);
 
   // The main connection in use, and the one being prepared (host manager, quick connect).
   ThostData& MainHost() { return Sessions.Host(TSessionRole::Main); }
@@ -150,6 +154,8 @@ class TMainController {
   void RenewConverter();
 
  private:
+  std::unique_ptr<TSecretStore> keyring_;
+  bool keyringChosen_ = false;
   // Reconnects the main session for the prepared host (the posted step of RequestConnection).
   void ReconnectMain(TConnectionId row);
   // The main session moves to the row's host (whose record is the prepared one).
