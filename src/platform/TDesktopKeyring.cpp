@@ -27,7 +27,9 @@ struct ErrorHolder {
     if (error) g_error_free(error);
   }
   std::string Text() const { return error ? error->message : "unknown error"; }
-  bool TimedOut() const { return error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT); }
+  bool TimedOut() const {
+    return error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT);
+  }
 };
 
 HashPtr ToHash(const TSecretStore::TAttributes& attributes) {
@@ -77,9 +79,9 @@ class TDesktopKeyring : public TSecretStore {
     if (const TResult r = DefaultCollectionOpen(error); r != TResult::Ok) return r;
     SecretValue* value = secret_value_new(secret.c_str(), -1, "text/plain");
     ErrorHolder e;
-    const gboolean ok = secret_service_store_sync(service_.get(), nullptr,
-                                                  ToHash(attributes).get(), SECRET_COLLECTION_DEFAULT,
-                                                  label.c_str(), value, nullptr, &e.error);
+    const gboolean ok = secret_service_store_sync(service_.get(), nullptr, ToHash(attributes).get(),
+                                                  SECRET_COLLECTION_DEFAULT, label.c_str(), value,
+                                                  nullptr, &e.error);
     secret_value_unref(value);
     if (ok) return TResult::Ok;
     error = e.Text();

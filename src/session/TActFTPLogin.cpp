@@ -363,9 +363,11 @@ void TActFTP::LoginStepDone(const TActRecPtr& rec, int error) {
     const bool refused = RefusedLogin(*rec, error);
     // Read before the close, which may replace the reply with its own.
     std::string reply = engine_->LastReply();
-    failure_ = AttemptTarget() + " " +
-               (refused ? TNameCodec(NameCodeOfIndex(nameCode_)).ToDisplay(reply)
-                        : FailureReason(error));
+    while (!reply.empty() && (reply.back() == '\r' || reply.back() == '\n'))
+      reply.pop_back();
+    failure_ =
+        AttemptTarget() + " " +
+        (refused ? TNameCodec(NameCodeOfIndex(nameCode_)).ToDisplay(reply) : FailureReason(error));
     attemptEnded_ = true;
     DropJobOf(rec, error);
     AbortResolving();
@@ -443,10 +445,9 @@ void TActFTP::AskAfterRefusal(const TActRecPtr& rec, std::string reply, bool may
   Phase = TSessionPhase::LoggingIn;
   const TActKind kind = rec->Kind;
   const bool firewall = rec->Has(kind == akUser ? TActWord::FireID : TActWord::FirePass);
-  const char* ask = kind == akUser ? (firewall ? sessiontext::kAskFireUser : sessiontext::kAskHostUser)
-                                   : (firewall ? sessiontext::kAskFirePass : sessiontext::kAskHostPass);
-  while (!reply.empty() && (reply.back() == '\r' || reply.back() == '\n'))
-    reply.pop_back();
+  const char* ask = kind == akUser
+                        ? (firewall ? sessiontext::kAskFireUser : sessiontext::kAskHostUser)
+                        : (firewall ? sessiontext::kAskFirePass : sessiontext::kAskHostPass);
   const std::string prompt = TNameCodec(NameCodeOfIndex(nameCode_)).ToDisplay(reply) + "\n" + ask;
   const int ticket = ++refusalAsk_;
   const std::weak_ptr<bool> alive = alive_;
@@ -468,8 +469,8 @@ void TActFTP::RefusalAnswered(TActKind kind, bool firewall, std::optional<std::s
     return;
   }
   TSessionSettings& s = settings_;
-  std::string& field = kind == akUser ? (firewall ? s.FireID : s.UserName)
-                                      : (firewall ? s.FirePass : s.Password);
+  std::string& field =
+      kind == akUser ? (firewall ? s.FireID : s.UserName) : (firewall ? s.FirePass : s.Password);
   field = *text;
   if (kind == akPass && !firewall && !text->empty() && OnPasswordLearned) OnPasswordLearned(this);
   if (Online) StartLogin();

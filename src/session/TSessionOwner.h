@@ -20,8 +20,9 @@ class TPromptAnswer {
   using TFn = std::function<void(std::optional<std::string> text)>;
   TPromptAnswer() = default;
   TPromptAnswer(std::nullptr_t) {}
-  template <typename F, typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, TPromptAnswer> &&
-                                                     !std::is_same_v<std::decay_t<F>, std::nullptr_t>>>
+  template <typename F,
+            typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, TPromptAnswer> &&
+                                        !std::is_same_v<std::decay_t<F>, std::nullptr_t>>>
   TPromptAnswer(F f) {
     if constexpr (std::is_invocable_v<F&, std::optional<std::string>>) {
       fn_ = std::move(f);

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "config/TAppState.h"
-#include "platform/TSecretStore.h"
 #include "config/ThostData.h"
 #include "localfs/TDirHistory.h"
 #include "localfs/TFolderHistory.h"
 #include "localfs/TLocalPaneController.h"
 #include "platform/EventLoop.h"
+#include "platform/TSecretStore.h"
 #include "textconv/TCodeConv.h"
 #include "transfer/TBookQueue.h"
 #include "transfer/TEventHub.h"

@@ -343,7 +343,8 @@ void TMainController::LogAttempt(const TSessionEvent& e,
   else if (e.Attempt >= 2)
     log(kReconnecting + e.Text + " " + std::to_string(e.Attempt) + kTimes);
   else if (e.Attempt == kAttemptFailed)
-    log(e.Reply.empty() ? std::string(kCannotConnect) : kCannotConnect + std::string(kColon) + e.Reply);
+    log(e.Reply.empty() ? std::string(kCannotConnect)
+                        : kCannotConnect + std::string(kColon) + e.Reply);
   else if (e.Attempt == kAttemptRefused)
     log(kCannotLogIn + std::string(kColon) + e.Reply);
 }

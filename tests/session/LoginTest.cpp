@@ -176,7 +176,11 @@ TEST_F(LoginTest, RefusedLoginAsksAgainWithTheServersReply) {
   const Case cases[] = {
       {"PASS",
        false,
-       {R("220 hi"), E("USER u"), R("331 pass"), E("PASS p"), R("530 wrong password"),
+       {R("220 hi"),
+        E("USER u"),
+        R("331 pass"),
+        E("PASS p"),
+        R("530 wrong password"),
         {Step::Hang}},
        with({R("220 hi"), E("USER u"), R("331 pass"), E("PASS p2"), R("230 in")}),
        "530 wrong password\n" + hostPass,
@@ -191,7 +195,11 @@ TEST_F(LoginTest, RefusedLoginAsksAgainWithTheServersReply) {
        false},
       {"firewall PASS",
        true,
-       {R("220 fw"), E("USER fwuser"), R("331 fw pass"), E("PASS fwp"), R("530 firewall says no"),
+       {R("220 fw"),
+        E("USER fwuser"),
+        R("331 fw pass"),
+        E("PASS fwp"),
+        R("530 firewall says no"),
         {Step::Hang}},
        with({R("220 fw"), E("USER fwuser"), R("331 fw pass"), E("PASS fwp2"), R("230 fw ok"),
              E("USER u@127.0.0.1:2121"), R("331 pass"), E("PASS p"), R("230 in")}),
@@ -250,8 +258,12 @@ TEST_F(LoginTest, RefusedLoginAsksAgainWithTheServersReply) {
 // cancel ends the attempt with the reason in the log, and nothing starts again.
 TEST_F(LoginTest, CancelAfterARefusalEndsTheAttempts) {
   MakeSession(1);
-  ScriptedFtpServer peer({{R("220 hi"), E("USER u"), R("331 pass"), E("PASS p"),
-                           R("530 Login incorrect."), {Step::Hang}},
+  ScriptedFtpServer peer({{R("220 hi"),
+                           E("USER u"),
+                           R("331 pass"),
+                           E("PASS p"),
+                           R("530 Login incorrect."),
+                           {Step::Hang}},
                           LoginSteps()});
   owner.hold = true;
   Target(peer.Port());
@@ -262,8 +274,9 @@ TEST_F(LoginTest, CancelAfterARefusalEndsTheAttempts) {
   EXPECT_FALSE(s->RetryTimerEnabled());
   EXPECT_EQ(s->SessionState(), ssLoggingIn);  // the queue runner must not start another login
   owner.held[0].Cancel();
-  const std::string line = "Log " + std::string(sessiontext::kLoginCancelled) + sessiontext::kColon +
-                           "127.0.0.1:" + std::to_string(peer.Port()) + " 530 Login incorrect.";
+  const std::string line = "Log " + std::string(sessiontext::kLoginCancelled) +
+                           sessiontext::kColon + "127.0.0.1:" + std::to_string(peer.Port()) +
+                           " 530 Login incorrect.";
   ASSERT_TRUE(RunUntil([&] { return Seen(line); }));
   Pump(2500);
   EXPECT_EQ(peer.Connections(), 1);
@@ -277,8 +290,8 @@ TEST_F(LoginTest, CancelAfterARefusalEndsTheAttempts) {
 // (kaminex-cli) gets no prompt at all.
 TEST_F(LoginTest, RefusalPromptGivesWayToDisconnectAndToTheOwner) {
   MakeSession(1);
-  const Transcript refused = {R("220 hi"), E("USER u"), R("331 pass"), E("PASS p"),
-                              R("530 no"), {Step::Hang}};
+  const Transcript refused = {R("220 hi"), E("USER u"), R("331 pass"),
+                              E("PASS p"), R("530 no"), {Step::Hang}};
   ScriptedFtpServer peer({refused, refused});
   owner.hold = true;
   Target(peer.Port());

@@ -94,8 +94,8 @@ TEST_F(SecretFiles, NoPasswordInAnyFileAfterAQuickConnection) {
         },
         15000));
     c.Disconnect();
-    RunLoopUntil(loop, [&] { return c.Sessions.State(TSessionRole::Main) == ssDisconnected; },
-                 3000);
+    RunLoopUntil(
+        loop, [&] { return c.Sessions.State(TSessionRole::Main) == ssDisconnected; }, 3000);
     c.Shutdown();
     loop.ProcessPending(50);
   }
