@@ -122,7 +122,8 @@ void THostPasswords::Save(THostTree& tree, std::vector<std::string>& messages) {
   std::string error;
   const TSecretStore::TResult r = keyring_->RemoveOthers(Attributes(""), "entry", keep, error);
   if (r != TSecretStore::TResult::Ok)
-    messages.push_back(kKeyringPrefix + "古いパスワードを消せません: " + Why(r, error));
+    messages.push_back(std::string(kKeyringPrefix) +
+                       "古いパスワードを消せません: " + Why(r, error));
 }
 
 }  // namespace kaminex

@@ -95,9 +95,9 @@ TEST(QuickConnectTest, HistoryNeverKeepsAPassword) {
   TIniGT ini;
   ini.SetDefaultDir(TDefaultDir::ddNone);
   ini.SetFileName(dir.File("Kaminex.ini"));
-  test::WriteBytes(ini.FileName(),
-                   "[QuickHosts]\r\nItems=2\r\nItems0=ftp://taro:s3cret@example.jp/\r\n"
-                   "Items1=ftp://taro@example.jp/\r\n");
+  // As an older version wrote it.
+  ini.WriteStrings("QuickHosts", "Items",
+                   {"ftp://taro:s3cret@example.jp/", "ftp://taro@example.jp/"});
   const std::vector<std::string> loaded = LoadQuickHistory(ini);
   EXPECT_EQ(loaded, std::vector<std::string>{"ftp://taro@example.jp/"});
   SaveQuickHistory(ini, {"ftp://jiro:pw2@example.jp/", "ftp://taro:s3cret@example.jp/"});

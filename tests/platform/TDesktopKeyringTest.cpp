@@ -25,6 +25,12 @@ TSecretStore::TAttributes Item(const std::string& entry) {
           {"entry", entry}};
 }
 
+TSecretStore::TAttributes AllItems() {
+  TSecretStore::TAttributes all = Item("");
+  all.erase("entry");
+  return all;
+}
+
 TEST(DesktopKeyring, NoSessionBusMeansNoKeyring) {
   if (KeyringRuns()) GTEST_SKIP() << "a keyring runs";
   const char* saved = std::getenv("DBUS_SESSION_BUS_ADDRESS");
@@ -52,30 +58,33 @@ TEST(DesktopKeyring, StoresReadsAndRemoves) {
   EXPECT_EQ(secret, "p@ss wörd,2");
   EXPECT_EQ(keyring->Lookup(Item("c"), secret, error), R::NotFound);
 
-  TSecretStore::TAttributes all = Item("");
-  all.erase("entry");
-  ASSERT_EQ(keyring->RemoveOthers(all, "entry", {"b"}, error), R::Ok) << error;
+  ASSERT_EQ(keyring->RemoveOthers(AllItems(), "entry", {"b"}, error), R::Ok) << error;
   EXPECT_EQ(keyring->Lookup(Item("a"), secret, error), R::NotFound);
   ASSERT_EQ(keyring->Lookup(Item("b"), secret, error), R::Ok) << error;
   EXPECT_EQ(secret, "bee");
-  ASSERT_EQ(keyring->RemoveOthers(all, "entry", {}, error), R::Ok) << error;
+  ASSERT_EQ(keyring->RemoveOthers(AllItems(), "entry", {}, error), R::Ok) << error;
   EXPECT_EQ(keyring->Lookup(Item("b"), secret, error), R::NotFound);
 }
 
 // A locked keyring answers Locked at once: no unlock prompt is opened and waited for, and
-// nothing is changed. The script locks the keyring before this test.
+// nothing is changed. It locks the test keyring for good, so the script runs it last.
 TEST(DesktopKeyring, LockedKeyringAnswersWithoutPrompting) {
-  if (!std::getenv("KAMINEX_KEYRING_LOCKED")) GTEST_SKIP() << "the keyring is not locked";
+  if (!std::getenv("KAMINEX_KEYRING_LOCK_TEST")) GTEST_SKIP() << "run last by keyring_test.sh";
   auto keyring = OpenDesktopKeyringService();
   ASSERT_NE(keyring, nullptr);
-  const auto start = std::chrono::steady_clock::now();
   std::string error, secret;
-  EXPECT_EQ(keyring->Lookup(Item("locked"), secret, error), R::Locked) << error;
+  ASSERT_EQ(keyring->Store(Item("kept"), "Kaminex test", "kept", error), R::Ok) << error;
+  ASSERT_EQ(std::system("dbus-send --session --print-reply --dest=org.freedesktop.secrets "
+                        "/org/freedesktop/secrets org.freedesktop.Secret.Service.Lock "
+                        "array:objpath:/org/freedesktop/secrets/collection/login >/dev/null"),
+            0);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(keyring->Lookup(Item("kept"), secret, error), R::Locked) << error;
   EXPECT_EQ(keyring->Store(Item("new"), "Kaminex test", "x", error), R::Locked) << error;
-  TSecretStore::TAttributes all = Item("");
-  all.erase("entry");
-  EXPECT_EQ(keyring->RemoveOthers(all, "entry", {}, error), R::Locked);
+  EXPECT_EQ(keyring->RemoveOthers(AllItems(), "entry", {}, error), R::Locked);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // Still there, still locked: nothing was deleted or replaced.
+  EXPECT_EQ(keyring->Lookup(Item("kept"), secret, error), R::Locked);
 }
 
 }  // namespace

@@ -21,10 +21,13 @@ exec dbus-run-session -- bash -c '
   set -uo pipefail
   printf %s "kaminex-keyring-test" |
     gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null || exit 1
+  # The daemon may still be taking its bus name when it returns.
+  for _ in $(seq 50); do
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets | grep -q "true" && break
+    sleep 0.1
+  done
   "$0" --gtest_filter="DesktopKeyring.*" || exit 1
   "$1" --gtest_filter="SecretFiles.*" || exit 1
-  dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets \
-    org.freedesktop.Secret.Service.Lock \
-    array:objpath:/org/freedesktop/secrets/collection/login >/dev/null || exit 1
-  KAMINEX_KEYRING_LOCKED=1 "$0" --gtest_filter="DesktopKeyring.Locked*"
+  KAMINEX_KEYRING_LOCK_TEST=1 "$0" --gtest_filter="DesktopKeyring.Locked*"
 ' "$platform" "$transfer"
