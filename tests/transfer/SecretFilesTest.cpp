@@ -113,7 +113,9 @@ TEST_F(SecretFiles, NoPasswordInAnyFileAfterAQuickConnection) {
   ASSERT_TRUE(fs::exists(ini));
   EXPECT_EQ(ModeOf(ini), 0600u);
   const fs::path queue = QueueFileName(ini.string());
-  if (fs::exists(queue)) EXPECT_EQ(ModeOf(queue), 0600u);
+  if (fs::exists(queue)) {
+    EXPECT_EQ(ModeOf(queue), 0600u);
+  }
   EXPECT_NE(ReadAll(ini).find("ftp://" + user + "@127.0.0.1"), std::string::npos);
 
   // What the host line holds, and what the next start makes of it.

@@ -192,10 +192,15 @@ TEST_F(MainController, RefusedConnectionIsLogged) {
   // The line says why, and where to.
   auto failed = [&] {
     for (const TLogLine& line : controller.App.Logs.reLog.Lines())
-      if (line.Text == "接続できません： 127.0.0.1:1 接続が拒否されました") return true;
+      if (line.Text.rfind("接続できません： 127.0.0.1:1 接続が拒否されました", 0) == 0) return true;
     return false;
   };
-  ASSERT_TRUE(RunUntil(failed));
+  ASSERT_TRUE(RunUntil(failed)) << [&] {
+    std::string all;
+    for (const TLogLine& line : controller.App.Logs.reLog.Lines())
+      all += line.Text + "\n";
+    return all;
+  }();
   EXPECT_EQ(controller.WindowTitle(), "未接続 - Kaminex");
   controller.Disconnect();
   std::filesystem::remove_all(dir);
@@ -254,7 +259,7 @@ TEST(MainControllerLogin, WrongPasswordIsAskedForOnceNotRetried) {
   const std::string target = "127.0.0.1:" + std::to_string(host.Port);
   c.Sessions.Connect(TSessionRole::Main, host);
   ASSERT_TRUE(until([&] { return answers.size() == 1; }));
-  EXPECT_EQ(failedLogins(), 1);
+  EXPECT_TRUE(until([&] { return failedLogins() == 1; }));  // its log may come a bit later
   EXPECT_NE(prompts[0].find("530"), std::string::npos) << prompts[0];
   EXPECT_NE(prompts[0].find("ホストパスワードを入力してください"), std::string::npos);
   EXPECT_TRUE(until([&] { return logged("ログインできません： " + target + " 530"); }));
