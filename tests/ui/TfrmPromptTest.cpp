@@ -61,8 +61,7 @@ TEST(TfrmPrompt, AnswersOnceWithTheTextOrNothing) {
     c.end(*box);
     Settle();
     ASSERT_EQ(told.size(), 1u) << c.how;
-    EXPECT_EQ(told[0].has_value(), !c.cancelled) << c.how;
-    if (!c.cancelled) EXPECT_EQ(*told[0], c.answer) << c.how;
+    EXPECT_EQ(told[0], c.cancelled ? std::nullopt : std::optional<std::string>(c.answer)) << c.how;
   }
 }
 
