@@ -10,6 +10,7 @@
 
 #include "config/TAppParamsRec.h"
 #include "platform/ProgramDir.h"
+#include "platform/TDesktopKeyring.h"
 #include "transfer/TMainController.h"
 #include "ui/QtEventLoop.h"
 #include "ui/QtText.h"
@@ -68,6 +69,8 @@ int main(int argc, char** argv) {
     }
     ui::QtEventLoop loop;
     TMainController controller(loop);
+    // A short D-Bus round trip at most: no keyring running answers at once.
+    controller.UseKeyring(OpenDesktopKeyringService());
     ui::TfrmMain window(controller);
     window.Start(args, dirs.programDir, splash.release());
     window.show();

@@ -76,8 +76,8 @@ class TMainController {
   // Saves the options and layout, then the host tree; disconnects; deletes the numbered
   // temporary files.
   void Shutdown();
-  // The keyring for the registered hosts' passwords, before Start; without this call Start
-  // opens the desktop's, if one runs. Null keeps them scrambled in the INI file.
+  // The keyring for the registered hosts' passwords, given before Start (the program gives the
+  // desktop's; tests their own or none). Without one they stay scrambled in the INI file.
   void UseKeyring(std::unique_ptr<TSecretStore> keyring);
 
   // The main connection in use, and the one being prepared (host manager, quick connect).
@@ -155,7 +155,6 @@ class TMainController {
 
  private:
   std::unique_ptr<TSecretStore> keyring_;
-  bool keyringChosen_ = false;
   // Reconnects the main session for the prepared host (the posted step of RequestConnection).
   void ReconnectMain(TConnectionId row);
   // The main session moves to the row's host (whose record is the prepared one).

@@ -8,7 +8,6 @@
 #include "config/OptionsStore.h"
 #include "config/THostPasswords.h"
 #include "platform/FileSystem.h"
-#include "platform/TDesktopKeyring.h"
 #include "textconv/RemotePath.h"
 #include "transfer/TIniHistoryStorage.h"
 #include "transfer/TMainController.h"
@@ -48,8 +47,6 @@ TCommandLine TMainController::Start(const std::vector<std::string>& args,
   LoadOptions(App.Ini, App.Options, App.Flags, App.Layout, afterLocalSort);
   FolderHistory.Load(TIniHistoryStorage::FolderHistory(App.Ini));
   LoadHostManager(App.Ini, App.Hosts, App.HostManagerPos);
-  if (!keyringChosen_) keyring_ = OpenDesktopKeyringService();
-  keyringChosen_ = true;
   std::vector<std::string> keyringNotes;
   THostPasswords(keyring_.get(), App.Ini.FileName()).Load(App.Hosts, keyringNotes);
   for (const std::string& note : keyringNotes)
@@ -90,7 +87,6 @@ void TMainController::Shutdown() {
 
 void TMainController::UseKeyring(std::unique_ptr<TSecretStore> keyring) {
   keyring_ = std::move(keyring);
-  keyringChosen_ = true;
 }
 
 void TMainController::RequestConnection(const ThostData& host) {

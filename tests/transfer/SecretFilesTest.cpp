@@ -45,8 +45,8 @@ class SecretFiles : public ::testing::Test {
     withKeyring = std::getenv("KAMINEX_KEYRING_TEST") != nullptr;
   }
   void TearDown() override { fs::remove_all(dir); }
-  // The program's keyring: the desktop's under the keyring script, else none at all (a
-  // developer's own keyring is never touched by the ordinary run).
+  // The program's keyring, as main() gives it: the desktop's under the keyring script, else
+  // none at all (a developer's own keyring is never touched by the ordinary run).
   void ChooseKeyring(TMainController& c) {
     std::unique_ptr<TSecretStore> keyring;
     if (withKeyring) {

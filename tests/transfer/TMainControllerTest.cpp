@@ -217,7 +217,6 @@ TEST(MainControllerLogin, WrongPasswordIsAskedForOnceNotRetried) {
   std::filesystem::create_directories(dir);
   PollEventLoop loop;
   TMainController c(loop, 1);  // a retry would come every second
-  c.UseKeyring(nullptr);
   c.Start({}, dir.string());
   const std::string log = servers.Get("pyftpd_log");
   const std::size_t logStart = std::filesystem::file_size(log);

@@ -78,7 +78,8 @@ std::optional<TRegistered> LoadRegistered(const TMirrorArgs& a, std::string& why
   // Only this host's password is fetched from the keyring: each item is one D-Bus call.
   THostTree one;
   THostNode* chosen = one.AppendHost(node->Host, nullptr);
-  const std::unique_ptr<TSecretStore> keyring = OpenDesktopKeyringService();
+  std::unique_ptr<TSecretStore> keyring;
+  if (!chosen->Host.KeyringEntry.empty()) keyring = OpenDesktopKeyringService();
   std::vector<std::string> notes;
   THostPasswords(keyring.get(), ini.FileName()).Load(one, notes);
   for (const std::string& line : notes)
