@@ -10,6 +10,7 @@
 
 #include "config/TAppParamsRec.h"
 #include "platform/ProgramDir.h"
+#include "platform/TDesktopKeyring.h"
 #include "transfer/TMainController.h"
 #include "ui/QtEventLoop.h"
 #include "ui/QtText.h"
@@ -70,6 +71,8 @@ int main(int argc, char** argv) {
     TMainController controller(loop);
     controller.App.Params.CacheDir = dirs.cacheDir;
     controller.App.Params.StateDir = dirs.stateDir;
+    // A short D-Bus round trip at most: no keyring running answers at once.
+    controller.UseKeyring(OpenDesktopKeyringService());
     ui::TfrmMain window(controller);
     window.Start(args, dirs.programDir, splash.release());
     window.show();

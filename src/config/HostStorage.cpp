@@ -1,6 +1,7 @@
 #include "config/HostStorage.h"
 
 #include <algorithm>
+#include <cctype>
 #include <vector>
 
 #include "config/IntText.h"
@@ -9,7 +10,7 @@
 namespace kaminex {
 namespace {
 
-constexpr int kHostFields = 31;
+constexpr int kHostFields = 32;
 // A value read back is at most 2047 bytes, brackets included; longer Parent and Expanded texts
 // continue under "Parent.1", "Parent.2", ... (cut at commas), which older readers ignore.
 constexpr std::size_t kChunkBytes = 2000;
@@ -70,41 +71,50 @@ int KanjiCode(const std::string& field, int version, int highest) {
   return code < 0 || code > highest ? 0 : code;
 }
 
+// A keyring entry key as HostToLine writes it: letters and digits only.
+bool EntryKey(const std::string& s) {
+  return !s.empty() && s.size() <= 64 &&
+         std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+
 }  // namespace
 
 std::string HostToLine(const THost& h) {
-  const std::string pass = h.SavePass ? ScramblePassword(h.Pass) : std::string();
-  const std::vector<std::string> f = {WithoutCommas(h.HostName),
-                                      WithoutCommas(h.Host),
-                                      WithoutCommas(h.Port),
-                                      WithoutCommas(h.User),
-                                      WithoutCommas(h.HostDir),
-                                      WithoutCommas(h.LocalDir),
-                                      Flag(h.Anonymous),
-                                      Flag(h.Reserved1),
-                                      IntText(h.TimeDiff),
-                                      pass,
-                                      WithoutCommas(h.AttribCmd),
-                                      Flag(h.FireWall),
-                                      Flag(h.Pasv),
-                                      Flag(h.UseList),
-                                      IntText(h.NameCode),
-                                      WithoutCommas(h.ListOption),
-                                      Flag(h.KeepTimeStamp),
-                                      Flag(h.SavePosition),
-                                      Flag(h.NotFullPath),
-                                      Flag(h.SavePass),
-                                      IntText(h.FileCode),
-                                      Flag(h.SaveCache),
-                                      Flag(h.RasDisconnect),
-                                      Flag(h.NotSubDir),
-                                      Flag(h.Reserved2),
-                                      Flag(h.MirrorConfirm),
-                                      Flag(h.OnlyTree),
-                                      Flag(h.SaveLocalPosition),
-                                      IntText(h.AfterQueue),
-                                      Flag(h.FollowPasv),
-                                      IntText(h.TlsMode)};
+  const bool inKeyring = h.SavePass && EntryKey(h.KeyringEntry);
+  const std::string pass = h.SavePass && !inKeyring ? ScramblePassword(h.Pass) : std::string();
+  std::vector<std::string> f = {WithoutCommas(h.HostName),
+                                WithoutCommas(h.Host),
+                                WithoutCommas(h.Port),
+                                WithoutCommas(h.User),
+                                WithoutCommas(h.HostDir),
+                                WithoutCommas(h.LocalDir),
+                                Flag(h.Anonymous),
+                                Flag(h.Reserved1),
+                                IntText(h.TimeDiff),
+                                pass,
+                                WithoutCommas(h.AttribCmd),
+                                Flag(h.FireWall),
+                                Flag(h.Pasv),
+                                Flag(h.UseList),
+                                IntText(h.NameCode),
+                                WithoutCommas(h.ListOption),
+                                Flag(h.KeepTimeStamp),
+                                Flag(h.SavePosition),
+                                Flag(h.NotFullPath),
+                                Flag(h.SavePass),
+                                IntText(h.FileCode),
+                                Flag(h.SaveCache),
+                                Flag(h.RasDisconnect),
+                                Flag(h.NotSubDir),
+                                Flag(h.Reserved2),
+                                Flag(h.MirrorConfirm),
+                                Flag(h.OnlyTree),
+                                Flag(h.SaveLocalPosition),
+                                IntText(h.AfterQueue),
+                                Flag(h.FollowPasv),
+                                IntText(h.TlsMode)};
+  // Only then: lines without it stay as older versions wrote them.
+  if (inKeyring) f.push_back(h.KeyringEntry);
   return JoinCommas(f);
 }
 
@@ -148,6 +158,8 @@ THost HostFromLine(const std::string& line, int version) {
   // Older files have no field 31: plain FTP, as they were.
   const int tls = ParseIntText(f[30]).value_or(0);
   h.TlsMode = tls < 0 || tls >= static_cast<int>(kTlsModeCaptions.size()) ? 0 : tls;
+  // Field 32: the password lives in the keyring under this key (THostPasswords reads it).
+  if (h.SavePass && EntryKey(f[31])) h.KeyringEntry = f[31];
   return h;
 }
 

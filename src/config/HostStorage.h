@@ -11,10 +11,11 @@ namespace kaminex {
 
 // The host tree in the INI file: section Hosts (list Host, one item per node in absolute
 // order: a group's caption, or a host line of comma-separated fields (29 of the original, then
-// FollowPasv and TlsMode); Parent and Expanded,
+// FollowPasv, TlsMode and the key of the password's keyring item); Parent and Expanded,
 // one comma-separated number per node) and Connect/Selected.
 
-// A host line; the password is scrambled, and left empty unless SavePass is set. Commas in
+// A host line; the password is scrambled, and left empty unless SavePass is set or when it
+// lives in the keyring (KeyringEntry). Commas in
 // the text fields become "，" since the line has no escape for them. Throws EConfigError for a
 // password character the scrambling cannot encode.
 std::string HostToLine(const THost& host);

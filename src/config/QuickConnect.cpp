@@ -51,7 +51,21 @@ std::string CheckQuickTarget(const TQuickTarget& target) {
   return target.Host.empty() ? "接続先のアドレスが指定されていません" : "";
 }
 
-void AddQuickHistory(std::vector<std::string>& history, const std::string& address) {
+std::string WithoutPassword(const std::string& address) {
+  const std::size_t scheme = address.find("://");
+  const std::size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+  // The user part as the address parser reads it: up to the last "@" before the path.
+  const std::size_t slash = address.find('/', start);
+  const std::size_t end = slash == std::string::npos ? address.size() : slash;
+  const std::size_t at = address.rfind('@', end == 0 ? 0 : end - 1);
+  if (at == std::string::npos || at < start || at >= end) return address;
+  const std::size_t colon = address.find(':', start);
+  if (colon == std::string::npos || colon > at) return address;
+  return address.substr(0, colon) + address.substr(at);
+}
+
+void AddQuickHistory(std::vector<std::string>& history, const std::string& typed) {
+  const std::string address = WithoutPassword(typed);
   if (address.empty() || (!history.empty() && history.front() == address)) return;
   history.erase(std::remove(history.begin(), history.end(), address), history.end());
   if (history.size() >= kHistoryItems) history.resize(kHistoryItems - 1);
@@ -59,14 +73,26 @@ void AddQuickHistory(std::vector<std::string>& history, const std::string& addre
 }
 
 std::vector<std::string> LoadQuickHistory(const TIniGT& ini) {
+  std::vector<std::string> stored;
+  ini.ReadStrings("QuickHosts", "Items", stored);
+  // Older files kept the password in the address; it is neither shown nor written back.
   std::vector<std::string> history;
-  ini.ReadStrings("QuickHosts", "Items", history);
+  for (const std::string& item : stored) {
+    const std::string address = WithoutPassword(item);
+    if (std::find(history.begin(), history.end(), address) == history.end())
+      history.push_back(address);
+  }
   return history;
 }
 
 void SaveQuickHistory(TIniGT& ini, const std::vector<std::string>& history) {
+  std::vector<std::string> items;
+  for (const std::string& item : history) {
+    const std::string address = WithoutPassword(item);
+    if (std::find(items.begin(), items.end(), address) == items.end()) items.push_back(address);
+  }
   ini.EraseSection("QuickHosts");
-  ini.WriteStrings("QuickHosts", "Items", history);
+  ini.WriteStrings("QuickHosts", "Items", items);
 }
 
 void FillQuickHostData(ThostData& d, const TQuickTarget& t, const std::string& portBox,

@@ -28,8 +28,12 @@ TQuickTarget ParseQuickAddress(const std::string& address, const std::string& us
 // check an address such as "http://h" or "/pub" would start a connection to nowhere.
 std::string CheckQuickTarget(const TQuickTarget& target);
 
+// The address with its password (":password" before the "@") left out; others unchanged.
+std::string WithoutPassword(const std::string& address);
+
 // The history rule: an empty address or the first item changes nothing; otherwise equal items
-// go, the list is held to 14, and the address goes in front (at most 15 items).
+// go, the list is held to 14, and the address goes in front (at most 15 items). No history
+// keeps a password: the address goes in without it, and loading or saving drops any.
 void AddQuickHistory(std::vector<std::string>& history, const std::string& address);
 std::vector<std::string> LoadQuickHistory(const TIniGT& ini);
 void SaveQuickHistory(TIniGT& ini, const std::vector<std::string>& history);

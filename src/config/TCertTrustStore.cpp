@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/WholeFileWrite.h"
 #include "textconv/FingerprintText.h"
 
 namespace kaminex {
@@ -81,21 +82,12 @@ bool TCertTrustStore::Remember(const std::string& hostPort, const std::string& f
     if (lines_.empty()) lines_.push_back({kHeader, "", ""});
     lines_.push_back({hostPort + " " + normal, hostPort, normal});
   }
-  const std::string temp = path_ + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    for (const TLine& l : lines_)
-      out << l.text << "\n";
-    out.flush();
-    if (!out) {
-      error = temp + ": " + std::strerror(errno);
-      ::unlink(temp.c_str());
-      return false;
-    }
-  }
-  if (std::rename(temp.c_str(), path_.c_str()) != 0) {
+  std::string bytes;
+  for (const TLine& l : lines_)
+    bytes += l.text + "\n";
+  // Written private to the user (the list sits beside the passwords), never half-written.
+  if (!WriteWholeFile(path_, bytes, {.KeepMode = true, .Private = true})) {
     error = path_ + ": " + std::strerror(errno);
-    ::unlink(temp.c_str());
     return false;
   }
   return true;

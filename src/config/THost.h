@@ -57,6 +57,11 @@ struct THost {
   int TlsMode = 0;     // 0 plain, 1 TLS if available, 2 explicit TLS required, 3 implicit TLS
   std::string AttribCmd;
   std::string ListOption;
+  // The key of the desktop keyring's item that holds Pass ("" when the INI file holds it
+  // scrambled, or nothing is stored); KeyringUnread while the keyring could not give it back,
+  // so that a save keeps the item rather than an empty password.
+  std::string KeyringEntry;
+  bool KeyringUnread = false;
 
   bool operator==(const THost&) const = default;
 };

@@ -541,10 +541,11 @@ class FolderWriteLock {
   int fd_ = -1;
 };
 
-// Writes the bytes to a new file beside the target and renames it over the target; an existing
-// file keeps its permissions, a new one stays private to its user, as it holds passwords.
+// Writes the bytes to a new file beside the target and renames it over the target. The file
+// holds passwords: a new one is private to its user, and an existing one loses the group's
+// and others' permissions.
 bool ReplaceFile(const std::string& path, const std::string& bytes, const Signature& old) {
-  return WriteWholeFile(path, bytes, {.KeepMode = old.exists});
+  return WriteWholeFile(path, bytes, {.KeepMode = old.exists, .Private = true});
 }
 
 template <typename Edit>

@@ -25,10 +25,11 @@ void SyncFolder(const std::string& folder) {
 }
 
 // The old file's permissions (and owner, where we may) on the new one.
-bool CopyMode(int fd, const std::string& path) {
+bool CopyMode(int fd, const std::string& path, bool ownerOnly) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return true;
-  if (::fchmod(fd, st.st_mode & 07777) != 0) return false;
+  const mode_t mode = st.st_mode & (ownerOnly ? 07700 : 07777);
+  if (::fchmod(fd, mode) != 0) return false;
   if (st.st_uid != ::geteuid() || st.st_gid != ::getegid())
     (void)!::fchown(fd, st.st_uid, st.st_gid);
   return true;
@@ -57,7 +58,7 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, TWholeFileW
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = WriteFully(fd, bytes);
-  if (ok && how.KeepMode) ok = CopyMode(fd, path);
+  if (ok && how.KeepMode) ok = CopyMode(fd, path, how.Private);
   if (ok && how.Sync) ok = ::fsync(fd) == 0;
   int error = errno;
   if (::close(fd) != 0 && ok) {

@@ -8,6 +8,9 @@ namespace kaminex {
 struct TWholeFileWrite {
   // The new file takes the old one's mode and owner (a new file stays 0600).
   bool KeepMode = false;
+  // With KeepMode: the old mode without the group's and others' bits, for files that hold
+  // secrets (an old 0644 file becomes 0600).
+  bool Private = false;
   // The bytes and the folder's entry reach the disk before it returns.
   bool Sync = false;
 };

@@ -9,6 +9,17 @@ inline constexpr const char* kAskHostUser = "ホストユーザーIDを入力し
 inline constexpr const char* kAskFirePass = "FireWallパスワードを入力してください";
 inline constexpr const char* kAskHostPass = "ホストパスワードを入力してください";
 inline constexpr const char* kAborting = "中断します";
+// Why a connection attempt failed, for the message log.
+inline constexpr const char* kCannotConnect = "接続できません";
+inline constexpr const char* kConnRefused = "接続が拒否されました";
+inline constexpr const char* kConnTimedOut = "接続がタイムアウトしました";
+inline constexpr const char* kHostUnreachable = "ホストに到達できません";
+inline constexpr const char* kNetUnreachable = "ネットワークに到達できません";
+inline constexpr const char* kNameNotFound = "ホスト名が見つかりません";
+inline constexpr const char* kConnReset = "接続がリセットされました";
+inline constexpr const char* kClosedByServer = "サーバーが接続を閉じました";
+inline constexpr const char* kNoAnswer = "応答がありません";
+inline constexpr const char* kLoginCancelled = "ログインを中止しました";
 inline constexpr const char* kKeepFile = "削除しない";
 inline constexpr const char* kGaveUp = "Akirameta ";
 inline constexpr const char* kColon = "： ";

@@ -236,6 +236,10 @@ void TActFTP::AbortResolving() {
 // The timer watches the login: a hung connect, greeting or reply is abandoned, and a failed
 // attempt gets its successor.
 void TActFTP::RetryTick() {
+  if (!attemptEnded_ && Phase == TSessionPhase::LoggingIn) {
+    failure_ = AttemptTarget() + " " + sessiontext::kNoAnswer;
+    LogLine(std::string(sessiontext::kCannotConnect) + sessiontext::kColon + failure_);
+  }
   bool proceed = true;
   if (OnConnectAttempt) OnConnectAttempt(this, engine_->HostName(), Attempts, proceed);
   AbortResolving();
@@ -318,6 +322,7 @@ void TActFTP::SetRemoteDir(const std::string& text) {
 }
 
 void TActFTP::Disconnect() {
+  ++refusalAsk_;
   loop_.EnableTimer(retryTimer_, false);
   AbortResolving();
   if (SessionState() == ssIdle) {

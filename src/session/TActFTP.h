@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,12 @@ enum TSessionState : int {
 enum class TSessionPhase : std::uint8_t { Offline = 0, LoggingIn = 1, LoggedIn = 2 };
 
 // The attempt numbers of OnConnectAttempt beside the count of a retry: an open about to start,
-// and a login step that failed.
+// and a login step that failed (the retry timer brings the next attempt). A server that refuses
+// USER or PASS (5xx) is not tried again on its own: the session asks for the name or password
+// again, and false for kAttemptRefused ends the attempt without asking.
 inline constexpr int kAttemptOpening = -2;
 inline constexpr int kAttemptFailed = -3;
+inline constexpr int kAttemptRefused = -4;
 
 // The host name code "自動": UTF-8 when the server's FEAT lists UTF8, else Shift_JIS.
 inline constexpr int kNameCodeAuto = 5;
@@ -116,6 +120,10 @@ class TActFTP {
   TPathDoneEvent OnDownloadDone;
   TPathDoneEvent OnUploadDone;
   TNotifyEvent OnPasswordLearned;
+
+  // Why the last login attempt failed, for the log: the host and port it went to, then the
+  // reason in words or the server's refusal.
+  const std::string& FailureText() const { return failure_; }
 
   // The engine of the current connection; a new login replaces it, so hold no reference.
   TFtpClient& Engine();
@@ -259,6 +267,11 @@ class TActFTP {
   void AskOwner(const TActRecPtr& rec, const char* prompt, bool secret, TPromptContinuation then);
   void ExecutePass(const TActRecPtr& rec);
   void LoginStepDone(const TActRecPtr& rec, int error);
+  bool RefusedLogin(const TActRec& rec, int error) const;
+  std::string AttemptTarget() const;
+  std::string FailureReason(int error) const;
+  void AskAfterRefusal(const TActRecPtr& rec, std::string reply, bool mayAsk);
+  void RefusalAnswered(TActKind kind, bool firewall, std::optional<std::string> text);
   // The engine's question about a certificate the system does not vouch for.
   void CheckCertificate(const TTlsPeerInfo& peer, TCustomFtpCli::TCertificateDecision decide);
   std::string TrustKey() const;
@@ -285,6 +298,9 @@ class TActFTP {
   std::vector<std::unique_ptr<TFtpClient>> retired_;
   int engineCallDepth_ = 0;
   EventLoop::TimerId retryTimer_ = 0;
+  std::string failure_;
+  bool attemptEnded_ = true;  // the current attempt failed (or none runs); else it may hang
+  int refusalAsk_ = 0;        // a prompt after a refusal counts only while this is unchanged
   TAlwaysTransfer defaultCheck_;
 
   TSessionSettings settings_;

@@ -2,9 +2,11 @@
 #include <cctype>
 
 #include "engine/TFtpClient.h"
+#include "engine/WinsockError.h"
 #include "session/SessionTexts.h"
 #include "session/TActFTP.h"
 #include "textconv/FingerprintText.h"
+#include "textconv/TNameCodec.h"
 
 namespace kaminex {
 
@@ -15,6 +17,8 @@ std::string TActFTP::ServerAddressText() const {
 
 void TActFTP::StartLogin() {
   ++Attempts;
+  ++refusalAsk_;
+  attemptEnded_ = false;
   BindFreshEngine();
   mlsdRefused_ = false;
   ClearAll();
@@ -356,14 +360,120 @@ std::string MlstOptions(const TFtpFeatures& features) {
 
 void TActFTP::LoginStepDone(const TActRecPtr& rec, int error) {
   if (error != 0) {
+    const bool refused = RefusedLogin(*rec, error);
+    // Read before the close, which may replace the reply with its own.
+    std::string reply = engine_->LastReply();
+    while (!reply.empty() && (reply.back() == '\r' || reply.back() == '\n'))
+      reply.pop_back();
+    failure_ =
+        AttemptTarget() + " " +
+        (refused ? TNameCodec(NameCodeOfIndex(nameCode_)).ToDisplay(reply) : FailureReason(error));
+    attemptEnded_ = true;
     DropJobOf(rec, error);
     AbortResolving();
     bool proceed = true;
-    if (OnConnectAttempt) OnConnectAttempt(this, engine_->HostName(), kAttemptFailed, proceed);
+    if (OnConnectAttempt)
+      OnConnectAttempt(this, engine_->HostName(), refused ? kAttemptRefused : kAttemptFailed,
+                       proceed);
     engine_->ControlSocket().Close();
     ClearAll();
+    if (refused) AskAfterRefusal(rec, std::move(reply), proceed);
   }
   FinishRecord(rec);
+}
+
+// A 5xx to USER or PASS is the server's answer about the account, not a network failure: a
+// retry with the same name and password would only fail again, and servers lock accounts
+// after a few such failures.
+bool TActFTP::RefusedLogin(const TActRec& rec, int error) const {
+  return (rec.Kind == akUser || rec.Kind == akPass) && error >= 500 && error <= 599;
+}
+
+std::string TActFTP::AttemptTarget() const {
+  const std::string& host = engine_->HostName();
+  const bool v6 = host.find(':') != std::string::npos;
+  return (v6 ? "[" + host + "]" : host) + ":" + engine_->Port();
+}
+
+std::string TActFTP::FailureReason(int error) const {
+  switch (error) {
+    case WSAECONNREFUSED:
+    case socksConnectionRefused:
+      return sessiontext::kConnRefused;
+    case WSAETIMEDOUT:
+    case socksTtlExpired:
+      return sessiontext::kConnTimedOut;
+    case WSAEHOSTUNREACH:
+    case WSAEHOSTDOWN:
+    case socksHostUnreachable:
+      return sessiontext::kHostUnreachable;
+    case WSAENETUNREACH:
+    case WSAENETDOWN:
+    case socksNetworkUnreachable:
+      return sessiontext::kNetUnreachable;
+    case WSAHOST_NOT_FOUND:
+    case WSANO_DATA:
+    case WSATRY_AGAIN:
+    case WSANO_RECOVERY:
+    case socksHostResolutionFailed:
+      return sessiontext::kNameNotFound;
+    case WSAECONNRESET:
+    case WSAECONNABORTED:
+      return sessiontext::kConnReset;
+    default:
+      break;
+  }
+  // A greeting other than 220, a SOCKS refusal, a closed connection: the engine's own words.
+  const std::string& message =
+      engine_->ErrorMessage().empty() ? engine_->LastReply() : engine_->ErrorMessage();
+  if (error == 421 && message.empty()) return sessiontext::kClosedByServer;
+  return TNameCodec(NameCodeOfIndex(nameCode_)).ToDisplay(message);
+}
+
+// The refused name or password is asked for again, with the server's reply above the usual
+// prompt, while the retry timer rests. Without an owner, or when the owner says no, the
+// attempt ends here.
+void TActFTP::AskAfterRefusal(const TActRecPtr& rec, std::string reply, bool mayAsk) {
+  loop_.EnableTimer(retryTimer_, false);
+  Attempts = 0;
+  if (!mayAsk || !Owner) {
+    Phase = TSessionPhase::Offline;
+    LogLine(std::string(sessiontext::kLoginCancelled) + sessiontext::kColon + failure_);
+    return;
+  }
+  // Logging in while the user answers: nothing else starts another attempt meanwhile.
+  Phase = TSessionPhase::LoggingIn;
+  const TActKind kind = rec->Kind;
+  const bool firewall = rec->Has(kind == akUser ? TActWord::FireID : TActWord::FirePass);
+  const char* ask = kind == akUser
+                        ? (firewall ? sessiontext::kAskFireUser : sessiontext::kAskHostUser)
+                        : (firewall ? sessiontext::kAskFirePass : sessiontext::kAskHostPass);
+  const std::string prompt = TNameCodec(NameCodeOfIndex(nameCode_)).ToDisplay(reply) + "\n" + ask;
+  const int ticket = ++refusalAsk_;
+  const std::weak_ptr<bool> alive = alive_;
+  EventLoop& loop = loop_;
+  Owner->AskText(this, sessiontext::kInputCaption, prompt, kind == akPass,
+                 [this, alive, &loop, ticket, kind, firewall](std::optional<std::string> text) {
+                   loop.Post([this, alive, ticket, kind, firewall, text] {
+                     // A disconnect or a new login while the prompt was open wins.
+                     if (alive.expired() || ticket != refusalAsk_) return;
+                     RefusalAnswered(kind, firewall, text);
+                   });
+                 });
+}
+
+void TActFTP::RefusalAnswered(TActKind kind, bool firewall, std::optional<std::string> text) {
+  Phase = TSessionPhase::Offline;
+  if (!text) {
+    LogLine(std::string(sessiontext::kLoginCancelled) + sessiontext::kColon + failure_);
+    return;
+  }
+  TSessionSettings& s = settings_;
+  std::string& field =
+      kind == akUser ? (firewall ? s.FireID : s.UserName) : (firewall ? s.FirePass : s.Password);
+  field = *text;
+  if (kind == akPass && !firewall && !text->empty() && OnPasswordLearned) OnPasswordLearned(this);
+  if (Online) StartLogin();
 }
 
 }  // namespace kaminex

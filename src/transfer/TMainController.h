@@ -12,6 +12,7 @@
 #include "localfs/TFolderHistory.h"
 #include "localfs/TLocalPaneController.h"
 #include "platform/EventLoop.h"
+#include "platform/TSecretStore.h"
 #include "textconv/TCodeConv.h"
 #include "transfer/TBookQueue.h"
 #include "transfer/TEventHub.h"
@@ -76,6 +77,9 @@ class TMainController {
   // Saves the options and layout, then the host tree; disconnects; deletes the numbered
   // temporary files.
   void Shutdown();
+  // The keyring for the registered hosts' passwords, given before Start (the program gives the
+  // desktop's; tests their own or none). Without one they stay scrambled in the INI file.
+  void UseKeyring(std::unique_ptr<TSecretStore> keyring);
 
   // OK of the options dialog: the edited options replace the current ones and are written to
   // the INI file (a failure is logged); the keep-alive timers restart and the sessions take the
@@ -158,6 +162,7 @@ class TMainController {
   void RenewConverter();
 
  private:
+  std::unique_ptr<TSecretStore> keyring_;
   // Reconnects the main session for the prepared host (the posted step of RequestConnection).
   void ReconnectMain(TConnectionId row);
   // The main session moves to the row's host (whose record is the prepared one).

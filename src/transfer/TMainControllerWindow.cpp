@@ -7,6 +7,7 @@
 #include "config/HostStorage.h"
 #include "config/OldFilePlaces.h"
 #include "config/OptionsStore.h"
+#include "config/THostPasswords.h"
 #include "platform/FileSystem.h"
 #include "textconv/RemotePath.h"
 #include "transfer/TIniHistoryStorage.h"
@@ -25,6 +26,8 @@ constexpr const char* kConnecting = "接続  ： ";
 constexpr const char* kReconnecting = "再接続： ";
 constexpr const char* kTimes = "回目";
 constexpr const char* kCannotConnect = "接続できません";
+constexpr const char* kCannotLogIn = "ログインできません";
+constexpr const char* kColon = "： ";
 constexpr const char* kHome = "ホーム： ";
 constexpr const char* kDeleted = "削除： ";
 constexpr const char* kMade = "作成： ";
@@ -50,6 +53,10 @@ TCommandLine TMainController::Start(const std::vector<std::string>& args,
   LoadOptions(App.Ini, App.Options, App.Flags, App.Layout, afterLocalSort);
   FolderHistory.Load(TIniHistoryStorage::FolderHistory(App.Ini));
   LoadHostManager(App.Ini, App.Hosts, App.HostManagerPos);
+  std::vector<std::string> keyringNotes;
+  THostPasswords(keyring_.get(), App.Ini.FileName()).Load(App.Hosts, keyringNotes);
+  for (const std::string& note : keyringNotes)
+    App.Logs.MainMessage(note, clLogRed);
   if (const std::string note = App.Ini.ReadingNote(); !note.empty())
     App.Logs.MainMessage(note, clLogRed);
   // After the host tree: registered hosts lend their passwords to the restored reservations.
@@ -69,6 +76,10 @@ void TMainController::Shutdown() {
     App.Logs.MainMessage(e.what(), clLogRed);
   }
   // The host tree last, and on its own: a password it cannot store keeps the options written.
+  std::vector<std::string> keyringNotes;
+  THostPasswords(keyring_.get(), App.Ini.FileName()).Save(App.Hosts, keyringNotes);
+  for (const std::string& note : keyringNotes)
+    App.Logs.MainMessage(note, clLogRed);
   try {
     SaveHostManager(App.Ini, App.Hosts, App.HostManagerPos);
   } catch (const EConfigError& e) {
@@ -78,6 +89,10 @@ void TMainController::Shutdown() {
   sessionEvents_.Reset();
   Sessions.DisconnectAll();
   DeleteNumberedTempFiles(App.Params);
+}
+
+void TMainController::UseKeyring(std::unique_ptr<TSecretStore> keyring) {
+  keyring_ = std::move(keyring);
 }
 
 void TMainController::RequestConnection(const ThostData& host) {
@@ -330,7 +345,10 @@ void TMainController::LogAttempt(const TSessionEvent& e,
   else if (e.Attempt >= 2)
     log(kReconnecting + e.Text + " " + std::to_string(e.Attempt) + kTimes);
   else if (e.Attempt == kAttemptFailed)
-    log(kCannotConnect);
+    log(e.Reply.empty() ? std::string(kCannotConnect)
+                        : kCannotConnect + std::string(kColon) + e.Reply);
+  else if (e.Attempt == kAttemptRefused)
+    log(kCannotLogIn + std::string(kColon) + e.Reply);
 }
 
 void TMainController::HomeDirFound(const std::string& home) {

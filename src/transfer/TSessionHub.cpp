@@ -118,12 +118,13 @@ void TSessionHub::BindEvents(TActFTP& s, TSessionRole role) {
   s.OnMkdDone = error(TSessionEventKind::MkdDone);
   s.OnRenameDone = error(TSessionEventKind::RenameDone);
   s.OnQuoteDone = error(TSessionEventKind::QuoteDone);
-  s.OnConnectAttempt = [this, value, role](TActFTP*, const std::string& host, int attempt,
-                                           bool& proceed) {
+  s.OnConnectAttempt = [this, value, role, &s](TActFTP*, const std::string& host, int attempt,
+                                               bool& proceed) {
     proceed = online_ && (!attemptPolicy_ || attemptPolicy_(role, attempt));
     TSessionEvent e = value(TSessionEventKind::ConnectAttempt);
     e.Text = host;
     e.Attempt = attempt;
+    if (attempt == kAttemptFailed || attempt == kAttemptRefused) e.Reply = s.FailureText();
     Deliver(std::move(e));
   };
   s.OnListDone = [this, value, &s](TActFTP*, int code, bool notFetched) {
@@ -319,7 +320,7 @@ void TSessionHub::SessionMessage(TActFTP* session, int message) {
 
 void TSessionHub::AskText(TActFTP* session, const std::string& caption, const std::string& prompt,
                           bool secret, TTextAnswer answer) {
-  if (!prompt_) return answer("");
+  if (!prompt_) return answer.Cancel();
   prompt_(RoleOf(session), caption, prompt, secret, std::move(answer));
 }
 

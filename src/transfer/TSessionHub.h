@@ -52,7 +52,8 @@ class TSessionHub : public TSessionOwner {
   // Settings of a new session beyond the host's own (a test server's switches, the cli's).
   using TSessionSetup = std::function<void(TSessionRole role, TActFTP& session)>;
   // Asked inside the session's call at each connection attempt (kAttemptOpening, a retry's
-  // count, kAttemptFailed) once the online switch allows it: false stops the attempts.
+  // count, kAttemptFailed, kAttemptRefused) once the online switch allows it: false stops the
+  // attempts (for a refused login: no prompt for the name or password again).
   using TAttemptPolicy = std::function<bool(TSessionRole role, int attempt)>;
 
   // options: read for every connection (firewall, keep-alive); they outlive the hub.

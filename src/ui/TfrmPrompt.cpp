@@ -48,21 +48,25 @@ TfrmPrompt::TfrmPrompt(const std::string& caption, const std::string& prompt, bo
 }
 
 TfrmPrompt::~TfrmPrompt() {
-  Answer({});
+  Answer(std::nullopt);
 }
 
 void TfrmPrompt::done(int result) {
-  const std::string text = result == QDialog::Accepted ? FromQString(edit_->text()) : "";
+  std::optional<std::string> text;
+  if (result == QDialog::Accepted) text = FromQString(edit_->text());
   // Closed first: the answer may open the next box or end the connection that asked.
   QDialog::done(result);
   Answer(text);
 }
 
-void TfrmPrompt::Answer(const std::string& text) {
+void TfrmPrompt::Answer(const std::optional<std::string>& text) {
   if (!answer_) return;
   TSessionOwner::TTextAnswer answer = std::move(answer_);
   answer_ = nullptr;
-  answer(text);
+  if (text)
+    answer(*text);
+  else
+    answer.Cancel();
 }
 
 TfrmPrompt* AskTextDialog(QWidget* parent, const std::string& caption, const std::string& prompt,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <optional>
 #include <string>
 
 #include "session/TSessionOwner.h"
@@ -12,8 +13,9 @@ namespace kaminex::ui {
 
 // A one-line input box: the session's login prompts (user, password, firewall user and
 // password), the host manager's mail-address question, the user name asked before a
-// connection. Opened with open(); answer gets the typed text on OK, "" on Cancel, Escape or
-// closing, exactly once, also when the box is destroyed unanswered. A secret text shows as
+// connection. Opened with open(); answer gets the typed text on OK, Cancel() on Cancel, Escape
+// or closing ("" for a handler of the text alone), exactly once, also when the box is
+// destroyed unanswered. A secret text shows as
 // "*". The box deletes itself when closed.
 class TfrmPrompt : public QDialog {
   Q_OBJECT
@@ -28,7 +30,7 @@ class TfrmPrompt : public QDialog {
   void done(int result) override;
 
  private:
-  void Answer(const std::string& text);
+  void Answer(const std::optional<std::string>& text);
 
   TSessionOwner::TTextAnswer answer_;
   QLabel* label_ = nullptr;

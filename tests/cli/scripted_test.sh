@@ -204,6 +204,13 @@ scripted badlogin '{"PASS": "530 \u001b]0;pwned\u0007 denied"}'
 run 1 ls "ftp://u:p@127.0.0.1:$sport/"
 has "$scratch/err" '530 \x1B]0;pwned\x07 denied' "log-in refusal"
 raw_controls "$scratch/err" "log-in refusal"
+# A refused log-in is not retried, whatever --attempts allows: one PASS, and done at once.
+: >"$slog"
+started=$SECONDS
+run 1 ls --attempts 5 --retry-interval 1 "ftp://u:p@127.0.0.1:$sport/"
+[ "$(grep -c '^PASS ' "$slog")" = 1 ] && pass || fail "refused log-in retried: $(cat "$slog")"
+[ $((SECONDS - started)) -lt 3 ] && pass || fail "refused log-in took $((SECONDS - started)) s"
+has "$scratch/err" "cannot log in to 127.0.0.1:$sport: 530" "refused log-in exit"
 
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -68,6 +68,46 @@ TEST(QuickConnectTest, HistoryKeepsFifteenDistinctAddresses) {
   EXPECT_EQ(test::ReadBytes(ini.FileName()).find("Items.1"), std::string::npos);
 }
 
+// No history keeps a password: the address goes in without it, and a file written by an
+// older version loses it on loading and on the next save.
+TEST(QuickConnectTest, HistoryNeverKeepsAPassword) {
+  const struct {
+    const char* address;
+    const char* stored;
+  } cases[] = {
+      {"ftp://taro:s3cret@example.jp/pub", "ftp://taro@example.jp/pub"},
+      {"taro:s3cret@example.jp:2121", "taro@example.jp:2121"},
+      {"ftp://taro:p@ss:w@rd@example.jp/a@b", "ftp://taro@example.jp/a@b"},  // the last "@"
+      {"ftp://taro:@example.jp", "ftp://taro@example.jp"},
+      {"ftp://taro@example.jp/x:y", "ftp://taro@example.jp/x:y"},
+      {"example.jp:21/a:b@c", "example.jp:21/a:b@c"},  // "@" only in the path
+      {"ftp://[::1]:2121/", "ftp://[::1]:2121/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    EXPECT_EQ(WithoutPassword(c.address), c.stored);
+    std::vector<std::string> h;
+    AddQuickHistory(h, c.address);
+    EXPECT_EQ(h, std::vector<std::string>{c.stored});
+  }
+
+  test::TempDir dir;
+  TIniGT ini;
+  ini.SetDefaultDir(TDefaultDir::ddNone);
+  ini.SetFileName(dir.File("Kaminex.ini"));
+  // As an older version wrote it.
+  ini.WriteStrings("QuickHosts", "Items",
+                   {"ftp://taro:s3cret@example.jp/", "ftp://taro@example.jp/"});
+  const std::vector<std::string> loaded = LoadQuickHistory(ini);
+  EXPECT_EQ(loaded, std::vector<std::string>{"ftp://taro@example.jp/"});
+  SaveQuickHistory(ini, {"ftp://jiro:pw2@example.jp/", "ftp://taro:s3cret@example.jp/"});
+  const std::string text = test::ReadBytes(ini.FileName());
+  EXPECT_EQ(text.find("s3cret"), std::string::npos);
+  EXPECT_EQ(text.find("pw2"), std::string::npos);
+  EXPECT_EQ(LoadQuickHistory(ini),
+            (std::vector<std::string>{"ftp://jiro@example.jp/", "ftp://taro@example.jp/"}));
+}
+
 TEST(QuickConnectTest, FillsTheQuickRecord) {
   ThostData d;
   d.HomeDir = "/stale";

@@ -490,16 +490,25 @@ TEST_F(PrivateProfileTest, FailedWritesReturnFalseAndLeaveNoTrace) {
   EXPECT_EQ(GetPrivateProfileString("S", "K", "dflt", huge), "dflt");
   std::filesystem::remove(huge);
 
-  // No temporary file stays behind; an existing file keeps its permissions.
-  ASSERT_EQ(::chmod(ini_.c_str(), 0640), 0);
+  // No temporary file stays behind; an existing file keeps its owner's permissions but loses
+  // the group's and others' (it holds passwords).
+  ASSERT_EQ(::chmod(ini_.c_str(), 0644), 0);
   ASSERT_TRUE(Put("S", "K", "3"));
   struct stat st;
   ASSERT_EQ(::stat(ini_.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(dir_))
     names.push_back(e.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"Kaminex.ini"});
+  // A new file is private from its first byte, whatever the umask allows.
+  const std::string fresh = dir_ + "/fresh.ini";
+  const mode_t old = ::umask(022);
+  ASSERT_TRUE(WritePrivateProfileString("S", "K", "v", fresh));
+  ::umask(old);
+  ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  std::filesystem::remove(fresh);
 }
 
 // Two programs writing one profile at the same time keep each other's keys.

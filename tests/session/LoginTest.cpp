@@ -153,28 +153,168 @@ TEST_F(LoginTest, FirewallPromptsDoNotBecomeTheHostPassword) {
   EXPECT_TRUE(peer.Mismatches().empty()) << peer.Mismatches()[0];
 }
 
-// A refused PASS closes the connection; the retry timer starts the next attempt, which works.
-TEST_F(LoginTest, RefusedLoginIsRetriedByTheTimer) {
+// A refused USER or PASS is not tried again with the same account (servers lock accounts
+// after a few failures): the session asks for the refused item with the server's reply above
+// the prompt, and the answer starts the next attempt at once. A firewall's refusal asks for
+// the firewall's item, which never becomes the host password.
+TEST_F(LoginTest, RefusedLoginAsksAgainWithTheServersReply) {
+  struct Case {
+    const char* name;
+    bool firewall;
+    Transcript refused;
+    Transcript fine;
+    std::string prompt;
+    const char* answer;
+    bool secret;
+  };
+  const std::string hostPass = sessiontext::kAskHostPass;
+  const Transcript pwd = {E("PWD"), R("257 \"/\""), {Step::Hang}};
+  auto with = [&](Transcript t) {
+    t.insert(t.end(), pwd.begin(), pwd.end());
+    return t;
+  };
+  const Case cases[] = {
+      {"PASS",
+       false,
+       {R("220 hi"),
+        E("USER u"),
+        R("331 pass"),
+        E("PASS p"),
+        R("530 wrong password"),
+        {Step::Hang}},
+       with({R("220 hi"), E("USER u"), R("331 pass"), E("PASS p2"), R("230 in")}),
+       "530 wrong password\n" + hostPass,
+       "p2",
+       true},
+      {"USER",
+       false,
+       {R("220 hi"), E("USER u"), R("530 no such user"), {Step::Hang}},
+       with({R("220 hi"), E("USER v"), R("331 pass"), E("PASS p"), R("230 in")}),
+       std::string("530 no such user\n") + sessiontext::kAskHostUser,
+       "v",
+       false},
+      {"firewall PASS",
+       true,
+       {R("220 fw"),
+        E("USER fwuser"),
+        R("331 fw pass"),
+        E("PASS fwp"),
+        R("530 firewall says no"),
+        {Step::Hang}},
+       with({R("220 fw"), E("USER fwuser"), R("331 fw pass"), E("PASS fwp2"), R("230 fw ok"),
+             E("USER u@127.0.0.1:2121"), R("331 pass"), E("PASS p"), R("230 in")}),
+       std::string("530 firewall says no\n") + sessiontext::kAskFirePass,
+       "fwp2",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cfg = {};
+    cfg.Pasv = true;
+    cfg.LearnFeatures = false;
+    cfg.UseEpsv = false;
+    MakeSession(1);
+    events.clear();
+    owner.prompts.clear();
+    owner.secretPrompts.clear();
+    owner.answers = {c.answer};
+    ScriptedFtpServer peer({c.refused, c.fine});
+    if (c.firewall) {
+      cfg.UseFirewall = true;
+      cfg.FireType = 5;
+      cfg.FireHost = "127.0.0.1";
+      cfg.FirePort = std::to_string(peer.Port());
+      cfg.FireID = "fwuser";
+      cfg.FirePass = "fwp";
+      cfg.HostAddress = "127.0.0.1";
+      cfg.HostPort = "2121";
+      cfg.UserName = "u";
+      cfg.Password = "p";
+      Connect();
+    } else {
+      Target(peer.Port());
+      Connect();
+    }
+    ASSERT_TRUE(RunUntil([this] { return Seen("LoggedIn"); }, 5000));
+    EXPECT_EQ(peer.Connections(), 2);
+    EXPECT_EQ(owner.prompts, std::vector<std::string>{c.prompt});
+    EXPECT_EQ(owner.secretPrompts.size(), c.secret ? 1u : 0u);
+    const std::string target = "127.0.0.1:" + std::to_string(peer.Port());
+    EXPECT_TRUE(Seen("Attempt -4 127.0.0.1"));
+    EXPECT_FALSE(Seen("Attempt -3 127.0.0.1"));
+    EXPECT_EQ(s->FailureText(), target + " " + c.prompt.substr(0, c.prompt.find('\n')));
+    if (c.firewall) {
+      EXPECT_EQ(s->Settings().Password, "p");
+      EXPECT_FALSE(Seen("PasswordLearned fwp2"));
+    } else if (c.secret) {
+      EXPECT_TRUE(Seen("PasswordLearned p2"));
+    }
+    EXPECT_TRUE(peer.Mismatches().empty()) << peer.Mismatches()[0];
+    s->Disconnect();
+  }
+}
+
+// While the user has not answered, nothing is retried however often the timer could fire; a
+// cancel ends the attempt with the reason in the log, and nothing starts again.
+TEST_F(LoginTest, CancelAfterARefusalEndsTheAttempts) {
   MakeSession(1);
-  std::vector<Step> refused = {R("220 hi"), E("USER u"),    R("331 pass"),
-                               E("PASS p"), R("530 wrong"), {Step::Hang}};
-  std::vector<Step> fine = LoginSteps();
-  fine.push_back({Step::Hang});
-  ScriptedFtpServer peer({refused, fine});
+  ScriptedFtpServer peer({{R("220 hi"),
+                           E("USER u"),
+                           R("331 pass"),
+                           E("PASS p"),
+                           R("530 Login incorrect."),
+                           {Step::Hang}},
+                          LoginSteps()});
+  owner.hold = true;
   Target(peer.Port());
   Connect();
-  ASSERT_TRUE(RunUntil([this] { return Seen("Disconnected"); }));
+  ASSERT_TRUE(RunUntil([this] { return owner.held.size() == 1; }));
+  Pump(2500);
+  EXPECT_EQ(peer.Connections(), 1);
+  EXPECT_FALSE(s->RetryTimerEnabled());
+  EXPECT_EQ(s->SessionState(), ssLoggingIn);  // the queue runner must not start another login
+  owner.held[0].Cancel();
+  const std::string line = "Log " + std::string(sessiontext::kLoginCancelled) +
+                           sessiontext::kColon + "127.0.0.1:" + std::to_string(peer.Port()) +
+                           " 530 Login incorrect.";
+  ASSERT_TRUE(RunUntil([&] { return Seen(line); }));
+  Pump(2500);
+  EXPECT_EQ(peer.Connections(), 1);
+  EXPECT_EQ(owner.held.size(), 1u);
+  EXPECT_FALSE(s->RetryTimerEnabled());
   EXPECT_EQ(s->SessionState(), ssDisconnected);
-  EXPECT_TRUE(s->Queue.empty());
-  EXPECT_EQ(s->Attempts, 0);  // an established connection closed
-  EXPECT_TRUE(s->RetryTimerEnabled());
-  ASSERT_TRUE(RunUntil([this] { return Seen("LoggedIn"); }, 5000));
-  EXPECT_EQ(events, (std::vector<std::string>{"Attempt -2 127.0.0.1", "Attempt -3 127.0.0.1",
-                                              "Disconnected", "Attempt 0 127.0.0.1",
-                                              "Attempt -2 127.0.0.1", "LoggedIn"}));
-  RunUntil([this] { return !owner.messages.empty(); }, 1000);
-  EXPECT_EQ(owner.messages, (std::vector<int>{kMsgSessionLost}));
-  EXPECT_EQ(s->Attempts, 1);
+  EXPECT_EQ(Count("Attempt -2 127.0.0.1"), 1);
+}
+
+// A disconnect while the prompt is open wins over a later answer; an owner that declines
+// (kaminex-cli) gets no prompt at all.
+TEST_F(LoginTest, RefusalPromptGivesWayToDisconnectAndToTheOwner) {
+  MakeSession(1);
+  const Transcript refused = {R("220 hi"), E("USER u"), R("331 pass"),
+                              E("PASS p"), R("530 no"), {Step::Hang}};
+  ScriptedFtpServer peer({refused, refused});
+  owner.hold = true;
+  Target(peer.Port());
+  Connect();
+  ASSERT_TRUE(RunUntil([this] { return owner.held.size() == 1; }));
+  s->Disconnect();
+  owner.held[0]("late");
+  Pump(1500);
+  EXPECT_EQ(peer.Connections(), 1);
+  EXPECT_EQ(s->SessionState(), ssDisconnected);
+  EXPECT_NE(s->Settings().Password, "late");
+
+  owner.hold = false;
+  s->OnConnectAttempt = [this](TActFTP*, const std::string&, int attempt, bool& proceed) {
+    Note("Attempt " + Num(attempt));
+    proceed = attempt != kAttemptRefused;
+  };
+  Connect();
+  ASSERT_TRUE(RunUntil([this] { return Seen("Attempt -4"); }));
+  Pump(1500);
+  EXPECT_EQ(peer.Connections(), 2);
+  EXPECT_EQ(owner.prompts.size(), 1u);
+  EXPECT_EQ(s->SessionState(), ssDisconnected);
   EXPECT_FALSE(s->RetryTimerEnabled());
 }
 
@@ -189,6 +329,8 @@ TEST_F(LoginTest, AttemptsGrowWhileTheConnectionCannotBeMadeUntilTheOwnerStops) 
   ASSERT_TRUE(RunUntil([this] { return Seen("Attempt 3 127.0.0.1"); }, 3000));
   const int opens = Count("Attempt -2 127.0.0.1");
   EXPECT_EQ(opens, 3);
+  EXPECT_EQ(s->FailureText(),
+            "127.0.0.1:" + s->Settings().HostPort + " " + sessiontext::kConnRefused);
   Pump(300);
   EXPECT_EQ(Count("Attempt -2 127.0.0.1"), opens);
   EXPECT_TRUE(Seen("Attempt -3 127.0.0.1"));
@@ -197,6 +339,18 @@ TEST_F(LoginTest, AttemptsGrowWhileTheConnectionCannotBeMadeUntilTheOwnerStops) 
   s->Disconnect();
   EXPECT_FALSE(s->RetryTimerEnabled());
   EXPECT_EQ(s->SessionState(), ssDisconnected);
+}
+
+// A name that does not resolve is a connection failure like any other, said in words.
+TEST_F(LoginTest, UnknownHostNameIsSaid) {
+  cfg.HostAddress = "kaminex-no-such-host.invalid";
+  cfg.HostPort = "21";
+  Connect();
+  ASSERT_TRUE(RunUntil([this] { return Seen("Attempt -3 kaminex-no-such-host.invalid"); }));
+  EXPECT_EQ(s->FailureText(),
+            std::string("kaminex-no-such-host.invalid:21 ") + sessiontext::kNameNotFound);
+  EXPECT_TRUE(s->RetryTimerEnabled());
+  s->Disconnect();
 }
 
 TEST_F(LoginTest, OfflineOwnerCancelsTheOpen) {

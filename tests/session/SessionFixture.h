@@ -12,6 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,11 +27,21 @@ namespace kaminex::test {
 class TestOwner : public TSessionOwner {
  public:
   void SessionMessage(TActFTP*, int message) override { messages.push_back(message); }
-  // Answers at once, inside the call, which the session must take as well as a later answer.
+  // Answers at once, inside the call, which the session must take as well as a later answer;
+  // an answer of nullopt cancels. With hold set, the answer is kept for the test to give.
   void AskText(TActFTP*, const std::string&, const std::string& prompt, bool secret,
                TTextAnswer answer) override {
     if (secret) secretPrompts.push_back(prompt);
-    answer(Answer(prompt));
+    if (hold) {
+      prompts.push_back(prompt);
+      held.push_back(std::move(answer));
+      return;
+    }
+    const std::optional<std::string> text = Answer(prompt);
+    if (text)
+      answer(*text);
+    else
+      answer.Cancel();
   }
   // Certificate questions: recorded, answered from the list (Cancel when it is empty).
   void AskCertificate(TActFTP*, const std::string& hostPort, const TTlsPeerInfo& peer,
@@ -48,13 +59,15 @@ class TestOwner : public TSessionOwner {
   std::vector<std::string> secretPrompts;
   std::vector<int> messages;
   std::vector<std::string> prompts;
-  std::deque<std::string> answers;
+  std::deque<std::optional<std::string>> answers;
+  bool hold = false;
+  std::vector<TTextAnswer> held;
 
  private:
-  std::string Answer(const std::string& prompt) {
+  std::optional<std::string> Answer(const std::string& prompt) {
     prompts.push_back(prompt);
     if (answers.empty()) return "";
-    std::string a = answers.front();
+    std::optional<std::string> a = answers.front();
     answers.pop_front();
     return a;
   }

@@ -189,14 +189,98 @@ TEST_F(MainController, RefusedConnectionIsLogged) {
   host.Host = "127.0.0.1";
   host.Port = 1;  // nothing listens there
   controller.RequestConnection(host);
+  // The line says why, and where to.
   auto failed = [&] {
     for (const TLogLine& line : controller.App.Logs.reLog.Lines())
-      if (line.Text.rfind("接続できません", 0) == 0) return true;
+      if (line.Text.rfind("接続できません： 127.0.0.1:1 接続が拒否されました", 0) == 0) return true;
     return false;
   };
-  ASSERT_TRUE(RunUntil(failed));
+  ASSERT_TRUE(RunUntil(failed)) << [&] {
+    std::string all;
+    for (const TLogLine& line : controller.App.Logs.reLog.Lines())
+      all += line.Text + "\n";
+    return all;
+  }();
   EXPECT_EQ(controller.WindowTitle(), "未接続 - Kaminex");
   controller.Disconnect();
+  std::filesystem::remove_all(dir);
+}
+
+// A wrong password against pyftpdlib: one failed login on the server's side, then the
+// question with the server's reply, however long it stays open; a cancel ends the attempts
+// with the reason logged; a right answer logs in on the next connection.
+TEST(MainControllerLogin, WrongPasswordIsAskedForOnceNotRetried) {
+  ServerHarness servers;
+  KX_SKIP_WITHOUT_SERVERS(servers, "pyftpd_port", "pyftpd_log");
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("kx-wrongpass-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  PollEventLoop loop;
+  TMainController c(loop, 1);  // a retry would come every second
+  c.Start({}, dir.string());
+  const std::string log = servers.Get("pyftpd_log");
+  const std::size_t logStart = std::filesystem::file_size(log);
+  auto failedLogins = [&] {
+    std::ifstream in(log);
+    in.seekg(static_cast<std::streamoff>(logStart));
+    int n = 0;
+    for (std::string line; std::getline(in, line);)
+      n += line.find("failed login") != std::string::npos;
+    return n;
+  };
+  std::vector<std::string> prompts;
+  std::vector<TSessionOwner::TTextAnswer> answers;
+  c.Sessions.SetPromptHandler([&](TSessionRole, const std::string&, const std::string& prompt,
+                                  bool secret, TSessionOwner::TTextAnswer answer) {
+    EXPECT_TRUE(secret);
+    prompts.push_back(prompt);
+    answers.push_back(std::move(answer));
+  });
+  auto until = [&](const std::function<bool()>& done, int ms = 10000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done() && std::chrono::steady_clock::now() < end)
+      loop.ProcessPending(10);
+    return done();
+  };
+  auto pump = [&](int ms) { until([] { return false; }, ms); };
+  auto logged = [&](const std::string& start) {
+    for (const TLogLine& line : c.App.Logs.reLog.Lines())
+      if (line.Text.rfind(start, 0) == 0) return true;
+    return false;
+  };
+
+  ThostData host;
+  host.Host = "127.0.0.1";
+  host.Port = servers.Port("pyftpd_port");
+  host.User = servers.Get("pyftpd_user");
+  host.Pass = "wrong-" + servers.Get("pyftpd_password");
+  host.Pasv = true;
+  const std::string target = "127.0.0.1:" + std::to_string(host.Port);
+  c.Sessions.Connect(TSessionRole::Main, host);
+  ASSERT_TRUE(until([&] { return answers.size() == 1; }));
+  EXPECT_TRUE(until([&] { return failedLogins() == 1; }));  // its log may come a bit later
+  EXPECT_NE(prompts[0].find("530"), std::string::npos) << prompts[0];
+  EXPECT_NE(prompts[0].find("ホストパスワードを入力してください"), std::string::npos);
+  EXPECT_TRUE(until([&] { return logged("ログインできません： " + target + " 530"); }));
+  pump(2500);
+  EXPECT_EQ(failedLogins(), 1);
+  EXPECT_EQ(answers.size(), 1u);
+
+  answers[0].Cancel();
+  ASSERT_TRUE(until([&] { return logged("ログインを中止しました： " + target + " 530"); }));
+  pump(2500);
+  EXPECT_EQ(failedLogins(), 1);
+  EXPECT_EQ(answers.size(), 1u);
+  EXPECT_EQ(c.Sessions.State(TSessionRole::Main), ssDisconnected);
+
+  c.Sessions.Connect(TSessionRole::Main, host);
+  ASSERT_TRUE(until([&] { return answers.size() == 2; }));
+  answers[1](servers.Get("pyftpd_password"));
+  ASSERT_TRUE(until([&] { return c.Sessions.State(TSessionRole::Main) == ssIdle; }));
+  EXPECT_EQ(failedLogins(), 2);
+  c.Sessions.Disconnect(TSessionRole::Main);
+  c.Shutdown();
+  loop.ProcessPending(50);
   std::filesystem::remove_all(dir);
 }
 

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "ui/UiTestUtil.h"
 
@@ -27,13 +28,14 @@ TEST(TfrmPrompt, AnswersOnceWithTheTextOrNothing) {
     const char* how;
     std::function<void(TfrmPrompt&)> end;
     const char* answer;
+    bool cancelled;
   } cases[] = {
-      {"OK", [](TfrmPrompt& p) { Find<QPushButton>(&p, "btnOK")->click(); }, "山田 taro"},
-      {"Enter", [](TfrmPrompt& p) { Key(p.Edit(), Qt::Key_Return); }, "山田 taro"},
-      {"Cancel", [](TfrmPrompt& p) { Find<QPushButton>(&p, "btnCancel")->click(); }, ""},
-      {"Escape", [](TfrmPrompt& p) { Key(p.Edit(), Qt::Key_Escape); }, ""},
-      {"closed", [](TfrmPrompt& p) { p.close(); }, ""},
-      {"destroyed", [](TfrmPrompt& p) { delete &p; }, ""},
+      {"OK", [](TfrmPrompt& p) { Find<QPushButton>(&p, "btnOK")->click(); }, "山田 taro", false},
+      {"Enter", [](TfrmPrompt& p) { Key(p.Edit(), Qt::Key_Return); }, "山田 taro", false},
+      {"Cancel", [](TfrmPrompt& p) { Find<QPushButton>(&p, "btnCancel")->click(); }, "", true},
+      {"Escape", [](TfrmPrompt& p) { Key(p.Edit(), Qt::Key_Escape); }, "", true},
+      {"closed", [](TfrmPrompt& p) { p.close(); }, "", true},
+      {"destroyed", [](TfrmPrompt& p) { delete &p; }, "", true},
   };
   for (const auto& c : cases) {
     std::vector<std::string> answers;
@@ -50,6 +52,16 @@ TEST(TfrmPrompt, AnswersOnceWithTheTextOrNothing) {
     Settle();
     EXPECT_EQ(answers, std::vector<std::string>{c.answer}) << c.how;
     EXPECT_TRUE(alive.isNull()) << c.how;
+
+    // A session's question after a refused login tells a cancel from an empty text.
+    std::vector<std::optional<std::string>> told;
+    box = AskTextDialog(&owner, "入力", "530 Login incorrect.\nホストパスワードを入力してください",
+                        true, [&](std::optional<std::string> text) { told.push_back(text); });
+    Type(box->Edit(), "山田 taro");
+    c.end(*box);
+    Settle();
+    ASSERT_EQ(told.size(), 1u) << c.how;
+    EXPECT_EQ(told[0], c.cancelled ? std::nullopt : std::optional<std::string>(c.answer)) << c.how;
   }
 }
 

@@ -91,9 +91,13 @@ TEST_F(TfrmQConnectTest, ConnectFillsTheQuickRecordAndKeepsTheChoices) {
   EXPECT_EQ(records[1].HostDir, "");
   EXPECT_EQ(files[1], "");
 
+  // The history keeps the address without its password.
   ASSERT_EQ(d->SaveToIni(), "");
   EXPECT_EQ(LoadQuickHistory(ini),
-            (std::vector<std::string>{"ftp2.example.jp", address, "old.example.jp"}));
+            (std::vector<std::string>{"ftp2.example.jp",
+                                      "ftp://taro@ftp.example.jp:2121/pub/dir/file.txt",
+                                      "old.example.jp"}));
+  EXPECT_EQ(test::ReadBytes(ini.FileName()).find("secret"), std::string::npos);
   const TQuickDialogRec rec = LoadQuickDialog(ini);
   EXPECT_TRUE(rec.UseProx && rec.UsePasv);
   EXPECT_EQ(rec.AfterQueue, 1);

@@ -15,9 +15,11 @@
 #include "config/HostStorage.h"
 #include "config/OptionsStore.h"
 #include "config/TAppParamsRec.h"
+#include "config/THostPasswords.h"
 #include "config/TIniGT.h"
 #include "platform/FileSystem.h"
 #include "platform/ProgramDir.h"
+#include "platform/TDesktopKeyring.h"
 #include "session/TActPlan.h"
 #include "textconv/LocalPath.h"
 #include "textconv/RemotePath.h"
@@ -73,7 +75,16 @@ std::optional<TRegistered> LoadRegistered(const TMirrorArgs& a, std::string& why
     why = "no registered host \"" + a.connectName + "\" in " + ini.FileName();
     return std::nullopt;
   }
-  FillHostData(r.Host, node->Host, r.Options.MailAddress);
+  // Only this host's password is fetched from the keyring: each item is one D-Bus call.
+  THostTree one;
+  THostNode* chosen = one.AppendHost(node->Host, nullptr);
+  std::unique_ptr<TSecretStore> keyring;
+  if (!chosen->Host.KeyringEntry.empty()) keyring = OpenDesktopKeyringService();
+  std::vector<std::string> notes;
+  THostPasswords(keyring.get(), ini.FileName()).Load(one, notes);
+  for (const std::string& line : notes)
+    std::fprintf(stderr, "kaminex-cli %s: %s\n", kCommand, DisplayText(line).c_str());
+  FillHostData(r.Host, chosen->Host, r.Options.MailAddress);
   return r;
 }
 

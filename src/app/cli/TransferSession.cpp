@@ -359,6 +359,13 @@ bool TCliTransfer::Attempt(int attempt) {
     ++opens_;
     return true;
   }
+  // The server said no to the account: asking the terminal again or retrying would only fail
+  // again (and count towards a lock-out).
+  if (attempt == kAttemptRefused) {
+    loginFailed_ = true;
+    failReason_ = ServerReply();
+    return false;
+  }
   if (opens_ < options_.Attempts) return true;
   loginFailed_ = true;
   if (attempt == kAttemptFailed) {
