@@ -345,6 +345,13 @@ class TLocalPasteThread::TWorker {
       TargetFailed(dest, errno);
       return TStep::Failed;
     }
+    return Placed(source, temp, dest, inside, replace, files);
+  }
+
+  // The copy made under temp goes under its final name (unless it was made there, inside a
+  // folder of our own making); the source counts as pasted only then.
+  TStep Placed(const std::string& source, const std::string& temp, const std::string& dest,
+               bool inside, bool replace, std::vector<std::string>& files) {
     if (!inside && !PutInPlace(temp, dest, replace)) {
       ::unlink(temp.c_str());
       return TStep::Failed;
@@ -428,13 +435,7 @@ class TLocalPasteThread::TWorker {
       TargetFailed(dest, error);
       return TStep::Failed;
     }
-    if (!inside && !PutInPlace(temp, dest, replace)) {
-      ::unlink(temp.c_str());
-      return TStep::Failed;
-    }
-    files.push_back(source);
-    Count(source);
-    return TStep::Done;
+    return Placed(source, temp, dest, inside, replace, files);
   }
 
   TPasteAnswer Ask(const std::string& source, const std::string& dest) {

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "engine/TFtpClient.h"
+#include "engine/WinsockError.h"
 #include "platform/FileSystem.h"
 #include "platform/SteadyClock.h"
 #include "session/SessionTexts.h"
@@ -238,6 +239,7 @@ void TActFTP::AbortResolving() {
 void TActFTP::RetryTick() {
   if (!attemptEnded_ && Phase == TSessionPhase::LoggingIn) {
     failure_ = AttemptTarget() + " " + sessiontext::kNoAnswer;
+    failureError_ = WSAETIMEDOUT;
     LogLine(std::string(sessiontext::kCannotConnect) + sessiontext::kColon + failure_);
   }
   bool proceed = true;

@@ -124,6 +124,8 @@ class TActFTP {
   // Why the last login attempt failed, for the log: the host and port it went to, then the
   // reason in words or the server's refusal.
   const std::string& FailureText() const { return failure_; }
+  // The error number of the last attempt that failed to connect (0 after a refused login).
+  int FailureError() const { return failureError_; }
 
   // The engine of the current connection; a new login replaces it, so hold no reference.
   TFtpClient& Engine();
@@ -299,6 +301,7 @@ class TActFTP {
   int engineCallDepth_ = 0;
   EventLoop::TimerId retryTimer_ = 0;
   std::string failure_;
+  int failureError_ = 0;
   bool attemptEnded_ = true;  // the current attempt failed (or none runs); else it may hang
   int refusalAsk_ = 0;        // a prompt after a refusal counts only while this is unchanged
   TAlwaysTransfer defaultCheck_;

@@ -365,6 +365,7 @@ void TActFTP::LoginStepDone(const TActRecPtr& rec, int error) {
     std::string reply = engine_->LastReply();
     while (!reply.empty() && (reply.back() == '\r' || reply.back() == '\n'))
       reply.pop_back();
+    failureError_ = refused ? 0 : error;
     failure_ =
         AttemptTarget() + " " +
         (refused ? TNameCodec(NameCodeOfIndex(nameCode_)).ToDisplay(reply) : FailureReason(error));

@@ -211,6 +211,10 @@ run 1 ls --attempts 5 --retry-interval 1 "ftp://u:p@127.0.0.1:$sport/"
 [ "$(grep -c '^PASS ' "$slog")" = 1 ] && pass || fail "refused log-in retried: $(cat "$slog")"
 [ $((SECONDS - started)) -lt 3 ] && pass || fail "refused log-in took $((SECONDS - started)) s"
 has "$scratch/err" "cannot log in to 127.0.0.1:$sport: 530" "refused log-in exit"
+# A port nobody listens on: said as Linux tools say it.
+closed=$("${python:-python3}" -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+run 1 ls --attempts 1 "ftp://u:p@127.0.0.1:$closed/"
+has "$scratch/err" "cannot log in to 127.0.0.1:$closed: Connection refused" "refused connection"
 
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

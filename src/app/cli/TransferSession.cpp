@@ -22,6 +22,7 @@
 
 #include "app/cli/CliCommand.h"
 #include "app/cli/Netrc.h"
+#include "engine/WinsockError.h"
 #include "platform/ProgramDir.h"
 #include "platform/SteadyClock.h"
 #include "textconv/FingerprintText.h"
@@ -140,6 +141,31 @@ std::int64_t AnnouncedSize(const std::string& line) {
     size = size * 10 + (line[i] - '0');
   }
   return size;
+}
+
+// A connection that failed, in the words Linux tools use for it (strerror's and getaddrinfo's);
+// "" for failures the server explained itself.
+std::string ConnectErrorText(int error) {
+  switch (error) {
+    case WSAECONNREFUSED:
+      return "Connection refused";
+    case WSAETIMEDOUT:
+      return "Connection timed out";
+    case WSAEHOSTUNREACH:
+      return "No route to host";
+    case WSAENETUNREACH:
+      return "Network is unreachable";
+    case WSAHOST_NOT_FOUND:
+    case WSANO_DATA:
+      return "Name or service not known";
+    case WSATRY_AGAIN:
+      return "Temporary failure in name resolution";
+    case WSAECONNRESET:
+    case WSAECONNABORTED:
+      return "Connection reset by peer";
+    default:
+      return "";
+  }
 }
 
 }  // namespace
@@ -369,7 +395,8 @@ bool TCliTransfer::Attempt(int attempt) {
   if (opens_ < options_.Attempts) return true;
   loginFailed_ = true;
   if (attempt == kAttemptFailed) {
-    failReason_ = ServerReply();
+    failReason_ = ConnectErrorText(Session().FailureError());
+    if (failReason_.empty()) failReason_ = ServerReply();
     return true;
   }
   failReason_ = "no answer within " + std::to_string(options_.RetryInterval) + " s";
