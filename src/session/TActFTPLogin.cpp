@@ -259,6 +259,7 @@ void TActFTP::CheckCertificate(const TTlsPeerInfo& peer,
           " の証明書が以前に信頼したものと違います。なりすましの恐れがあるため接続を中止しました "
           "(信頼済み SHA-256 " +
           *stored + "、今回 " + peer.Fingerprint + ")");
+      if (Owner) Owner->CertificateChanged(this, key, *stored, peer);
       return decide(false);
     }
   }

@@ -86,6 +86,7 @@ TfrmMain::TfrmMain(TMainController& controller, QWidget* parent)
   BuildMenus();
   sbMain_ = new TStatusPanels(c_.App.StatusBar, this);
   statusBar()->addWidget(sbMain_, 1);
+  InstallCertificateHandlers();
   ShowLogPane(c_.App.Logs.reStatus, reStatus_);
   ShowLogPane(c_.App.Logs.reLog, reLog_);
   c_.App.Logs.AddProtocolLine(VersionBanner(), clLogBlack, &c_.App.Logs.reStatus);
@@ -105,6 +106,7 @@ TfrmMain::~TfrmMain() {
   mainNotices_.Reset();
   queueNotices_.Reset();
   c_.Sessions.SetPromptHandler(nullptr);
+  CloseCertificateQuestions();
   c_.Overwrite.SetQuestion(nullptr);
   // A download that finishes after the window has gone opens nothing through it.
   c_.Planner.SetServices({});
@@ -203,6 +205,9 @@ void TfrmMain::BuildMenus() {
     c_.Queue.PostRun();
   });
   BuildQueueMenu(server);
+  server->addSeparator();
+  connect(AddAction(server, "atTrustedCerts", "信頼した証明書(&T)..."), &QAction::triggered, this,
+          &TfrmMain::OpenTrustedCerts);
   server->addSeparator();
   QAction* quit = AddAction(server, "atQuit", "終了(&X)");
   quit->setShortcut(QKeySequence::Quit);
@@ -605,6 +610,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     }
   }
   sub_->hide();
+  CloseCertificateQuestions();
   c_.CloseConnections();
   event->accept();
 }
@@ -702,6 +708,7 @@ void TfrmMain::Notice(const TMainNotice& notice) {
 
 void TfrmMain::TitlesChanged() {
   setWindowTitle(ToQString(c_.WindowTitle()));
+  ShowSecurity();
   QGuiApplication::setApplicationDisplayName(QString());
   if (atDisconnect_) atDisconnect_->setEnabled(!c_.MainHost().Host.empty());
   if (transfers_) {
