@@ -5,6 +5,7 @@
 
 #include "transfer/TCertificateQuestions.h"
 
+class QGridLayout;
 class QLabel;
 
 namespace kaminex::ui {
@@ -28,7 +29,7 @@ class TfrmCert : public QDialog {
 
  private:
   void Reply(TAnswer answer);
-  QLabel* AddFact(class QGridLayout* grid, int row, const std::string& caption,
+  QLabel* AddFact(QGridLayout* grid, int row, const std::string& caption,
                   const std::string& text, const char* name, bool fixedPitch);
 
   bool answered_ = false;

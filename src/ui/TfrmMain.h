@@ -60,7 +60,7 @@ class TfrmMain : public QMainWindow, public TOverwriteQuestion {
   TTransferCommands* Transfers() const { return transfers_; }
   TTlsIndicator* TlsIndicator() const { return sbTls_; }
   // The certificate dialog shown now, or nullptr.
-  TfrmCert* CertificateDialog() const { return certDialog_; }
+  TfrmCert* CertificateDialog() const;
 
   // ---- commands ----
   TfrmConnect& HostManager();  // created on first use, kept to the end

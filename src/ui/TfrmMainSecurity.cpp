@@ -48,6 +48,10 @@ void TfrmMain::ShowCertificateQuestion(const TCertificateQuestions::TQuestion& q
   dialog->open();
 }
 
+TfrmCert* TfrmMain::CertificateDialog() const {
+  return certDialog_;
+}
+
 void TfrmMain::CloseCertificateQuestions() {
   c_.Sessions.SetCertificateHandler(nullptr);
   c_.Sessions.SetCertificateChangedHandler(nullptr);
