@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "transfer/CertificateFacts.h"
 #include "ui/QtText.h"
@@ -18,7 +19,8 @@ namespace {
 std::string FingerprintRows(const std::string& fingerprint) {
   constexpr std::size_t kRow = 16 * 3;
   if (fingerprint.size() <= kRow) return fingerprint;
-  return fingerprint.substr(0, kRow - 1) + "\n" + fingerprint.substr(kRow);
+  // The first row keeps its ":", so that the two rows copied together are the fingerprint.
+  return fingerprint.substr(0, kRow) + "\n" + fingerprint.substr(kRow);
 }
 
 const char* FactName(std::size_t index) {
@@ -112,7 +114,14 @@ QLabel* TfrmCert::AddFact(QGridLayout* grid, int row, const std::string& caption
   value->setObjectName(QString::fromLatin1(name));
   // The server wrote these texts: never read as rich text.
   value->setTextFormat(Qt::PlainText);
-  value->setText(ToQString(text));
+  // Line by line: the screen's conversion shows a line break as an escape.
+  QStringList lines;
+  for (std::size_t begin = 0; begin <= text.size();) {
+    const std::size_t end = std::min(text.find('\n', begin), text.size());
+    lines << ToQString(text.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  value->setText(lines.join(QLatin1Char('\n')));
   value->setWordWrap(!fixedPitch);
   value->setTextInteractionFlags(Qt::TextSelectableByMouse);
   if (fixedPitch) value->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));

@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "UiTestUtil.h"
+#include "config/HostConnect.h"
 #include "config/HostStorage.h"
 #include "config/THostTree.h"
 #include "support/HarnessHosts.h"
@@ -223,7 +224,9 @@ TEST_F(TlsWindow, CertificateDialogAnswers) {
     }
     const bool inFile = ReadTrustFile().find(Key() + " " + fingerprint) != std::string::npos;
     EXPECT_EQ(inFile, c.stored) << ReadTrustFile();
-    if (c.stored) EXPECT_EQ(TrustFileMode(), 0600u);
+    if (c.stored) {
+      EXPECT_EQ(TrustFileMode(), 0600u);
+    }
     window->Disconnect();
     Settle();
   }
