@@ -99,7 +99,11 @@ TfrmCert::TfrmCert(const TCertificateQuestions::TQuestion& q, QWidget* parent) :
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
   layout->addLayout(buttons);
-  setMinimumWidth(480);
+  // Wide enough for the validity on one line beside the captions.
+  setMinimumWidth(
+      fontMetrics().horizontalAdvance(QStringLiteral(
+          "信頼できない理由 2026-01-31 12:00:00 UTC から 2027-01-31 12:00:00 UTC まで")) +
+      style()->pixelMetric(QStyle::PM_MessageBoxIconSize) + 60);
 }
 
 TfrmCert::~TfrmCert() {

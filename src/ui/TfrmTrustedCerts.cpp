@@ -5,8 +5,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "transfer/CertificateFacts.h"
 #include "ui/MessageDialogs.h"
@@ -54,8 +56,12 @@ TfrmTrustedCerts::TfrmTrustedCerts(TCertTrustStore& store, QWidget* parent)
   layout->addWidget(file);
   layout->addWidget(lblDamaged_);
   layout->addLayout(buttons);
-  resize(760, 320);
   Reload();
+  // The fingerprints whole, as far as the screen allows.
+  const int wanted = lvCerts_->header()->length() + 2 * lvCerts_->frameWidth() + 40;
+  const QScreen* screen = this->screen();
+  const int room = screen ? screen->availableGeometry().width() - 40 : wanted;
+  resize(std::clamp(wanted, 560, std::max(room, 560)), 320);
 }
 
 void TfrmTrustedCerts::Reload() {
@@ -74,8 +80,10 @@ void TfrmTrustedCerts::Fill() {
         lvCerts_, {ToQString(CertificateText(e.HostPort)), ToQString(e.Fingerprint)});
     item->setData(0, Qt::UserRole, static_cast<qulonglong>(i));
     item->setFont(1, fixed);
+    item->setToolTip(1, item->text(1));
   }
   lvCerts_->resizeColumnToContents(0);
+  lvCerts_->resizeColumnToContents(1);
   const int damaged = store_.DamagedLines();
   lblDamaged_->setText(
       damaged == 0 ? QString()

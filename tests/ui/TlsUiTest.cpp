@@ -197,7 +197,8 @@ TEST_F(TlsWindow, CertificateDialogAnswers) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.button);
     std::filesystem::remove(TrustFile());
-    TMainController controller{loop};
+    // Retries every second: a refused certificate must not bring the question back.
+    TMainController controller{loop, 1};
     auto window = Open(controller);
     window->ConnectHost(Host("tls-host", "vsftpd_tls_port", 2));
     ui::TfrmCert* dialog = WaitForDialog(*window);
@@ -217,7 +218,7 @@ TEST_F(TlsWindow, CertificateDialogAnswers) {
     } else {
       const std::string refused = "証明書を信頼しないため接続を中止しました: " + Key();
       EXPECT_TRUE(WaitFor([&] { return Count(window->MessageLog(), refused) > 0; }));
-      uitest::Wait(1500);
+      uitest::Wait(2500);
       EXPECT_EQ(Count(window->MessageLog(), refused), 1);
       EXPECT_EQ(window->windowTitle(), QString::fromUtf8("未接続 - Kaminex"));
       EXPECT_EQ(window->CertificateDialog(), nullptr);
@@ -237,7 +238,7 @@ TEST_F(TlsWindow, CertificateDialogAnswers) {
 TEST_F(TlsWindow, ChangedCertificateIsRefusedWithBothFingerprints) {
   const std::string stored = Other(fingerprint);
   std::ofstream(TrustFile()) << Key("vsftpd_implicit_port") << " " << stored << "\n";
-  TMainController controller{loop};
+  TMainController controller{loop, 1};
   auto window = Open(controller);
   window->ConnectHost(Host("tls-host", "vsftpd_implicit_port", 3));
   ui::TfrmCert* dialog = WaitForDialog(*window);
@@ -252,7 +253,10 @@ TEST_F(TlsWindow, ChangedCertificateIsRefusedWithBothFingerprints) {
   Find<QPushButton>(dialog, "btnClose")->click();
   Settle();
   EXPECT_EQ(window->CertificateDialog(), nullptr);
-  uitest::Wait(500);
+  // No retry meets it again (the controller retries every second).
+  uitest::Wait(2500);
+  EXPECT_EQ(window->CertificateDialog(), nullptr);
+  EXPECT_EQ(Count(window->MessageLog(), "警告: "), 1);
   EXPECT_FALSE(Encrypted(*window));
   EXPECT_NE(ReadTrustFile().find(stored), std::string::npos);  // the trusted one stays
 }
