@@ -220,6 +220,9 @@ QWidget* TfrmConnect::BuildConnectPage() {
   PassTxt_->setValidator(new TStorablePassword(savePass, PassTxt_));
   cbTlsMode_ = AddChoice("cbTlsMode", kTlsModeCaptions, &THost::TlsMode);
   portTxt_ = port;
+  // The box sized by its longest caption would widen the whole page; the list shows it whole.
+  cbTlsMode_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  cbTlsMode_->setMinimumContentsLength(12);
   QCheckBox* fireWall = AddFlag("CheckBox1", "FireWallを使う", &THost::FireWall);
   QCheckBox* pasv = AddFlag("CheckBox4", "PASVモードを使う", &THost::Pasv);
   auto* browse = new QToolButton(page);
