@@ -80,6 +80,7 @@ void Walk(SectionWalk& w, TQuickDialogRec& r) {
   w.Key("UseProx", r.UseProx);
   w.Key("UsePasv", r.UsePasv);
   w.Choice("AfterQueue", r.AfterQueue, 0, 4);
+  w.Choice("TlsMode", r.TlsMode, 0, 3);
 }
 
 void Walk(SectionWalk& w, TCodeDialogRec& r) {

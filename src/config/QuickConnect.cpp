@@ -1,9 +1,11 @@
 #include "config/QuickConnect.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "config/IntText.h"
 #include "config/TFtpAddress.h"
+#include "config/TlsChoice.h"
 #include "textconv/MbString.h"
 
 namespace kaminex {
@@ -31,6 +33,7 @@ TQuickTarget ParseQuickAddress(const std::string& address, const std::string& us
   t.HostDir = path;
 
   t.Host = a->Host;
+  t.Ftps = a->Ftps;
   if (a->HasPort) t.Port = a->Port;
   std::string hostText = a->Bracketed ? "[" + a->Host + "]" : a->Host;
   if (a->HasPort) hostText += ":" + std::to_string(a->Port);
@@ -96,20 +99,33 @@ void SaveQuickHistory(TIniGT& ini, const std::vector<std::string>& history) {
 }
 
 void FillQuickHostData(ThostData& d, const TQuickTarget& t, const std::string& portBox,
-                       bool fireWall, bool pasv, int afterQueue) {
+                       bool fireWall, bool pasv, int afterQueue, int tlsMode) {
   d = ThostData{};
   d.Host = t.Host;
   d.User = t.User;
   d.Pass = t.Pass;
   d.HostDir = t.HostDir;
   d.HostName = t.HostName;
-  d.Port = t.Port ? *t.Port : ParseIntText(portBox).value_or(21);
+  d.TlsMode = t.Ftps ? kTlsModeImplicit : std::clamp(tlsMode, kTlsModeNone, kTlsModeImplicit);
+  const std::string port =
+      d.TlsMode == kTlsModeImplicit ? ProposedTlsPort(portBox, kTlsModeNone, d.TlsMode) : portBox;
+  d.Port = t.Port ? *t.Port : ParseIntText(port).value_or(kFtpPort);
   d.FireWall = fireWall;
   d.Pasv = pasv;
   d.UseList = true;
   d.Quick = true;
   d.SaveCache = d.OnlyTree = d.MirrorConfirm = true;
   d.AfterQueue = afterQueue;
+}
+
+int QuickTlsModeOf(const std::string& address, int shown) {
+  std::string scheme;
+  for (const char c :
+       address.substr(0, address.find("://") == std::string::npos ? 0 : address.find("://")))
+    scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (scheme == "ftps") return kTlsModeImplicit;
+  if (scheme == "ftp" && shown == kTlsModeImplicit) return kTlsModeNone;
+  return shown;
 }
 
 TQuickBoxes QuickBoxesFromUrl(const std::string& url, const std::string& userBox,

@@ -9,7 +9,7 @@
 
 namespace kaminex {
 
-// An address of the quick-connect box: [ftp://][user[:password]@]host[:port][/path].
+// An address of the quick-connect box: [ftp://|ftps://][user[:password]@]host[:port][/path].
 struct TQuickTarget {
   std::string Host;
   std::string User;
@@ -18,6 +18,7 @@ struct TQuickTarget {
   std::string SelectFile;   // the file the remote list selects once the listing arrives
   std::string HostName;     // the address up to its first "/", without the password
   std::optional<int> Port;  // a port in the address wins over the port box
+  bool Ftps = false;        // "ftps://": implicit TLS, whatever the TLS box says
 };
 
 // userBox and passBox are used when the address holds no user.
@@ -39,9 +40,13 @@ std::vector<std::string> LoadQuickHistory(const TIniGT& ini);
 void SaveQuickHistory(TIniGT& ini, const std::vector<std::string>& history);
 
 // The prepared record for a quick connection; portBox is read as a number (21 when it is
-// none). The queue entry is carried.
+// none, 990 for implicit TLS when it holds none or 21). tlsMode is the TLS box's index of
+// kTlsModeCaptions; an "ftps://" address makes it implicit. The queue entry is carried.
 void FillQuickHostData(ThostData& data, const TQuickTarget& target, const std::string& portBox,
-                       bool fireWall, bool pasv, int afterQueue);
+                       bool fireWall, bool pasv, int afterQueue, int tlsMode = 0);
+// The TLS box's index once the address box shows address: "ftps://" chooses implicit TLS and
+// "ftp://" leaves implicit TLS for none; without a scheme the box keeps shown.
+int QuickTlsModeOf(const std::string& address, int shown);
 
 // The dialog's boxes for an "ftp://" address of the command line (without "ftp://"): a user
 // and password before "@" go to their boxes, the address box keeps the rest.

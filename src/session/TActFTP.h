@@ -129,6 +129,7 @@ class TActFTP {
 
   // The engine of the current connection; a new login replaces it, so hold no reference.
   TFtpClient& Engine();
+  const TFtpClient& Engine() const { return *engine_; }
   bool RetryTimerEnabled() const;
 
   // ---- settings ----

@@ -263,6 +263,9 @@ void TActFTP::CheckCertificate(const TTlsPeerInfo& peer,
           " の証明書が以前に信頼したものと違います。なりすましの恐れがあるため接続を中止しました "
           "(信頼済み SHA-256 " +
           *stored + "、今回 " + peer.Fingerprint + ")");
+      // Another try meets the same certificate: no retries, no warning at each.
+      loop_.EnableTimer(retryTimer_, false);
+      if (Owner) Owner->CertificateChanged(this, key, *stored, peer);
       return decide(false);
     }
   }
@@ -278,12 +281,13 @@ void TActFTP::CheckCertificate(const TTlsPeerInfo& peer,
       [this, alive, &loop, key, peer, decide](TSessionOwner::TCertificateAnswer answer) {
         loop.Post([this, alive, key, peer, decide, answer] {
           if (alive.expired()) return decide(false);
-          loop_.EnableTimer(retryTimer_, true);
           using TAnswer = TSessionOwner::TCertificateAnswer;
+          // The retry timer stays stopped: a retry would only ask the same question again.
           if (answer == TAnswer::Cancel) {
             LogLine("証明書を信頼しないため接続を中止しました: " + key);
             return decide(false);
           }
+          loop_.EnableTimer(retryTimer_, true);
           std::string error;
           if (answer == TAnswer::Always && trust_ &&
               !trust_->Remember(key, peer.Fingerprint, error))

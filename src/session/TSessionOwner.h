@@ -69,6 +69,15 @@ class TSessionOwner {
     (void)peer;
     answer(TCertificateAnswer::Cancel);
   }
+  // The log-in was refused because hostPort presented another certificate than the one trusted
+  // always (trusted: the stored fingerprint). Only told, nothing to answer.
+  virtual void CertificateChanged(TActFTP* session, const std::string& hostPort,
+                                  const std::string& trusted, const TTlsPeerInfo& peer) {
+    (void)session;
+    (void)hostPort;
+    (void)trusted;
+    (void)peer;
+  }
 };
 
 // The overwrite confirmation dialog as the session sees it: while it is visible the session

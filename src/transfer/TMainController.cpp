@@ -61,6 +61,7 @@ TBookQueueServices TMainController::QueueServices() {
 TMainController::~TMainController() {
   alive_.reset();
   Sessions.SetTransferCheck(nullptr);
+  Sessions.SetCertificateTrust(nullptr);
 }
 
 void TMainController::RenewConverter() {

@@ -7,6 +7,7 @@
 
 #include "config/OptionChanges.h"
 #include "config/TAppState.h"
+#include "config/TCertTrustStore.h"
 #include "config/ThostData.h"
 #include "localfs/TDirHistory.h"
 #include "localfs/TFolderHistory.h"
@@ -21,6 +22,7 @@
 #include "transfer/TRemotePane.h"
 #include "transfer/TSessionEvent.h"
 #include "transfer/TSessionHub.h"
+#include "transfer/TStoredCertificateTrust.h"
 #include "transfer/TTransferPlanner.h"
 
 namespace kaminex {
@@ -153,6 +155,10 @@ class TMainController {
   // else the host's local start folder; "" when the pane only fell back to the default folder.
   const std::string& ChosenLocalFolder() const { return chosenFolder_; }
 
+  // The certificates trusted always, read at start-up from the program directory; the sessions
+  // ask it before they ask the user. Null before Start.
+  TCertTrustStore* TrustStore() { return trustStore_.get(); }
+
   [[nodiscard]] TSubscription SubscribeNotices(TEventHub<TMainNotice>::THandler handler) {
     return notices_.Subscribe(std::move(handler));
   }
@@ -178,12 +184,15 @@ class TMainController {
   void HomeDirFound(const std::string& home);
   // "-md" / "-mu" once the first connection has nothing left to do.
   void StartCommandLineMirror();
+  void LoadTrustStore();
   void SaveCacheIfConnected();
   void Notify(TMainNoticeKind kind, std::string folder = {});
 
   EventLoop& loop_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::unique_ptr<TCodeConv> converter_;
+  std::unique_ptr<TCertTrustStore> trustStore_;
+  std::unique_ptr<TStoredCertificateTrust> trust_;
   TEventHub<TMainNotice> notices_;
   TSubscription sessionEvents_;
   std::string startFolder_;   // the command line's folder, until the first connection

@@ -14,6 +14,7 @@
 #include "transfer/TMainController.h"
 
 #include "config/OldFilePlaces.h"
+#include "transfer/ConnectionSecurity.h"
 
 namespace kaminex {
 namespace {
@@ -59,11 +60,23 @@ TCommandLine TMainController::Start(const std::vector<std::string>& args,
     App.Logs.MainMessage(note, clLogRed);
   if (const std::string note = App.Ini.ReadingNote(); !note.empty())
     App.Logs.MainMessage(note, clLogRed);
+  LoadTrustStore();
   // After the host tree: registered hosts lend their passwords to the restored reservations.
   LoadQueue();
   Sessions.StartKeepAlive();
   Notify(TMainNoticeKind::Titles);
   return line;
+}
+
+// A damaged line of the file is named in the log and kept in it.
+void TMainController::LoadTrustStore() {
+  trustStore_ = std::make_unique<TCertTrustStore>(App.Params.ProgramDir + "/" + kTrustFileName);
+  std::vector<std::string> problems;
+  trustStore_->Load(problems);
+  for (const std::string& problem : problems)
+    App.Logs.MainMessage(problem, clLogRed);
+  trust_ = std::make_unique<TStoredCertificateTrust>(*trustStore_);
+  Sessions.SetCertificateTrust(trust_.get());
 }
 
 void TMainController::Shutdown() {
@@ -162,7 +175,8 @@ std::string TMainController::WindowTitle() const {
   if (state == ssLoggingIn || !Sessions.Connected(TSessionRole::Main) ||
       MainHost().HostName.empty())
     return std::string(kNotConnected) + kAppName;
-  return MainHost().HostName + kAppName;
+  return MainHost().HostName + SecurityTitleMark(SecurityOf(Sessions, TSessionRole::Main)) +
+         kAppName;
 }
 
 std::string TMainController::ApplicationTitle() const {

@@ -330,4 +330,15 @@ void TSessionHub::AskCertificate(TActFTP* session, const std::string& hostPort,
   certificate_(RoleOf(session), hostPort, peer, std::move(answer));
 }
 
+// From the loop: the window's warning must not open inside the session's check.
+void TSessionHub::CertificateChanged(TActFTP* session, const std::string& hostPort,
+                                     const std::string& trusted, const TTlsPeerInfo& peer) {
+  if (!certificateChanged_) return;
+  const TSessionRole role = RoleOf(session);
+  const std::weak_ptr<bool> alive = alive_;
+  loop_.Post([this, alive, role, hostPort, trusted, peer] {
+    if (!alive.expired() && certificateChanged_) certificateChanged_(role, hostPort, trusted, peer);
+  });
+}
+
 }  // namespace kaminex

@@ -45,6 +45,10 @@ class TSessionHub : public TSessionOwner {
   using TCertificateHandler =
       std::function<void(TSessionRole role, const std::string& hostPort, const TTlsPeerInfo& peer,
                          TCertificateAnswerFn answer)>;
+  // Told after the log-in refused a certificate other than the one trusted for hostPort.
+  using TCertificateChangedHandler =
+      std::function<void(TSessionRole role, const std::string& hostPort, const std::string& trusted,
+                         const TTlsPeerInfo& peer)>;
   // Asked inside the session's own call before a listing is fetched: true (entries set, valid
   // for the call) when the directory can be answered without the server.
   using TListingSource = std::function<bool(const std::string& dir, const std::string& actionText,
@@ -118,6 +122,9 @@ class TSessionHub : public TSessionOwner {
 
   void SetPromptHandler(TPromptHandler handler) { prompt_ = std::move(handler); }
   void SetCertificateHandler(TCertificateHandler handler) { certificate_ = std::move(handler); }
+  void SetCertificateChangedHandler(TCertificateChangedHandler handler) {
+    certificateChanged_ = std::move(handler);
+  }
   void SetListingSource(TSessionRole role, TListingSource source);
   void SetSessionSetup(TSessionSetup setup) { setup_ = std::move(setup); }
   void SetAttemptPolicy(TAttemptPolicy policy) { attemptPolicy_ = std::move(policy); }
@@ -132,6 +139,8 @@ class TSessionHub : public TSessionOwner {
                TTextAnswer answer) override;
   void AskCertificate(TActFTP* session, const std::string& hostPort, const TTlsPeerInfo& peer,
                       TCertificateAnswerFn answer) override;
+  void CertificateChanged(TActFTP* session, const std::string& hostPort, const std::string& trusted,
+                          const TTlsPeerInfo& peer) override;
 
   static constexpr std::array<TSessionRole, 2> kRoles{TSessionRole::Main, TSessionRole::Sub};
 
@@ -163,6 +172,7 @@ class TSessionHub : public TSessionOwner {
   TIdTable<TConnectionId, TConnectionRow> rows_;
   TPromptHandler prompt_;
   TCertificateHandler certificate_;
+  TCertificateChangedHandler certificateChanged_;
   TSessionSetup setup_;
   TAttemptPolicy attemptPolicy_;
   TCertificateTrust* trust_ = nullptr;

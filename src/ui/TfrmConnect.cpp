@@ -24,6 +24,7 @@
 #include "config/HostConnect.h"
 #include "config/PasswordScramble.h"
 #include "config/THostManagerState.h"
+#include "config/TlsChoice.h"
 #include "ui/DialogPlacement.h"
 #include "ui/MessageDialogs.h"
 #include "ui/QtText.h"
@@ -217,6 +218,11 @@ QWidget* TfrmConnect::BuildConnectPage() {
   QCheckBox* anonymous = AddFlag("CheckBox2", "anonymous", &THost::Anonymous);
   QCheckBox* savePass = AddFlag("CheckBox3", "パスワード保存", &THost::SavePass);
   PassTxt_->setValidator(new TStorablePassword(savePass, PassTxt_));
+  cbTlsMode_ = AddChoice("cbTlsMode", kTlsModeCaptions, &THost::TlsMode);
+  portTxt_ = port;
+  // The box sized by its longest caption would widen the whole page; the list shows it whole.
+  cbTlsMode_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  cbTlsMode_->setMinimumContentsLength(12);
   QCheckBox* fireWall = AddFlag("CheckBox1", "FireWallを使う", &THost::FireWall);
   QCheckBox* pasv = AddFlag("CheckBox4", "PASVモードを使う", &THost::Pasv);
   auto* browse = new QToolButton(page);
@@ -230,6 +236,7 @@ QWidget* TfrmConnect::BuildConnectPage() {
   connect(anonymous, &QCheckBox::clicked, this, &TfrmConnect::OnAnonymousClicked);
   connect(savePass, &QCheckBox::clicked, this, &TfrmConnect::OnSavePassClicked);
   connect(browse, &QToolButton::clicked, this, &TfrmConnect::BrowseLocalDir);
+  connect(cbTlsMode_, &QComboBox::currentIndexChanged, this, &TfrmConnect::OnTlsModeChanged);
 
   auto* grid = new QGridLayout(page);
   int row = 0;
@@ -239,6 +246,8 @@ QWidget* TfrmConnect::BuildConnectPage() {
   grid->addWidget(HostTxt_, row, 1);
   grid->addWidget(Label("Port", port), row, 2, Qt::AlignRight);
   grid->addWidget(port, row++, 3);
+  grid->addWidget(Label("TLS(&T)", cbTlsMode_), row, 0);
+  grid->addWidget(cbTlsMode_, row++, 1);
   grid->addWidget(Label("ユーザー名(&U)", UserTxt_), row, 0);
   grid->addWidget(UserTxt_, row, 1);
   grid->addWidget(anonymous, row++, 2, 1, 2);
@@ -344,6 +353,7 @@ void TfrmConnect::ShowHost(const THost& host) {
   for (const TChoiceControl& c : choices_)
     c.box->setCurrentIndex(std::clamp(host.*c.field, 0, c.box->count() - 1));
   UpDown1_->setValue(host.TimeDiff);
+  tlsShown_ = cbTlsMode_->currentIndex();
   syncing_ = wasSyncing;
   UpdateEnabled();
 }
@@ -410,6 +420,16 @@ void TfrmConnect::OnTreeSelection(THostNode* node) {
   tree_.Select(node);
   if (node && !node->IsGroup) ShowHost(node->Host);
   UpdateEnabled();
+}
+
+// Implicit TLS has a port of its own: the box follows while it holds the other default.
+void TfrmConnect::OnTlsModeChanged(int index) {
+  const int previous = tlsShown_;
+  tlsShown_ = index;
+  if (syncing_) return;
+  const std::string port = FromQString(portTxt_->text());
+  const std::string proposed = ProposedTlsPort(port, previous, index);
+  if (proposed != port) portTxt_->setText(ToQString(proposed));
 }
 
 void TfrmConnect::OnNameEdited(const QString& text) {

@@ -107,6 +107,7 @@ class TfrmConnect : public QDialog {
 
   void OnTreeSelection(THostNode* node);
   void OnNameEdited(const QString& text);
+  void OnTlsModeChanged(int index);
   void OnRenamed(THostNode* node);
   void OnAnonymousClicked(bool checked);
   void OnSavePassClicked(bool checked);
@@ -139,6 +140,9 @@ class TfrmConnect : public QDialog {
   QLineEdit* PassTxt_ = nullptr;
   QLineEdit* eLocalDir_ = nullptr;
   QSpinBox* UpDown1_ = nullptr;
+  QComboBox* cbTlsMode_ = nullptr;
+  QLineEdit* portTxt_ = nullptr;
+  int tlsShown_ = 0;  // the TLS choice before the user's change
   std::vector<QLabel*> onlyTreeBrackets_;
   QPushButton* btnConnect_ = nullptr;
   QPushButton* btnDelete_ = nullptr;

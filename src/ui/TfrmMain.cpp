@@ -78,6 +78,7 @@ TfrmMain::TfrmMain(TMainController& controller, QWidget* parent)
   BuildMenus();
   sbMain_ = new TStatusPanels(c_.App.StatusBar, this);
   statusBar()->addWidget(sbMain_, 1);
+  InstallCertificateHandlers();
   ShowLogPane(c_.App.Logs.reStatus, reStatus_);
   ShowLogPane(c_.App.Logs.reLog, reLog_);
   c_.App.Logs.AddProtocolLine(VersionBanner(), clLogBlack, &c_.App.Logs.reStatus);
@@ -97,6 +98,7 @@ TfrmMain::~TfrmMain() {
   mainNotices_.Reset();
   queueNotices_.Reset();
   c_.Sessions.SetPromptHandler(nullptr);
+  CloseCertificateQuestions();
   c_.Overwrite.SetQuestion(nullptr);
   // A download that finishes after the window has gone opens nothing through it.
   c_.Planner.SetServices({});
@@ -202,6 +204,8 @@ void TfrmMain::BuildMenus() {
   server->addSeparator();
   connect(AddAction(server, "miOption", "設定(&O)..."), &QAction::triggered, this,
           &TfrmMain::OpenOptions);
+  connect(AddAction(server, "atTrustedCerts", "信頼した証明書(&T)..."), &QAction::triggered, this,
+          &TfrmMain::OpenTrustedCerts);
   server->addSeparator();
   QAction* quit = AddAction(server, "atQuit", "終了(&X)");
   quit->setShortcut(QKeySequence::Quit);
@@ -708,6 +712,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     }
   }
   sub_->hide();
+  CloseCertificateQuestions();
   c_.CloseConnections();
   event->accept();
 }
@@ -805,6 +810,7 @@ void TfrmMain::Notice(const TMainNotice& notice) {
 
 void TfrmMain::TitlesChanged() {
   setWindowTitle(ToQString(c_.WindowTitle()));
+  ShowSecurity();
   QGuiApplication::setApplicationDisplayName(QString());
   if (atDisconnect_) atDisconnect_->setEnabled(!c_.MainHost().Host.empty());
   if (transfers_) {

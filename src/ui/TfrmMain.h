@@ -10,8 +10,9 @@
 #include "config/THost.h"
 #include "config/TWindowArrangement.h"
 #include "localfs/TLocalHistoryNavigator.h"
-#include "ui/TPaneFonts.h"
+#include "transfer/TCertificateQuestions.h"
 #include "transfer/TMainController.h"
+#include "ui/TPaneFonts.h"
 
 class QAction;
 class QSplitter;
@@ -30,6 +31,8 @@ class TSplash;
 class TfrmGoto;
 class TfrmSub;
 class TTransferCommands;
+class TTlsIndicator;
+class TfrmCert;
 
 // The main window: remote and local panes over the two logs, the menus and tool bar, the
 // status bar. Everything it shows comes from the controller, which owns the sessions and the
@@ -57,6 +60,9 @@ class TfrmMain : public QMainWindow, public TOverwriteQuestion {
   // The reservation window, made with the main window and kept to its end.
   TfrmSub* Sub() const { return sub_.get(); }
   TTransferCommands* Transfers() const { return transfers_; }
+  TTlsIndicator* TlsIndicator() const { return sbTls_; }
+  // The certificate dialog shown now, or nullptr.
+  TfrmCert* CertificateDialog() const;
 
   // ---- commands ----
   TfrmConnect& HostManager();  // created on first use, kept to the end
@@ -76,6 +82,8 @@ class TfrmMain : public QMainWindow, public TOverwriteQuestion {
   void ShowSubWindow();
   // "設定(&O)...": the options dialog, window-modal; its OK writes and applies the options.
   void OpenOptions();
+  // "信頼した証明書(&T)...".
+  void OpenTrustedCerts();
 
   // TOverwriteQuestion: the overwrite question as the dialog 確認.
   void Ask(const TOverwriteQuestionData& question, TOverwriteReply reply) override;
@@ -117,6 +125,12 @@ class TfrmMain : public QMainWindow, public TOverwriteQuestion {
   TTransferPlannerServices TransferServices();
   void AskText(const std::string& caption, const std::string& prompt, bool secret,
                TSessionOwner::TTextAnswer answer);
+  // The sessions' certificate questions and warnings, one dialog at a time (TfrmMainSecurity).
+  void InstallCertificateHandlers();
+  void ShowCertificateQuestion(const TCertificateQuestions::TQuestion& question);
+  // The window goes: every open or waiting question is answered Cancel, once.
+  void CloseCertificateQuestions();
+  void ShowSecurity();
 
   TMainController& c_;
   TWindowArrangement arrangement_{c_.App.Layout, c_.App.Options};
@@ -135,6 +149,9 @@ class TfrmMain : public QMainWindow, public TOverwriteQuestion {
   std::unique_ptr<TfrmSub> sub_;
   TTransferCommands* transfers_ = nullptr;
   bool subShown_ = false;
+  TCertificateQuestions certQuestions_;
+  QPointer<TfrmCert> certDialog_;
+  TSubscription securityEvents_;
 
   QSplitter* spFileMisc_ = nullptr;  // file area above the log area
   QSplitter* spPanes_ = nullptr;     // remote and local pane
@@ -149,6 +166,7 @@ class TfrmMain : public QMainWindow, public TOverwriteQuestion {
   QTextEdit* reStatus_ = nullptr;
   QTextEdit* reLog_ = nullptr;
   TStatusPanels* sbMain_ = nullptr;
+  TTlsIndicator* sbTls_ = nullptr;
   QToolBar* tbarServer_ = nullptr;
   QAction* atOnline_ = nullptr;
   QAction* atDisconnect_ = nullptr;

@@ -12,6 +12,7 @@
 
 #include "config/EConfigError.h"
 #include "config/THost.h"
+#include "config/TlsChoice.h"
 #include "ui/DialogPlacement.h"
 #include "ui/MessageDialogs.h"
 #include "ui/QtText.h"
@@ -71,6 +72,23 @@ TfrmQConnect::TfrmQConnect(TIniGT& ini, const TAppOptionsRec& options, QWidget* 
   for (const char* caption : kAfterQueueCaptions)
     cbAfterQueue_->addItem(ToQString(caption));
   cbAfterQueue_->setCurrentIndex(rec_.AfterQueue);
+  cbTlsMode_ = new QComboBox(this);
+  cbTlsMode_->setObjectName(QStringLiteral("cbTlsMode"));
+  for (const char* caption : kTlsModeCaptions)
+    cbTlsMode_->addItem(ToQString(caption));
+  cbTlsMode_->setCurrentIndex(rec_.TlsMode);
+  tlsShown_ = rec_.TlsMode;
+  PortTxt_->setText(ToQString(ProposedTlsPort("21", kTlsModeNone, rec_.TlsMode)));
+  // "ftps://" typed or chosen from the history says which TLS it means.
+  connect(cbAddress_, &QComboBox::currentTextChanged, this, [this](const QString& text) {
+    cbTlsMode_->setCurrentIndex(QuickTlsModeOf(FromQString(text), cbTlsMode_->currentIndex()));
+  });
+  connect(cbTlsMode_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    const std::string port = FromQString(PortTxt_->text());
+    const std::string proposed = ProposedTlsPort(port, tlsShown_, index);
+    tlsShown_ = index;
+    if (proposed != port) PortTxt_->setText(ToQString(proposed));
+  });
   ShowHistory(history_.empty() ? std::string() : history_.front());
 
   btnConnect_ = new QPushButton(ToQString("接続"), this);
@@ -88,6 +106,8 @@ TfrmQConnect::TfrmQConnect(TIniGT& ini, const TAppOptionsRec& options, QWidget* 
   grid->addWidget(cbAddress_, row++, 1, 1, 2);
   grid->addWidget(Label("Port(&O)", PortTxt_), row, 0);
   grid->addWidget(PortTxt_, row++, 1);
+  grid->addWidget(Label("TLS(&T)", cbTlsMode_), row, 0);
+  grid->addWidget(cbTlsMode_, row++, 1, 1, 2);
   grid->addWidget(Label("UserID(&U)", UserTxt_), row, 0);
   grid->addWidget(UserTxt_, row++, 1, 1, 2);
   grid->addWidget(Label("Password(&P)", PassTxt_), row, 0);
@@ -147,8 +167,9 @@ void TfrmQConnect::Connect() {
   rec_.UsePasv = ckPasv_->isChecked();
   rec_.AfterQueue = cbAfterQueue_->currentIndex();
   ThostData data;
+  rec_.TlsMode = cbTlsMode_->currentIndex();
   FillQuickHostData(data, target, FromQString(PortTxt_->text()), rec_.UseProx, rec_.UsePasv,
-                    rec_.AfterQueue);
+                    rec_.AfterQueue, rec_.TlsMode);
   accept();
   if (OnConnect) OnConnect(data, target.SelectFile);
 }
@@ -158,6 +179,7 @@ std::string TfrmQConnect::SaveToIni() {
   rec_.UseProx = ckFireWall_->isChecked();
   rec_.UsePasv = ckPasv_->isChecked();
   rec_.AfterQueue = cbAfterQueue_->currentIndex();
+  rec_.TlsMode = cbTlsMode_->currentIndex();
   try {
     SaveQuickDialog(ini_, rec_);
     SaveQuickHistory(ini_, history_);

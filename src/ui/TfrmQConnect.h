@@ -65,6 +65,8 @@ class TfrmQConnect : public QDialog {
   QCheckBox* ckFireWall_ = nullptr;
   QCheckBox* ckPasv_ = nullptr;
   QComboBox* cbAfterQueue_ = nullptr;
+  QComboBox* cbTlsMode_ = nullptr;
+  int tlsShown_ = 0;  // the TLS choice before the user's change
   QPushButton* btnConnect_ = nullptr;
 };
 

@@ -69,6 +69,7 @@ TEST_F(DialogSettingsTest, KeysAreTheFileNamesBothWays) {
       {"Quick", "UseProx", "1"},
       {"Quick", "UsePasv", "0"},  // passive is the default
       {"Quick", "AfterQueue", "4"},
+      {"Quick", "TlsMode", "2"},
       {"Code", "Top", "31"},
       {"Code", "Left", "32"},
       {"Code", "SCode", "1"},
@@ -99,7 +100,7 @@ TEST_F(DialogSettingsTest, KeysAreTheFileNamesBothWays) {
   }
   test::WriteBytes(ini.FileName(), file);
   const TOptionDialogRec o{{11, 12}, 3, 2};
-  const TQuickDialogRec q{{21, 22}, true, false, 4};
+  const TQuickDialogRec q{{21, 22}, true, false, 4, 2};
   const TCodeDialogRec c{{31, 32}, 1, 2, 3, 1, 1, true, "/bin/sh"};
   const TSubWindowRec sub{{41, 42}, 600, 400, 90, {50, 51, 52, 53, 54, 55}, true, false};
   EXPECT_EQ(LoadOptionDialog(ini), o);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config/ConfigTestUtil.h"
+#include "config/TlsChoice.h"
 
 namespace kaminex {
 namespace {
@@ -133,6 +134,55 @@ TEST(QuickConnectTest, FillsTheQuickRecord) {
   // A port in the address wins over the box.
   FillQuickHostData(d, ParseQuickAddress("h:990/", "", ""), "2121", false, false, 0);
   EXPECT_EQ(d.Port, 990);
+}
+
+// "ftps://" is implicit TLS on 990 whatever the boxes say; the TLS box alone moves the port
+// only off the plain default.
+TEST(QuickConnectTest, TlsFromTheAddressAndTheTlsBox) {
+  const struct {
+    const char* address;
+    const char* portBox;
+    int tlsBox;
+    int port, tls;
+  } cases[] = {
+      {"ftps://h/", "21", 0, 990, 3},
+      {"FTPS://u:p@h:2990/pub/", "21", 2, 2990, 3},
+      {"ftps://h/", "2121", 0, 2121, 3},
+      {"h", "21", 3, 990, 3},
+      {"h", "", 3, 990, 3},
+      {"h", "2990", 3, 2990, 3},
+      {"ftp://h", "21", 2, 21, 2},
+      {"h", "21", 1, 21, 1},
+      {"h", "21", 7, 990, 3},  // a stored index out of range is held to the captions
+  };
+  for (const auto& c : cases) {
+    ThostData d;
+    FillQuickHostData(d, ParseQuickAddress(c.address, "", ""), c.portBox, false, true, 0, c.tlsBox);
+    EXPECT_EQ(d.Port, c.port) << c.address << " " << c.portBox << " " << c.tlsBox;
+    EXPECT_EQ(d.TlsMode, c.tls) << c.address << " " << c.portBox << " " << c.tlsBox;
+    EXPECT_EQ(d.Host, "h") << c.address;
+  }
+  EXPECT_EQ(QuickTlsModeOf("ftps://h", 0), 3);
+  EXPECT_EQ(QuickTlsModeOf("FTPS://h", 2), 3);
+  EXPECT_EQ(QuickTlsModeOf("ftp://h", 3), 0);
+  EXPECT_EQ(QuickTlsModeOf("ftp://h", 2), 2);
+  EXPECT_EQ(QuickTlsModeOf("h", 3), 3);
+  EXPECT_EQ(QuickTlsModeOf("u@h/ftps://x", 1), 1);
+}
+
+TEST(QuickConnectTest, ImplicitTlsProposesItsPortAndGivesItBack) {
+  const struct {
+    const char* port;
+    int from, to;
+    const char* proposed;
+  } cases[] = {
+      {"21", 0, 3, "990"},  {"", 2, 3, "990"},    {" 21 ", 1, 3, "990"},  {"2121", 0, 3, "2121"},
+      {"990", 3, 0, "21"},  {"990", 3, 2, "21"},  {"2990", 3, 0, "2990"}, {"21", 0, 2, "21"},
+      {"990", 1, 2, "990"}, {"abc", 0, 3, "abc"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ProposedTlsPort(c.port, c.from, c.to), c.proposed)
+        << "'" << c.port << "' " << c.from << "->" << c.to;
 }
 
 TEST(QuickConnectTest, BoxesFromACommandLineAddress) {

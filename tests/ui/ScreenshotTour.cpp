@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -16,11 +17,13 @@
 #include "ui/QtEventLoop.h"
 #include "ui/QtText.h"
 #include "ui/TfrmAbout.h"
+#include "ui/TfrmCert.h"
 #include "ui/TfrmConnect.h"
 #include "ui/TfrmMain.h"
 #include "ui/TfrmPrompt.h"
 #include "ui/TfrmQConnect.h"
 #include "ui/TfrmSub.h"
+#include "ui/TfrmTrustedCerts.h"
 
 namespace kaminex::test {
 namespace {
@@ -84,6 +87,41 @@ void Shoot(const std::string& dir, const char* name, QWidget* widget) {
       screen && qgetenv("QT_QPA_PLATFORM") != "offscreen")
     picture = screen->grabWindow(0);
   ASSERT_TRUE(picture.save(QString::fromStdString(dir + "/" + name + ".png")));
+}
+
+// The certificate question, the warning about a changed certificate, and the trusted list.
+void ShootCertificates(const std::string& dir, ui::TfrmMain& window,
+                       const std::string& programDir) {
+  TCertificateQuestions::TQuestion q;
+  q.HostPort = "ftp.example.jp:990";
+  q.Peer.Subject = "/C=JP/ST=Tokyo/O=株式会社サンプル/CN=ftp.example.jp";
+  q.Peer.Issuer = "/C=JP/ST=Tokyo/O=株式会社サンプル/CN=ftp.example.jp";
+  q.Peer.NotBefore = "2026-01-31 12:00:00 UTC";
+  q.Peer.NotAfter = "2027-01-31 12:00:00 UTC";
+  q.Peer.Fingerprint =
+      "80:46:DA:9D:52:AE:47:06:6B:2A:98:FE:1D:F7:02:F0:6B:EA:4A:9B:D8:09:60:C2:C4:C8:AA:7B:75:EC:"
+      "70:86";
+  q.Peer.VerifyText = "self-signed certificate";
+  auto* ask = new ui::TfrmCert(q, &window);
+  ask->open();
+  Shoot(dir, "certificate", ask);
+  delete ask;
+  q.Changed = true;
+  q.Trusted =
+      "11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:FF:00:11:22:33:44:55:66:77:88:99:AA:BB:CC:DD:EE:"
+      "FF:00";
+  auto* changed = new ui::TfrmCert(q, &window);
+  changed->open();
+  Shoot(dir, "certificate-changed", changed);
+  delete changed;
+  std::ofstream(programDir + "/trusted-certificates.txt")
+      << "# Kaminex\nftp.example.jp:990 " << q.Peer.Fingerprint << "\n[::1]:21 " << q.Trusted
+      << "\nbroken line\n";
+  TCertTrustStore store(programDir + "/trusted-certificates.txt");
+  auto* trusted = new ui::TfrmTrustedCerts(store, &window);
+  trusted->open();
+  Shoot(dir, "trusted-certificates", trusted);
+  delete trusted;
 }
 
 TEST(Screenshots, MainWindowAndDialogs) {
@@ -150,6 +188,7 @@ TEST(Screenshots, MainWindowAndDialogs) {
     prompt->Edit()->setText(QStringLiteral("secret"));
     Shoot(dir, "prompt", prompt);
     prompt->reject();
+    ShootCertificates(dir, window, programDir.string());
     window.ShowAbout();
     Settle(100);
     if (auto* about = window.findChild<ui::TfrmAbout*>()) {
