@@ -292,7 +292,7 @@ TCliTransfer::TCliTransfer(std::string command, const TTransferOptions& options,
   std::string trustFile = options.TrustFile;
   if (trustFile.empty()) {
     const TProgramDirs dirs = ResolveProgramDirsForThisProcess();
-    if (!dirs.programDir.empty()) trustFile = dirs.programDir + "/trusted-certificates.txt";
+    if (!dirs.programDir.empty()) trustFile = dirs.programDir + "/" + kTrustFileName;
   }
   if (!trustFile.empty()) {
     trustStore_ = std::make_unique<TCertTrustStore>(trustFile);
