@@ -162,27 +162,35 @@ for n in "${names[@]}"; do
   run 0 get --name-code utf8 "$base/$work/u/$n" "$scratch/names-back/"
   same "$scratch/names/$n" "$scratch/names-back/$n" "utf8 server: $n back"
 done
-# To a Shift_JIS server: 〜 (U+301C, as Linux input methods type it) arrives as 81 60, the emoji
+# Without --name-code the server's FEAT decides: pyftpdlib says UTF8, so the name goes as
+# UTF-8 and lists back readable.
+if [ "$server" = pyftpd ]; then
+  run 0 put "$scratch/names/東京〜大阪.txt" "$base/$work/"
+  [ -f "$root/$work/東京〜大阪.txt" ] && pass || fail "auto name code: $(ls "$root/$work" | od -c | head -3)"
+  run 0 ls "$base/$work/"
+  has "$scratch/out" "東京〜大阪.txt" "auto name code lists UTF-8"
+fi
+# To a Shift_JIS server (named so: "auto" would find UTF-8 where FEAT says so): 〜 (U+301C, as Linux input methods type it) arrives as 81 60, the emoji
 # is refused with a message naming it, the others go on.
 run 0 mkdir "$base/$work/s"
-run 0 put "$scratch/names/東京〜大阪.txt" "$base/$work/s/"
+run 0 put --name-code none "$scratch/names/東京〜大阪.txt" "$base/$work/s/"
 [ -f "$root/$work/s/$(printf '\x93\x8c\x8b\x9e\x81\x60\x91\xe5\x8d\xe3').txt" ] && pass ||
   fail "〜 did not arrive as Shift_JIS 81 60: $(ls "$root/$work/s" | od -c | head -3)"
-run 1 put "$scratch/names/😀.bin" "$base/$work/s/"
+run 1 put --name-code none "$scratch/names/😀.bin" "$base/$work/s/"
 has "$scratch/err" "「😀」" "emoji refused for a Shift_JIS server"
 mkdir -p "$scratch/dl"
 if [ $pure = 0 ]; then
-  run 0 put "$scratch/names/ソ表能.txt" "$base/$work/s/"
+  run 0 put --name-code none "$scratch/names/ソ表能.txt" "$base/$work/s/"
   [ -f "$root/$work/s/$(printf '\x83\x5c\x95\x5c\x94\x5c').txt" ] && pass || fail "ソ表能 in Shift_JIS"
   # Downloads of Shift_JIS and EUC-JP server names become UTF-8 local names.
-  run 0 get "$base/$work/s/$(printf '\xe3\x82\xbd')表能.txt" "$scratch/dl/"
+  run 0 get --name-code none "$base/$work/s/$(printf '\xe3\x82\xbd')表能.txt" "$scratch/dl/"
   [ -f "$scratch/dl/ソ表能.txt" ] && pass || fail "Shift_JIS name downloaded: $(ls "$scratch/dl")"
 fi
 run 0 get --name-code euc "$base/$work/日本.txt" "$scratch/dl/"
 [ -f "$scratch/dl/日本.txt" ] && pass || fail "EUC-JP name downloaded: $(ls "$scratch/dl")"
 # A server name that is no valid Shift_JIS shows escaped and still downloads byte for byte.
 printf 'raw\n' >"$root/$work/s/$(printf 'bad\x85\x40')"
-run 0 ls "$base/$work/s/"
+run 0 ls --name-code none "$base/$work/s/"
 has "$scratch/out" 'bad\x85@' "invalid server name shown escaped"
 
 # Through SOCKS 5 (and with authentication), which also forces passive mode.
