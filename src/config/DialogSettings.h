@@ -33,8 +33,8 @@ struct TQuickDialogRec {
   TDialogPosRec Pos;
   bool UseProx = false;
   bool UsePasv = true;  // passive: what works through the firewalls and NAT of today
-  int AfterQueue = 0;  // 0 to 4
-  int TlsMode = 0;     // index of kTlsModeCaptions
+  int AfterQueue = 0;   // 0 to 4
+  int TlsMode = 0;      // index of kTlsModeCaptions
   bool operator==(const TQuickDialogRec&) const = default;
 };
 TQuickDialogRec LoadQuickDialog(const TIniGT& ini);

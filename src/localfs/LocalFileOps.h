@@ -12,7 +12,6 @@ namespace kaminex {
 // The small file commands of the local pane. Paths are the file system's bytes; each returns
 // 0 or the errno of what failed.
 
-
 // The name a copy into the folder that holds name gets: "a - コピー.txt", then
 // "a - コピー (2).txt", ...; a folder keeps its whole name before the suffix.
 std::string CopyNameFor(const std::string& folder, const std::string& name, bool isDirectory);

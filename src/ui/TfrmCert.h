@@ -29,8 +29,8 @@ class TfrmCert : public QDialog {
 
  private:
   void Reply(TAnswer answer);
-  QLabel* AddFact(QGridLayout* grid, int row, const std::string& caption,
-                  const std::string& text, const char* name, bool fixedPitch);
+  QLabel* AddFact(QGridLayout* grid, int row, const std::string& caption, const std::string& text,
+                  const char* name, bool fixedPitch);
 
   bool answered_ = false;
 };

@@ -93,10 +93,10 @@ TEST_F(TfrmQConnectTest, ConnectFillsTheQuickRecordAndKeepsTheChoices) {
 
   // The history keeps the address without its password.
   ASSERT_EQ(d->SaveToIni(), "");
-  EXPECT_EQ(LoadQuickHistory(ini),
-            (std::vector<std::string>{"ftp2.example.jp",
-                                      "ftp://taro@ftp.example.jp:2121/pub/dir/file.txt",
-                                      "old.example.jp"}));
+  EXPECT_EQ(
+      LoadQuickHistory(ini),
+      (std::vector<std::string>{
+          "ftp2.example.jp", "ftp://taro@ftp.example.jp:2121/pub/dir/file.txt", "old.example.jp"}));
   EXPECT_EQ(test::ReadBytes(ini.FileName()).find("secret"), std::string::npos);
   const TQuickDialogRec rec = LoadQuickDialog(ini);
   EXPECT_TRUE(rec.UseProx && rec.UsePasv);
