@@ -364,6 +364,27 @@ TEST_F(LoginTest, OfflineOwnerCancelsTheOpen) {
 }
 
 // A greeting that never comes: the timer abandons the attempt and the next one logs in.
+// A 4xx to PASS (the server busy, the account not refused) keeps the retry rule: nobody is
+// asked, and the next attempt logs in.
+TEST_F(LoginTest, TransientReplyToPassIsRetriedNotAsked) {
+  MakeSession(1);
+  std::vector<Step> fine = LoginSteps();
+  fine.push_back({Step::Hang});
+  ScriptedFtpServer peer({{R("220 hi"),
+                           E("USER u"),
+                           R("331 pass"),
+                           E("PASS p"),
+                           R("421 too many users, try later"),
+                           {Step::Hang}},
+                          fine});
+  Target(peer.Port());
+  Connect();
+  ASSERT_TRUE(RunUntil([this] { return Seen("LoggedIn"); }, 5000));
+  EXPECT_EQ(peer.Connections(), 2);
+  EXPECT_TRUE(owner.prompts.empty());
+  EXPECT_EQ(Count("Attempt -4 127.0.0.1"), 0);
+}
+
 TEST_F(LoginTest, HungGreetingIsAbandonedByTheTimer) {
   MakeSession(1);
   std::vector<Step> fine = LoginSteps();
