@@ -1,16 +1,13 @@
 #include "localfs/LocalClipboardFormat.h"
 
+#include "platform/PercentPath.h"
+
 #include <cctype>
 
 #include "textconv/PercentCode.h"
 
 namespace kaminex {
 namespace {
-
-bool PlainUriByte(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '_' || c == '.' || c == '~' || c == '/';
-}
 
 std::vector<std::string_view> Lines(std::string_view text) {
   std::vector<std::string_view> lines;
@@ -37,19 +34,7 @@ std::vector<std::string> PathsOf(const std::vector<std::string_view>& lines, std
 }  // namespace
 
 std::string FileUri(std::string_view path) {
-  static const char hex[] = "0123456789ABCDEF";
-  std::string uri = "file://";
-  for (char ch : path) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (PlainUriByte(c)) {
-      uri += ch;
-    } else {
-      uri += '%';
-      uri += hex[c >> 4];
-      uri += hex[c & 15];
-    }
-  }
-  return uri;
+  return "file://" + PercentEncodedPath(path);
 }
 
 std::optional<std::string> PathOfFileUri(std::string_view uri) {

@@ -1,5 +1,7 @@
 #include "platform/FreedesktopTrash.h"
 
+#include "platform/PercentPath.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -14,24 +16,6 @@
 
 namespace kaminex {
 namespace {
-
-std::string TrashInfoPath(std::string_view path) {
-  static const char hex[] = "0123456789ABCDEF";
-  std::string out;
-  for (char ch : path) {
-    const auto c = static_cast<unsigned char>(ch);
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       c == '-' || c == '_' || c == '.' || c == '~' || c == '/';
-    if (plain) {
-      out += ch;
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
 
 std::string DeletionDate() {
   const std::time_t now = std::time(nullptr);
@@ -130,7 +114,7 @@ TTrashResult MoveToTrash(const std::string& path, const std::string& trashDir) {
     return result;
   }
   const std::string name = BaseName(path);
-  const std::string text = "[Trash Info]\nPath=" + TrashInfoPath(AbsolutePath(path)) +
+  const std::string text = "[Trash Info]\nPath=" + PercentEncodedPath(AbsolutePath(path)) +
                            "\nDeletionDate=" + DeletionDate() + "\n";
   // The info file is made first, exclusively: it reserves the name against other programs
   // trashing at the same moment.
